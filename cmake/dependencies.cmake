@@ -1,0 +1,30 @@
+# Every outside library comes from a Debian 12 package (tools/deps.sh installs them).
+# Each is wrapped in an imported target pp::NAME so modules name what they use.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(nlohmann_json REQUIRED)
+
+function(pp_pkg target)
+  pkg_check_modules(${target}_PC REQUIRED IMPORTED_TARGET ${ARGN})
+  add_library(pp::${target} INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(pp::${target} INTERFACE PkgConfig::${target}_PC)
+endfunction()
+
+pp_pkg(sdl2 sdl2)
+pp_pkg(sdl2_mixer SDL2_mixer)
+pp_pkg(sdl2_ttf SDL2_ttf)
+pp_pkg(gles glesv2 egl)
+pp_pkg(bullet bullet)
+pp_pkg(sqlite sqlite3)
+pp_pkg(curl libcurl)
+pp_pkg(zlib zlib)
+pp_pkg(stb stb)
+pp_pkg(glm glm)
+pp_pkg(imgui imgui)
+
+add_library(pp::json INTERFACE IMPORTED GLOBAL)
+target_link_libraries(pp::json INTERFACE nlohmann_json::nlohmann_json)
+# GLM: degrees everywhere in our API, radians inside; experimental quaternion helpers.
+target_compile_definitions(pp::glm INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)

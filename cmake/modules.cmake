@@ -1,0 +1,57 @@
+# pp_module(NAME DIR DEPS ...): a library of every .cpp below DIR (an interface library
+# while it has none yet), includes rooted at src/, and a test executable NAME_tests of
+# every .cpp below tests/NAME, registered with CTest.
+function(pp_module name dir)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${M_DEPS} Threads::Threads)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${M_DEPS} Threads::Threads)
+  endif()
+
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+  if(tests)
+    add_executable(${name}_tests ${tests})
+    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+    include(GoogleTest)
+    gtest_discover_tests(${name}_tests
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+  endif()
+endfunction()
+
+# The built assets: the content folder plus the fonts copied from Debian's packages.
+function(pp_built_assets)
+  set(out ${PROJECT_BINARY_DIR}/assets)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR})
+  if(NOT EXISTS ${out})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/assets ${out} SYMBOLIC)
+  endif()
+  set(fonts ${PROJECT_BINARY_DIR}/fonts)
+  file(MAKE_DIRECTORY ${fonts})
+  foreach(f /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf
+            /usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf
+            /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf)
+    if(EXISTS ${f})
+      file(COPY ${f} DESTINATION ${fonts})
+    endif()
+  endforeach()
+endfunction()
+
+# Every bench/*.cpp is a Google Benchmark executable linking the whole game.
+function(pp_benchmarks)
+  file(GLOB benches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
+  foreach(b ${benches})
+    get_filename_component(n ${b} NAME_WE)
+    add_executable(bench_${n} ${b})
+    target_link_libraries(bench_${n} PRIVATE game engine_sdl benchmark::benchmark benchmark::benchmark_main)
+    target_include_directories(bench_${n} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  endforeach()
+endfunction()

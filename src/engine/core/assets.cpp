@@ -1,0 +1,38 @@
+#include "engine/core/assets.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+std::string FileAssetSource::path_of(std::string_view name) const {
+    constexpr std::string_view kPrefix = "Assets/";
+    if (name.substr(0, kPrefix.size()) == kPrefix) name.remove_prefix(kPrefix.size());
+    const std::filesystem::path rel = std::filesystem::path(std::string(name)).lexically_normal();
+    if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") return {};
+    return (std::filesystem::path(root_) / rel).string();
+}
+
+bool FileAssetSource::exists(std::string_view asset_name) const {
+    const std::string p = path_of(asset_name);
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+std::optional<std::string> FileAssetSource::read(std::string_view asset_name) const {
+    const std::string p = path_of(asset_name);
+    if (p.empty()) return std::nullopt;
+    return read_file(p);
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return ss.str();
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+// Where the engine reads content by asset name. Asset names follow the game's path
+// templates ("Assets/MainGame/DataTable/CarTable.txt"); a file source maps the leading
+// "Assets/" onto its root folder.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class AssetSource {
+public:
+    virtual ~AssetSource() = default;
+    virtual bool exists(std::string_view asset_name) const = 0;
+    virtual std::optional<std::string> read(std::string_view asset_name) const = 0;
+};
+
+class FileAssetSource : public AssetSource {
+public:
+    // `root` is the folder that stands for "Assets/" (the repository's assets/ folder).
+    explicit FileAssetSource(std::string root) : root_(std::move(root)) {}
+    const std::string& root() const { return root_; }
+    // The file path of an asset name; names without the "Assets/" prefix are taken as
+    // relative to the root. Names that climb out of the root ("..") give "".
+    std::string path_of(std::string_view asset_name) const;
+    bool exists(std::string_view asset_name) const override;
+    std::optional<std::string> read(std::string_view asset_name) const override;
+
+private:
+    std::string root_;
+};
+
+// Reads a whole file; nullopt when it cannot.
+std::optional<std::string> read_file(const std::string& path);
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// Components: behaviour attached to a node. The world calls the hooks, in this order of
+// life: created, enabled (each activation), start (once, before the first fixed update or
+// update), fixed update, update, late update, disabled, destroyed. Physics adds
+// collision-enter, trigger-stay and trigger-exit, delivered after each fixed step.
+#include <cstddef>
+
+namespace engine {
+
+class Node;
+class World;
+class Collider;
+struct Collision;
+
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component() = default;
+
+    Node& node() const { return *node_; }
+    World& world() const;
+
+    // The component's own switch; hooks run only while it and its node are active.
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled);
+    // Enabled, node active in the hierarchy, and not destroyed.
+    bool is_active_and_enabled() const;
+    bool is_destroyed() const { return destroyed_; }
+
+    // Removes this component from its node: disabled and destroyed hooks run now, the memory
+    // goes at the end of the frame, so callers in the middle of a frame stay safe.
+    void destroy();
+
+    // Physics notifications (see engine/physics). Delivered on the main thread after a step.
+    virtual void on_collision_enter(const Collision&) {}
+    virtual void on_trigger_stay(Collider& /*other*/) {}
+    virtual void on_trigger_exit(Collider& /*other*/) {}
+
+protected:
+    virtual void on_created() {}
+    virtual void on_enable() {}
+    virtual void on_start() {}
+    virtual void on_fixed_update() {}
+    virtual void on_update() {}
+    virtual void on_late_update() {}
+    virtual void on_disable() {}
+    virtual void on_destroy() {}
+
+private:
+    friend class Node;
+    friend class World;
+    Node* node_ = nullptr;
+    size_t slot_ = 0;  // index in the world's component list
+    bool enabled_ = true;
+    bool created_ = false;  // the created hook ran
+    bool started_ = false;
+    bool live_ = false;     // enabled hook ran and disabled not since
+    bool destroyed_ = false;
+};
+
+}  // namespace engine

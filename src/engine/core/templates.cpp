@@ -1,0 +1,195 @@
+#include "engine/core/templates.h"
+
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+const ComponentType* ComponentRegistry::find(std::string_view name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ComponentRegistry::names() const {
+    std::vector<std::string> out;
+    for (auto& [n, t] : types_) out.push_back(n);
+    return out;
+}
+
+namespace {
+
+constexpr int kMaxIncludeDepth = 16;
+
+struct Builder {
+    World& world;
+    std::string error;
+    Node* first = nullptr;  // the first node created: the root of everything built
+
+    bool fail(std::string_view file, const std::string& path, const std::string& what) {
+        if (error.empty()) error = std::string(file) + ": node '" + path + "': " + what;
+        return false;
+    }
+
+    Node* build(const Json& spec, std::string_view file, Node* parent, const std::string& parent_path,
+                int depth) {
+        if (!spec.is_object()) {
+            fail(file, parent_path.empty() ? "(root)" : parent_path, "a node must be a JSON object");
+            return nullptr;
+        }
+        std::string name = "Node";
+        if (auto it = spec.find("name"); it != spec.end()) {
+            if (!it->is_string()) {
+                fail(file, parent_path + "/?", "\"name\" must be a text");
+                return nullptr;
+            }
+            name = it->get<std::string>();
+        }
+        Node* node = nullptr;
+        if (auto it = spec.find("template"); it != spec.end()) {
+            const std::string path = parent_path.empty() ? name : parent_path + "/" + name;
+            if (!it->is_string()) {
+                fail(file, path, "\"template\" must be an asset name");
+                return nullptr;
+            }
+            if (depth >= kMaxIncludeDepth) {
+                fail(file, path, "templates include each other too deeply");
+                return nullptr;
+            }
+            const std::string asset = it->get<std::string>();
+            std::optional<std::string> text = world.assets() ? world.assets()->read(asset) : std::nullopt;
+            if (!text) {
+                fail(file, path, "cannot read template '" + asset + "'");
+                return nullptr;
+            }
+            Json included = Json::parse(*text, nullptr, false);
+            if (included.is_discarded()) {
+                fail(asset, "(root)", "not valid JSON");
+                return nullptr;
+            }
+            node = build(included, asset, parent, parent_path, depth + 1);
+            if (!node) return nullptr;
+            if (spec.contains("name")) node->set_name(name);
+        } else {
+            node = &world.create_node(name, parent);
+            if (!first) first = node;
+        }
+        const std::string path = parent_path.empty() ? node->name() : parent_path + "/" + node->name();
+        if (!apply(spec, file, *node, path, depth)) return nullptr;
+        return node;
+    }
+
+    bool apply(const Json& spec, std::string_view file, Node& node, const std::string& path, int depth) {
+        std::string e;
+        for (auto& [key, value] : spec.items()) {
+            if (key == "name" || key == "template" || key == "components" || key == "children") continue;
+            if (key == "active") {
+                bool v;
+                if (!read_json_value(value, v, e)) return fail(file, path, "\"active\": " + e);
+                node.set_active(v);
+            } else if (key == "layer") {
+                std::string v;
+                if (!read_json_value(value, v, e)) return fail(file, path, "\"layer\": " + e);
+                const int index = world.layers().index(v);
+                if (index < 0) return fail(file, path, "too many layers for '" + v + "'");
+                node.set_layer(index);
+            } else if (key == "position") {
+                Vec3 v;
+                if (!read_json_value(value, v, e)) return fail(file, path, "\"position\": " + e);
+                node.set_local_position(v);
+            } else if (key == "rotation") {
+                Vec3 v;
+                if (!read_json_value(value, v, e)) return fail(file, path, "\"rotation\": " + e);
+                node.set_local_euler_angles(v);
+            } else if (key == "scale") {
+                Vec3 v;
+                if (!read_json_value(value, v, e)) return fail(file, path, "\"scale\": " + e);
+                node.set_local_scale(v);
+            } else {
+                return fail(file, path, "unknown key \"" + key + "\"");
+            }
+        }
+        if (auto it = spec.find("components"); it != spec.end()) {
+            if (!it->is_array()) return fail(file, path, "\"components\" must be an array");
+            for (const Json& c : *it)
+                if (!add_component(c, file, node, path)) return false;
+        }
+        if (auto it = spec.find("children"); it != spec.end()) {
+            if (!it->is_array()) return fail(file, path, "\"children\" must be an array");
+            for (const Json& c : *it)
+                if (!build(c, file, &node, path, depth)) return false;
+        }
+        return true;
+    }
+
+    bool add_component(const Json& c, std::string_view file, Node& node, const std::string& path) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+            return fail(file, path, "a component needs a \"type\" text");
+        const std::string type_name = c["type"].get<std::string>();
+        const ComponentType* type = world.registry().find(type_name);
+        if (!type) return fail(file, path, "unknown component type '" + type_name + "'");
+        std::unique_ptr<Component> comp = type->make();
+        std::string e;
+        for (auto& [key, value] : c.items()) {
+            if (key == "type") continue;
+            if (key == "enabled") {
+                bool v;
+                if (!read_json_value(value, v, e))
+                    return fail(file, path, type_name + ".enabled: " + e);
+                comp->set_enabled(v);
+                continue;
+            }
+            auto f = type->fields.find(key);
+            if (f == type->fields.end())
+                return fail(file, path, "component '" + type_name + "' has no field '" + key + "'");
+            if (!f->second(*comp, value, e))
+                return fail(file, path, type_name + "." + key + ": " + e);
+        }
+        node.attach(std::move(comp));
+        return true;
+    }
+};
+
+}  // namespace
+
+Node* instantiate_template_json(World& world, const Json& spec, std::string_view file_name,
+                                Node* parent, std::string* error) {
+    Builder b{world, {}};
+    world.begin_batch();
+    // The root is created first so that a failure can take every node built so far with it.
+    Node* root = b.build(spec, file_name, parent, std::string(), 0);
+    // Every node of a failed build hangs below the first node it created.
+    if (!root && b.first) b.first->destroy();
+    world.end_batch();
+    if (!root) {
+        log_error(b.error);
+        if (error) *error = b.error;
+    }
+    return root;
+}
+
+Node* instantiate_template(World& world, std::string_view text, std::string_view file_name,
+                           Node* parent, std::string* error) {
+    Json spec = Json::parse(text, nullptr, false);
+    if (spec.is_discarded()) {
+        const std::string e = std::string(file_name) + ": not valid JSON";
+        log_error(e);
+        if (error) *error = e;
+        return nullptr;
+    }
+    return instantiate_template_json(world, spec, file_name, parent, error);
+}
+
+Node* instantiate_template_asset(World& world, std::string_view asset_name, Node* parent,
+                                 std::string* error) {
+    std::optional<std::string> text = world.assets() ? world.assets()->read(asset_name) : std::nullopt;
+    if (!text) {
+        const std::string e = "Cannot read template '" + std::string(asset_name) + "'";
+        log_error(e);
+        if (error) *error = e;
+        return nullptr;
+    }
+    return instantiate_template(world, *text, asset_name, parent, error);
+}
+
+}  // namespace engine

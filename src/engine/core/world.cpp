@@ -1,0 +1,224 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+
+#include "engine/core/assets.h"
+#include "engine/core/scenes.h"
+#include "engine/core/templates.h"
+
+namespace engine {
+
+World::World()
+    : scenes_(std::make_unique<Scenes>(*this)), registry_(std::make_unique<ComponentRegistry>()) {}
+
+World::~World() {
+    destroy_all();
+    graveyard_.clear();
+    dead_components_.clear();
+}
+
+Node& World::create_node(std::string name, Node* parent) {
+    auto node = std::make_shared<Node>(*this, std::move(name));
+    Node& n = *node;
+    if (parent && !parent->is_destroyed()) {
+        n.parent_ = parent;
+        parent->children_.push_back(std::move(node));
+    } else {
+        roots_.push_back(std::move(node));
+    }
+    n.active_in_hierarchy_ = !n.parent_ || n.parent_->active_in_hierarchy_;
+    return n;
+}
+
+std::vector<Node*> World::root_nodes() const {
+    std::vector<Node*> out;
+    for (auto& r : roots_) out.push_back(r.get());
+    return out;
+}
+
+Node* World::find(std::string_view path) const {
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (auto& r : roots_) {
+        if (r->name() != first) continue;
+        if (slash == std::string_view::npos) return r.get();
+        if (Node* n = r->find(path.substr(slash + 1))) return n;
+    }
+    return nullptr;
+}
+
+void World::destroy_all() {
+    while (!roots_.empty()) roots_.back()->destroy();
+}
+
+size_t World::node_count() const {
+    size_t n = 0;
+    std::vector<const Node*> stack;
+    for (auto& r : roots_) stack.push_back(r.get());
+    while (!stack.empty()) {
+        const Node* x = stack.back();
+        stack.pop_back();
+        ++n;
+        for (auto& c : x->children_) stack.push_back(c.get());
+    }
+    return n;
+}
+
+void World::begin_batch() { ++batch_depth_; }
+
+void World::end_batch() {
+    if (batch_depth_ == 0 || --batch_depth_ > 0) return;
+    std::vector<Component*> batch = std::move(batch_);
+    batch_.clear();
+    for (Component* c : batch) {
+        if (c->destroyed_) continue;
+        c->created_ = true;
+        c->on_created();
+    }
+    for (Component* c : batch)
+        if (!c->destroyed_) component_state_changed(*c);
+}
+
+World::SystemId World::add_system(Phase phase, std::function<void()> fn, int order) {
+    const SystemId id = next_system_++;
+    systems_.push_back({id, phase, order, std::move(fn)});
+    systems_dirty_ = true;
+    return id;
+}
+
+void World::remove_system(SystemId id) {
+    for (auto& s : systems_)
+        if (s.id == id) s.fn = nullptr;
+    std::erase_if(systems_, [id](const System& s) { return s.id == id; });
+}
+
+void World::run_systems(Phase phase) {
+    if (systems_dirty_) {
+        std::stable_sort(systems_.begin(), systems_.end(), [](const System& a, const System& b) {
+            if (a.phase != b.phase) return a.phase < b.phase;
+            return a.order < b.order;
+        });
+        systems_dirty_ = false;
+    }
+    // Copy the ids first: a system may add or remove systems while it runs.
+    std::vector<SystemId> ids;
+    for (auto& s : systems_)
+        if (s.phase == phase) ids.push_back(s.id);
+    for (SystemId id : ids) {
+        auto it = std::find_if(systems_.begin(), systems_.end(),
+                               [id](const System& s) { return s.id == id; });
+        if (it == systems_.end() || !it->fn) continue;
+        auto fn = it->fn;  // the system may remove itself while running
+        fn();
+    }
+}
+
+void World::register_component(Component& c) {
+    c.slot_ = components_.size();
+    components_.push_back(&c);
+}
+
+void World::unregister_component(Component& c) {
+    if (c.slot_ < components_.size() && components_[c.slot_] == &c) {
+        components_[c.slot_] = nullptr;
+        ++null_slots_;
+    }
+    std::replace(pending_start_.begin(), pending_start_.end(), &c, static_cast<Component*>(nullptr));
+}
+
+void World::component_state_changed(Component& c) {
+    if (!c.created_) return;
+    const bool should = c.is_active_and_enabled();
+    if (should && !c.live_) {
+        c.live_ = true;
+        if (!c.started_) pending_start_.push_back(&c);
+        c.on_enable();
+    } else if (!should && c.live_) {
+        c.live_ = false;
+        c.on_disable();
+    }
+}
+
+void World::start_pending() {
+    for (size_t i = 0; i < pending_start_.size(); ++i) {
+        Component* c = pending_start_[i];
+        if (!c || c->started_ || !c->live_) continue;
+        c->started_ = true;
+        c->on_start();
+    }
+    pending_start_.clear();
+}
+
+void World::fixed_step() {
+    const float frame_delta = time_.delta_time;
+    time_.in_fixed_step = true;
+    time_.delta_time = Time::fixed_delta_time;
+    run_systems(Phase::FixedPhysics);
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->live_ && c->started_) c->on_fixed_update();
+    }
+    run_systems(Phase::FixedContacts);
+    run_systems(Phase::FixedTweens);
+    time_.fixed_time += Time::fixed_delta_time;
+    time_.in_fixed_step = false;
+    time_.delta_time = frame_delta;
+}
+
+void World::stop_routines_of(Node& node) {
+    routines_.stop_all(&node);
+    for (auto& c : node.components_) routines_.stop_all(c.get());
+    for (auto& ch : node.children_) stop_routines_of(*ch);
+}
+
+void World::bury(std::shared_ptr<Node> node) { graveyard_.push_back(std::move(node)); }
+
+void World::frame(double real_seconds) {
+    const double dt = std::clamp(real_seconds, 0.0, 1.0 / 3.0);
+    time_.unscaled_delta_time = static_cast<float>(dt);
+    time_.unscaled_time += dt;
+    time_.delta_time = static_cast<float>(dt * time_.time_scale);
+    time_.time += dt * time_.time_scale;
+
+    input_.begin_frame(time_.frame_count);
+    run_systems(Phase::Input);
+
+    start_pending();
+    fixed_accumulator_ += dt * time_.time_scale;
+    int steps = 0;
+    constexpr int kMaxStepsPerFrame = 10;
+    while (fixed_accumulator_ >= Time::fixed_delta_time - 1e-7 && steps < kMaxStepsPerFrame) {
+        fixed_step();
+        fixed_accumulator_ -= Time::fixed_delta_time;
+        ++steps;
+    }
+    if (steps == kMaxStepsPerFrame) fixed_accumulator_ = 0;  // too slow: drop the backlog
+
+    run_systems(Phase::Framework);
+    start_pending();
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->live_ && c->started_) c->on_update();
+    }
+    run_systems(Phase::Tweens);
+    routines_.tick();
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c && c->live_ && c->started_) c->on_late_update();
+    }
+    run_systems(Phase::LateUpdate);
+    run_systems(Phase::Render);
+    routines_.tick_end_of_frame();
+    run_systems(Phase::EndOfFrame);
+
+    graveyard_.clear();
+    dead_components_.clear();
+    if (null_slots_ > 64 && null_slots_ * 4 > components_.size()) {
+        std::erase(components_, nullptr);
+        for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+        null_slots_ = 0;
+    }
+    ++time_.frame_count;
+}
+
+}  // namespace engine

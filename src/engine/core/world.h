@@ -1,0 +1,146 @@
+#pragma once
+// The world: every node and component, the clocks, input, routines, layers, the screen,
+// scenes, the component registry, and the frame that runs them all in a fixed order:
+//
+//   input -> fixed steps (0.02 s each: FixedPhysics systems, component fixed updates,
+//   FixedContacts systems, FixedTweens systems) -> Framework systems -> component updates
+//   -> Tweens systems -> routines -> component late updates -> LateUpdate systems
+//   -> Render systems -> end-of-frame routines -> destroyed nodes freed.
+//
+// Systems are the hooks of the engine's other layers (physics, tweens, framework, renderer)
+// so that this core knows none of them. Services give components typed access to those
+// layers' objects (the renderer, the physics world, ...), owned elsewhere.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/input.h"
+#include "engine/core/layers.h"
+#include "engine/core/node.h"
+#include "engine/core/routine.h"
+#include "engine/core/screen.h"
+#include "engine/core/time.h"
+
+namespace engine {
+
+class AssetSource;
+class ComponentRegistry;
+class Scenes;
+
+enum class Phase {
+    Input,          // after devices were polled, before anything else
+    FixedPhysics,   // each fixed step, before fixed updates: the physics step
+    FixedContacts,  // each fixed step, after fixed updates: contacts and triggers
+    FixedTweens,    // each fixed step: fixed-time tweens
+    Framework,      // once a frame: events, procedures, entities, UI forms
+    Tweens,         // after component updates
+    LateUpdate,     // after component late updates
+    Render,
+    EndOfFrame,
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    Routines& routines() { return routines_; }
+    Layers& layers() { return layers_; }
+    Screen& screen() { return screen_; }
+    Scenes& scenes() { return *scenes_; }
+    ComponentRegistry& registry() { return *registry_; }
+    // Where templates and scenes are read from; may be null (then nothing can be read).
+    AssetSource* assets() const { return assets_; }
+    void set_assets(AssetSource* assets) { assets_ = assets; }
+
+    // Nodes ----------------------------------------------------------------------------
+    Node& create_node(std::string name = "Node", Node* parent = nullptr);
+    std::vector<Node*> root_nodes() const;
+    // A node by path from the roots ("UICanvasRoot/UIForm").
+    Node* find(std::string_view path) const;
+    // Destroys every node (scene teardown, shutdown).
+    void destroy_all();
+    size_t node_count() const;
+
+    // Component hooks created within a batch run when the outermost batch ends: first
+    // every created hook, then every enabled hook, in attach order. Templates use it so a
+    // component's created hook sees the whole tree with all fields set.
+    void begin_batch();
+    // Components destroyed before the batch ends never get any hook.
+    void end_batch();
+
+    // Frame ----------------------------------------------------------------------------
+    using SystemId = int;
+    // Adds a hook at a phase. Lower `order` runs first; equal orders run as added.
+    SystemId add_system(Phase phase, std::function<void()> fn, int order = 0);
+    void remove_system(SystemId id);
+    // Runs one frame of `real_seconds` of real time (clamped to 1/3 s).
+    void frame(double real_seconds);
+    // Stops routines of `owner` and of every component of `node`'s subtree.
+    void stop_routines_of(Node& node);
+
+    // Services -------------------------------------------------------------------------
+    template <class T>
+    void set_service(T* service) {
+        services_[std::type_index(typeid(T))] = service;
+    }
+    template <class T>
+    T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    uint64_t next_node_id() { return ++last_node_id_; }
+
+private:
+    friend class Node;
+    friend class Component;
+    struct System {
+        SystemId id;
+        Phase phase;
+        int order;
+        std::function<void()> fn;
+    };
+    void run_systems(Phase phase);
+    void register_component(Component& c);
+    void unregister_component(Component& c);
+    void component_state_changed(Component& c);  // enable/disable edges
+    void start_pending();
+    void fixed_step();
+    void bury(std::shared_ptr<Node> node);
+
+    Time time_;
+    Input input_;
+    Routines routines_{time_};
+    Layers layers_;
+    Screen screen_;
+    std::unique_ptr<Scenes> scenes_;
+    std::unique_ptr<ComponentRegistry> registry_;
+    AssetSource* assets_ = nullptr;
+
+    std::vector<std::shared_ptr<Node>> roots_;
+    std::vector<std::shared_ptr<Node>> graveyard_;
+    std::vector<std::unique_ptr<Component>> dead_components_;
+    std::vector<Component*> components_;  // every live component, by slot
+    size_t null_slots_ = 0;
+    int batch_depth_ = 0;
+    std::vector<Component*> batch_;
+    std::vector<Component*> pending_start_;
+    std::vector<System> systems_;
+    SystemId next_system_ = 1;
+    bool systems_dirty_ = false;
+    double fixed_accumulator_ = 0;
+    uint64_t last_node_id_ = 0;
+    std::unordered_map<std::type_index, void*> services_;
+};
+
+}  // namespace engine

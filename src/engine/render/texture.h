@@ -1,0 +1,57 @@
+#pragma once
+// Textures: RGBA8 pixels kept on the CPU side (so headless runs and tests can read them),
+// uploaded by the GPU backend when first drawn and again after `mark_dirty`.
+// A render texture is a texture that a camera draws into; its pixels are read back only
+// on request.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Texture {
+public:
+    Texture(int width, int height, std::vector<uint8_t> rgba = {});
+    // A 1x1 texture of one colour.
+    static std::shared_ptr<Texture> solid(Color c);
+    // Decodes PNG (or any format stb_image reads) bytes; nullptr when they do not decode.
+    static std::shared_ptr<Texture> decode(const std::string& bytes, std::string name = {});
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::string& name() const { return name_; }
+    void set_name(std::string n) { name_ = std::move(n); }
+    // Row-major from the top row, 4 bytes a pixel.
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    std::vector<uint8_t>& mutable_pixels() {
+        ++version_;
+        return pixels_;
+    }
+    void mark_dirty() { ++version_; }
+    uint64_t version() const { return version_; }
+
+    bool is_render_target() const { return render_target_; }
+    void set_render_target(bool rt) { render_target_ = rt; }
+
+    // Sampling and wrapping, read by the GPU backend.
+    bool filter_linear = true;
+    bool repeat = false;
+
+    // Backend-owned GPU handle (0: not uploaded). Only the render backend touches it.
+    uint32_t gpu_handle = 0;
+    uint64_t gpu_version = 0;
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    uint64_t version_ = 1;
+    bool render_target_ = false;
+    std::string name_;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+}  // namespace engine

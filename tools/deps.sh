@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing ParkPilot need.
+# As root it installs what is missing; otherwise it prints the exact command and fails.
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libbullet-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev
+  libstb-dev libglm-dev libimgui-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-comfortaa fonts-droid-fallback
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing missing packages: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+else
+  echo "Missing Debian packages. Install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
