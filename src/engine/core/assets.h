@@ -9,14 +9,14 @@
 namespace engine {
 
 class AssetSource {
-public:
+  public:
     virtual ~AssetSource() = default;
     virtual bool exists(std::string_view asset_name) const = 0;
     virtual std::optional<std::string> read(std::string_view asset_name) const = 0;
 };
 
 class FileAssetSource : public AssetSource {
-public:
+  public:
     // `root` is the folder that stands for "Assets/" (the repository's assets/ folder).
     explicit FileAssetSource(std::string root) : root_(std::move(root)) {}
     const std::string& root() const { return root_; }
@@ -26,7 +26,7 @@ public:
     bool exists(std::string_view asset_name) const override;
     std::optional<std::string> read(std::string_view asset_name) const override;
 
-private:
+  private:
     std::string root_;
 };
 

@@ -13,7 +13,7 @@ class Collider;
 struct Collision;
 
 class Component {
-public:
+  public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -38,7 +38,7 @@ public:
     virtual void on_trigger_stay(Collider& /*other*/) {}
     virtual void on_trigger_exit(Collider& /*other*/) {}
 
-protected:
+  protected:
     virtual void on_created() {}
     virtual void on_enable() {}
     virtual void on_start() {}
@@ -48,7 +48,7 @@ protected:
     virtual void on_disable() {}
     virtual void on_destroy() {}
 
-private:
+  private:
     friend class Node;
     friend class World;
     Node* node_ = nullptr;
@@ -56,7 +56,7 @@ private:
     bool enabled_ = true;
     bool created_ = false;  // the created hook ran
     bool started_ = false;
-    bool live_ = false;     // enabled hook ran and disabled not since
+    bool live_ = false;  // enabled hook ran and disabled not since
     bool destroyed_ = false;
 };
 

@@ -9,7 +9,9 @@ float Input::axis(std::string_view name) const {
     return it == axes_.end() ? 0.0f : it->second;
 }
 
-void Input::remove_source(InputSource* source) { std::erase(sources_, source); }
+void Input::remove_source(InputSource* source) {
+    std::erase(sources_, source);
+}
 
 void Input::begin_frame(uint64_t frame) {
     pointer_down_ = pointer_up_ = pointer_dragged_ = false;

@@ -15,8 +15,35 @@
 namespace engine {
 
 enum class Key {
-    Unknown, Escape, Back, Left, Right, Up, Down, W, A, S, D, Space, Enter, Tab,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, P, R, M
+    Unknown,
+    Escape,
+    Back,
+    Left,
+    Right,
+    Up,
+    Down,
+    W,
+    A,
+    S,
+    D,
+    Space,
+    Enter,
+    Tab,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    P,
+    R,
+    M
 };
 
 struct InputEvent {
@@ -41,17 +68,17 @@ class Input;
 
 // Something that feeds input once per frame, before anything reads it.
 class InputSource {
-public:
+  public:
     virtual ~InputSource() = default;
     virtual void poll(Input& input, uint64_t frame) = 0;
 };
 
 class Input {
-public:
+  public:
     // Primary pointer, this frame.
-    bool pointer_down() const { return pointer_down_; }  // went down this frame
-    bool pointer_up() const { return pointer_up_; }      // went up this frame
-    bool pointer_held() const { return pointer_held_; }  // is down now
+    bool pointer_down() const { return pointer_down_; }        // went down this frame
+    bool pointer_up() const { return pointer_up_; }            // went up this frame
+    bool pointer_held() const { return pointer_held_; }        // is down now
     bool pointer_dragged() const { return pointer_dragged_; }  // moved while down this frame
     Vec2 pointer_position() const { return pointer_position_; }
     Vec2 pointer_delta() const { return pointer_delta_; }
@@ -72,7 +99,7 @@ public:
     void begin_frame(uint64_t frame);
     void apply(const InputEvent& e);
 
-private:
+  private:
     std::vector<InputSource*> sources_;
     bool pointer_down_ = false, pointer_up_ = false, pointer_held_ = false,
          pointer_dragged_ = false;
@@ -84,14 +111,14 @@ private:
 
 // Input events scripted at given frames (tests, replays).
 class ScriptedInput : public InputSource {
-public:
+  public:
     void at(uint64_t frame, InputEvent e) { events_.emplace(frame, std::move(e)); }
     // A tap: down at `frame`, up at frame + 1, at the same place.
     void tap(uint64_t frame, Vec2 position);
     void poll(Input& input, uint64_t frame) override;
     bool done(uint64_t frame) const;
 
-private:
+  private:
     std::multimap<uint64_t, InputEvent> events_;
 };
 

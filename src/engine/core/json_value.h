@@ -26,7 +26,7 @@ bool read_json_value(const Json& j, Color& out, std::string& error);
 bool read_json_value(const Json& j, Quat& out, std::string& error);
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 bool read_json_value(const Json& j, E& out, std::string& error) {
     int v = 0;
     if (!read_json_value(j, v, error)) return false;

@@ -11,7 +11,7 @@ using LayerMask = uint32_t;
 constexpr LayerMask kAllLayers = 0xFFFFFFFFu;
 
 class Layers {
-public:
+  public:
     // The named layers every world starts with.
     Layers();
     // Index of a layer name, adding it when new; -1 when all 32 are taken.
@@ -21,7 +21,7 @@ public:
     const std::string& name(int index) const;
     LayerMask mask(std::initializer_list<std::string_view> names);
 
-private:
+  private:
     std::array<std::string, 32> names_{};
 };
 

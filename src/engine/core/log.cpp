@@ -24,20 +24,29 @@ LogState& state() {
 
 const char* log_level_name(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
 
 bool parse_log_level(std::string_view t, LogLevel& out) {
-    if (t == "debug") out = LogLevel::Debug;
-    else if (t == "info") out = LogLevel::Info;
-    else if (t == "warning" || t == "warn") out = LogLevel::Warning;
-    else if (t == "error") out = LogLevel::Error;
-    else return false;
+    if (t == "debug")
+        out = LogLevel::Debug;
+    else if (t == "info")
+        out = LogLevel::Info;
+    else if (t == "warning" || t == "warn")
+        out = LogLevel::Warning;
+    else if (t == "error")
+        out = LogLevel::Error;
+    else
+        return false;
     return true;
 }
 

@@ -23,10 +23,18 @@ int add_log_sink(LogSink sink);
 void remove_log_sink(int id);
 
 void log(LogLevel level, std::string_view message);
-inline void log_debug(std::string_view m) { log(LogLevel::Debug, m); }
-inline void log_info(std::string_view m) { log(LogLevel::Info, m); }
-inline void log_warning(std::string_view m) { log(LogLevel::Warning, m); }
-inline void log_error(std::string_view m) { log(LogLevel::Error, m); }
+inline void log_debug(std::string_view m) {
+    log(LogLevel::Debug, m);
+}
+inline void log_info(std::string_view m) {
+    log(LogLevel::Info, m);
+}
+inline void log_warning(std::string_view m) {
+    log(LogLevel::Warning, m);
+}
+inline void log_error(std::string_view m) {
+    log(LogLevel::Error, m);
+}
 
 // Replaces "{0}", "{1}", ... in `pattern` by the given texts (the game's message format).
 std::string format_message(std::string_view pattern, std::initializer_list<std::string_view> args);

@@ -8,7 +8,9 @@ namespace engine {
 
 // Component -------------------------------------------------------------------------------
 
-World& Component::world() const { return node_->world(); }
+World& Component::world() const {
+    return node_->world();
+}
 
 void Component::set_enabled(bool enabled) {
     if (!node_) {  // not attached yet (templates set "enabled" before attaching)

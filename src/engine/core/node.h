@@ -18,7 +18,7 @@ class Node;
 using NodeRef = std::weak_ptr<Node>;
 
 class Node : public std::enable_shared_from_this<Node> {
-public:
+  public:
     Node(World& world, std::string name);
     ~Node();
     Node(const Node&) = delete;
@@ -151,7 +151,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     friend class World;
     friend class Component;
     template <class T>

@@ -80,13 +80,19 @@ void Routines::arm(Entry& e) {
     auto& p = e.handle.promise();
     if (!p.wait_fresh) return;
     p.wait_fresh = false;
-    e.frame_started = time_.frame_count;
+    // A wait begun between frames ends in the very next frame; one begun inside a frame
+    // ends in the frame after it.
+    const auto frame = static_cast<int64_t>(time_.frame_count);
+    e.frame_started = time_.in_frame ? frame : frame - 1;
     switch (p.wait.kind) {
-        case RoutineWait::Kind::GameSeconds: e.deadline = time_.time + p.wait.seconds; break;
+        case RoutineWait::Kind::GameSeconds:
+            e.deadline = time_.time + p.wait.seconds;
+            break;
         case RoutineWait::Kind::RealSeconds:
             e.deadline = time_.unscaled_time + p.wait.seconds;
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -94,11 +100,16 @@ bool Routines::due(const Entry& e, bool end_of_frame) const {
     const auto& w = e.handle.promise().wait;
     if (end_of_frame) return w.kind == RoutineWait::Kind::EndOfFrame;
     switch (w.kind) {
-        case RoutineWait::Kind::NextFrame: return time_.frame_count > e.frame_started;
-        case RoutineWait::Kind::GameSeconds: return time_.time >= e.deadline - 1e-9;
-        case RoutineWait::Kind::RealSeconds: return time_.unscaled_time >= e.deadline - 1e-9;
-        case RoutineWait::Kind::EndOfFrame: return false;
-        case RoutineWait::Kind::Until: return !w.until || w.until();
+        case RoutineWait::Kind::NextFrame:
+            return static_cast<int64_t>(time_.frame_count) > e.frame_started;
+        case RoutineWait::Kind::GameSeconds:
+            return time_.time >= e.deadline - 1e-9;
+        case RoutineWait::Kind::RealSeconds:
+            return time_.unscaled_time >= e.deadline - 1e-9;
+        case RoutineWait::Kind::EndOfFrame:
+            return false;
+        case RoutineWait::Kind::Until:
+            return !w.until || w.until();
     }
     return false;
 }

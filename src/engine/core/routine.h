@@ -30,7 +30,7 @@ struct RoutineWait {
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineWait wait;
         bool wait_fresh = false;
@@ -57,7 +57,7 @@ public:
     ~Routine() { reset(); }
     Handle release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     void reset() {
         if (handle_) handle_.destroy();
         handle_ = {};
@@ -75,12 +75,18 @@ struct RoutineAwaiter {
     void await_resume() const noexcept {}
 };
 
-inline RoutineAwaiter next_frame() { return {{RoutineWait::Kind::NextFrame, 0, {}}}; }
-inline RoutineAwaiter wait_seconds(double s) { return {{RoutineWait::Kind::GameSeconds, s, {}}}; }
+inline RoutineAwaiter next_frame() {
+    return {{RoutineWait::Kind::NextFrame, 0, {}}};
+}
+inline RoutineAwaiter wait_seconds(double s) {
+    return {{RoutineWait::Kind::GameSeconds, s, {}}};
+}
 inline RoutineAwaiter wait_real_seconds(double s) {
     return {{RoutineWait::Kind::RealSeconds, s, {}}};
 }
-inline RoutineAwaiter end_of_frame() { return {{RoutineWait::Kind::EndOfFrame, 0, {}}}; }
+inline RoutineAwaiter end_of_frame() {
+    return {{RoutineWait::Kind::EndOfFrame, 0, {}}};
+}
 inline RoutineAwaiter wait_until(std::function<bool()> f) {
     return {{RoutineWait::Kind::Until, 0, std::move(f)}};
 }
@@ -88,7 +94,7 @@ inline RoutineAwaiter wait_until(std::function<bool()> f) {
 struct Time;
 
 class Routines {
-public:
+  public:
     using Id = uint64_t;
     explicit Routines(const Time& time) : time_(time) {}
     ~Routines();
@@ -107,13 +113,13 @@ public:
     // Resumes the routines waiting for the end of the frame.
     void tick_end_of_frame();
 
-private:
+  private:
     struct Entry {
         Id id;
         const void* owner;
         Routine::Handle handle;
         double deadline = 0;
-        uint64_t frame_started = 0;
+        int64_t frame_started = 0;  // the wait ends in a later frame than this
         bool stopped = false;
         bool running = false;
     };

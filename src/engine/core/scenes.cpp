@@ -18,12 +18,14 @@ bool Scenes::load(const std::string& name, std::string_view text, std::string_vi
     };
     if (is_loaded(name)) return fail("Scene '" + name + "' is already loaded");
     Json doc = Json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return fail(std::string(file_name) + ": not a JSON object");
+    if (doc.is_discarded() || !doc.is_object())
+        return fail(std::string(file_name) + ": not a JSON object");
     for (auto& [key, value] : doc.items())
         if (key != "nodes" && key != "name")
             return fail(std::string(file_name) + ": unknown key \"" + key + "\"");
     auto it = doc.find("nodes");
-    if (it == doc.end() || !it->is_array()) return fail(std::string(file_name) + ": \"nodes\" must be an array");
+    if (it == doc.end() || !it->is_array())
+        return fail(std::string(file_name) + ": \"nodes\" must be an array");
 
     std::vector<Node*> built;
     world_.begin_batch();
@@ -48,7 +50,8 @@ bool Scenes::load(const std::string& name, std::string_view text, std::string_vi
 }
 
 bool Scenes::load_asset(const std::string& name, std::string_view asset_name, std::string* error) {
-    std::optional<std::string> text = world_.assets() ? world_.assets()->read(asset_name) : std::nullopt;
+    std::optional<std::string> text =
+        world_.assets() ? world_.assets()->read(asset_name) : std::nullopt;
     if (!text) {
         const std::string e = "Cannot read scene '" + std::string(asset_name) + "'";
         log_error(e);

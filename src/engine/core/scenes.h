@@ -11,7 +11,7 @@ class Node;
 class World;
 
 class Scenes {
-public:
+  public:
     explicit Scenes(World& world) : world_(world) {}
 
     // Builds the scene's nodes as roots tagged with `name`. A scene already loaded under that
@@ -27,7 +27,7 @@ public:
     const std::vector<std::string>& loaded() const { return loaded_; }
     std::vector<Node*> roots(std::string_view name) const;
 
-private:
+  private:
     World& world_;
     std::vector<std::string> loaded_;
 };

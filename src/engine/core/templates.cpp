@@ -31,10 +31,11 @@ struct Builder {
         return false;
     }
 
-    Node* build(const Json& spec, std::string_view file, Node* parent, const std::string& parent_path,
-                int depth) {
+    Node* build(const Json& spec, std::string_view file, Node* parent,
+                const std::string& parent_path, int depth) {
         if (!spec.is_object()) {
-            fail(file, parent_path.empty() ? "(root)" : parent_path, "a node must be a JSON object");
+            fail(file, parent_path.empty() ? "(root)" : parent_path,
+                 "a node must be a JSON object");
             return nullptr;
         }
         std::string name = "Node";
@@ -57,7 +58,8 @@ struct Builder {
                 return nullptr;
             }
             const std::string asset = it->get<std::string>();
-            std::optional<std::string> text = world.assets() ? world.assets()->read(asset) : std::nullopt;
+            std::optional<std::string> text =
+                world.assets() ? world.assets()->read(asset) : std::nullopt;
             if (!text) {
                 fail(file, path, "cannot read template '" + asset + "'");
                 return nullptr;
@@ -74,15 +76,18 @@ struct Builder {
             node = &world.create_node(name, parent);
             if (!first) first = node;
         }
-        const std::string path = parent_path.empty() ? node->name() : parent_path + "/" + node->name();
+        const std::string path =
+            parent_path.empty() ? node->name() : parent_path + "/" + node->name();
         if (!apply(spec, file, *node, path, depth)) return nullptr;
         return node;
     }
 
-    bool apply(const Json& spec, std::string_view file, Node& node, const std::string& path, int depth) {
+    bool apply(const Json& spec, std::string_view file, Node& node, const std::string& path,
+               int depth) {
         std::string e;
         for (auto& [key, value] : spec.items()) {
-            if (key == "name" || key == "template" || key == "components" || key == "children") continue;
+            if (key == "name" || key == "template" || key == "components" || key == "children")
+                continue;
             if (key == "active") {
                 bool v;
                 if (!read_json_value(value, v, e)) return fail(file, path, "\"active\": " + e);
@@ -182,7 +187,8 @@ Node* instantiate_template(World& world, std::string_view text, std::string_view
 
 Node* instantiate_template_asset(World& world, std::string_view asset_name, Node* parent,
                                  std::string* error) {
-    std::optional<std::string> text = world.assets() ? world.assets()->read(asset_name) : std::nullopt;
+    std::optional<std::string> text =
+        world.assets() ? world.assets()->read(asset_name) : std::nullopt;
     if (!text) {
         const std::string e = "Cannot read template '" + std::string(asset_name) + "'";
         log_error(e);

@@ -41,13 +41,13 @@ struct ComponentType {
 
 template <class T>
 class ComponentTypeBuilder {
-public:
+  public:
     explicit ComponentTypeBuilder(ComponentType& type) : type_(type) {}
 
     // A field stored in a data member of T or of one of its bases.
     template <class V, class B>
-        requires std::derived_from<T, B>
-    ComponentTypeBuilder& field(const std::string& name, V B::*member) {
+    requires std::derived_from<T, B> ComponentTypeBuilder& field(const std::string& name,
+                                                                 V B::*member) {
         type_.fields[name] = [member](Component& c, const Json& j, std::string& e) {
             return read_json_value(j, static_cast<T&>(c).*member, e);
         };
@@ -56,19 +56,18 @@ public:
     // A field with its own reader (for values that need conversion or checks).
     ComponentTypeBuilder& field(const std::string& name,
                                 std::function<bool(T&, const Json&, std::string&)> read) {
-        type_.fields[name] = [read = std::move(read)](Component& c, const Json& j,
-                                                      std::string& e) {
+        type_.fields[name] = [read = std::move(read)](Component& c, const Json& j, std::string& e) {
             return read(static_cast<T&>(c), j, e);
         };
         return *this;
     }
 
-private:
+  private:
     ComponentType& type_;
 };
 
 class ComponentRegistry {
-public:
+  public:
     // Registers (or replaces) a component type. T must be default-constructible.
     template <class T>
     ComponentTypeBuilder<T> add(const std::string& name) {
@@ -81,7 +80,7 @@ public:
     const ComponentType* find(std::string_view name) const;
     std::vector<std::string> names() const;
 
-private:
+  private:
     std::map<std::string, ComponentType, std::less<>> types_;
 };
 

@@ -64,7 +64,9 @@ size_t World::node_count() const {
     return n;
 }
 
-void World::begin_batch() { ++batch_depth_; }
+void World::begin_batch() {
+    ++batch_depth_;
+}
 
 void World::end_batch() {
     if (batch_depth_ == 0 || --batch_depth_ > 0) return;
@@ -123,7 +125,8 @@ void World::unregister_component(Component& c) {
         components_[c.slot_] = nullptr;
         ++null_slots_;
     }
-    std::replace(pending_start_.begin(), pending_start_.end(), &c, static_cast<Component*>(nullptr));
+    std::replace(pending_start_.begin(), pending_start_.end(), &c,
+                 static_cast<Component*>(nullptr));
 }
 
 void World::component_state_changed(Component& c) {
@@ -171,10 +174,13 @@ void World::stop_routines_of(Node& node) {
     for (auto& ch : node.children_) stop_routines_of(*ch);
 }
 
-void World::bury(std::shared_ptr<Node> node) { graveyard_.push_back(std::move(node)); }
+void World::bury(std::shared_ptr<Node> node) {
+    graveyard_.push_back(std::move(node));
+}
 
 void World::frame(double real_seconds) {
     const double dt = std::clamp(real_seconds, 0.0, 1.0 / 3.0);
+    time_.in_frame = true;
     time_.unscaled_delta_time = static_cast<float>(dt);
     time_.unscaled_time += dt;
     time_.delta_time = static_cast<float>(dt * time_.time_scale);
@@ -219,6 +225,7 @@ void World::frame(double real_seconds) {
         null_slots_ = 0;
     }
     ++time_.frame_count;
+    time_.in_frame = false;
 }
 
 }  // namespace engine

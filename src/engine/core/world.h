@@ -44,7 +44,7 @@ enum class Phase {
 };
 
 class World {
-public:
+  public:
     World();
     ~World();
     World(const World&) = delete;
@@ -101,7 +101,7 @@ public:
 
     uint64_t next_node_id() { return ++last_node_id_; }
 
-private:
+  private:
     friend class Node;
     friend class Component;
     struct System {

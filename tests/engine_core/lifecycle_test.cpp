@@ -1,0 +1,166 @@
+// Component hooks: their order, activation edges, and destroying things mid-frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+
+using namespace engine;
+
+namespace {
+
+struct Recorder : Component {
+    std::vector<std::string>* log = nullptr;
+    std::string tag;
+    void rec(const char* what) {
+        if (log) log->push_back(tag + ":" + what);
+    }
+    void on_created() override { rec("created"); }
+    void on_enable() override { rec("enable"); }
+    void on_start() override { rec("start"); }
+    void on_fixed_update() override { rec("fixed"); }
+    void on_update() override { rec("update"); }
+    void on_late_update() override { rec("late"); }
+    void on_disable() override { rec("disable"); }
+    void on_destroy() override { rec("destroy"); }
+};
+
+Recorder& add_recorder(Node& n, std::vector<std::string>& log, std::string tag) {
+    auto& r = n.add_component<Recorder>();
+    r.log = &log;
+    r.tag = std::move(tag);
+    return r;
+}
+
+}  // namespace
+
+TEST(Lifecycle, HooksRunInDocumentedOrder) {
+    std::vector<std::string> log;  // outlives the world, whose teardown still logs
+    World world;
+    Node& n = world.create_node("A");
+    world.begin_batch();  // so that `log` is wired before created runs
+    add_recorder(n, log, "a");
+    world.end_batch();
+    world.frame(0.02);  // exactly one fixed step
+    n.destroy();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:created", "a:enable", "a:start", "a:fixed",
+                                             "a:update", "a:late", "a:disable", "a:destroy"}));
+}
+
+TEST(Lifecycle, ActivationEdgesFollowTheHierarchy) {
+    std::vector<std::string> log;  // outlives the world, whose teardown still logs
+    World world;
+    Node& parent = world.create_node("P");
+    Node& child = world.create_node("C", &parent);
+    world.begin_batch();
+    add_recorder(child, log, "c");
+    world.end_batch();
+    log.clear();
+
+    parent.set_active(false);
+    EXPECT_FALSE(child.active_in_hierarchy());
+    EXPECT_TRUE(child.active_self());
+    child.set_active(false);  // already inactive through the parent: no second edge
+    parent.set_active(true);  // child still inactive by itself
+    child.set_active(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:disable", "c:enable"}));
+}
+
+TEST(Lifecycle, InactiveComponentsGetNoUpdatesAndStartOnFirstActivation) {
+    std::vector<std::string> log;  // outlives the world, whose teardown still logs
+    World world;
+    Node& n = world.create_node("N");
+    n.set_active(false);
+    world.begin_batch();
+    add_recorder(n, log, "n");
+    world.end_batch();
+    world.frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"n:created"}));
+    n.set_active(true);
+    world.frame(1.0 / 60);  // the second 1/60 s completes the first fixed step
+    EXPECT_EQ(log, (std::vector<std::string>{"n:created", "n:enable", "n:start", "n:fixed",
+                                             "n:update", "n:late"}));
+}
+
+namespace {
+struct Killer : Component {
+    Node* victim = nullptr;
+    bool kill_self = false;
+    int updates = 0;
+    void on_update() override {
+        ++updates;
+        if (victim) victim->destroy();
+        if (kill_self) node().destroy();
+    }
+};
+struct Counter : Component {
+    int updates = 0;
+    void on_update() override { ++updates; }
+};
+}  // namespace
+
+TEST(Lifecycle, DestroyingNodesDuringUpdateIsSafe) {
+    World world;
+    Node& a = world.create_node("A");
+    Node& b = world.create_node("B");
+    Node& b_child = world.create_node("BC", &b);
+    auto& killer = a.add_component<Killer>();
+    auto& counter = b_child.add_component<Counter>();
+    killer.victim = &b;
+    killer.kill_self = true;
+    NodeRef a_ref = a.ref(), b_ref = b.ref();
+
+    world.frame(1.0 / 60);
+    EXPECT_EQ(killer.updates, 1);
+    EXPECT_EQ(counter.updates, 0);  // its node died earlier in the same frame
+    EXPECT_EQ(world.find("B"), nullptr);
+    world.frame(1.0 / 60);
+    EXPECT_TRUE(a_ref.expired());
+    EXPECT_TRUE(b_ref.expired());
+    EXPECT_EQ(world.node_count(), 0u);
+}
+
+TEST(Lifecycle, DestroyedComponentLeavesItsNodeAndGetsNoMoreHooks) {
+    World world;
+    Node& n = world.create_node("N");
+    auto& c = n.add_component<Counter>();
+    world.frame(1.0 / 60);
+    c.destroy();
+    EXPECT_EQ(n.get_component<Counter>(), nullptr);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(n.components().size(), 0u);
+}
+
+TEST(Lifecycle, FixedStepsFollowScaledTime) {
+    struct Fixed : Component {
+        int steps = 0;
+        void on_fixed_update() override { ++steps; }
+    };
+    World world;
+    auto& f = world.create_node("N").add_component<Fixed>();
+    for (int i = 0; i < 60; ++i) world.frame(1.0 / 60);
+    EXPECT_EQ(f.steps, 50);  // one second
+    world.time().time_scale = 0;
+    for (int i = 0; i < 60; ++i) world.frame(1.0 / 60);
+    EXPECT_EQ(f.steps, 50);
+    EXPECT_NEAR(world.time().unscaled_time, 2.0, 1e-9);
+    EXPECT_NEAR(world.time().time, 1.0, 1e-9);
+}
+
+TEST(Lifecycle, SystemsRunInPhaseOrder) {
+    std::vector<std::string> log;  // outlives the world, whose teardown still logs
+    World world;
+    world.add_system(Phase::Render, [&] { log.push_back("render"); });
+    world.add_system(
+        Phase::Framework, [&] { log.push_back("fw20"); }, 20);
+    world.add_system(
+        Phase::Framework, [&] { log.push_back("fw10"); }, 10);
+    world.add_system(Phase::Input, [&] { log.push_back("input"); });
+    world.add_system(Phase::FixedPhysics, [&] { log.push_back("physics"); });
+    world.add_system(Phase::FixedContacts, [&] { log.push_back("contacts"); });
+    world.add_system(Phase::Tweens, [&] { log.push_back("tweens"); });
+    world.frame(0.02);
+    EXPECT_EQ(log, (std::vector<std::string>{"input", "physics", "contacts", "fw10", "fw20",
+                                             "tweens", "render"}));
+}
