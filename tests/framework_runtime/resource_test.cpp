@@ -1,0 +1,203 @@
+// Resource manager: paths confined to the root, loads that complete on a later update,
+// failures, the template cache and the world's asset source.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/assets.h"
+#include "engine/core/templates.h"
+#include "engine/core/world.h"
+#include "framework/runtime/resource_component.h"
+#include "framework_runtime/temp_assets.h"
+
+using namespace fw;
+
+namespace {
+
+struct Outcome {
+    std::vector<std::string> log;  // "ok:NAME:TEXT" or "fail:NAME:STATUS"
+    std::vector<UserData> user_data;
+};
+
+LoadAssetCallbacks record(Outcome& out) {
+    return {[&out](const LoadedAsset& a, float, const UserData& ud) {
+                out.log.push_back("ok:" + a.name + ":" + a.text());
+                out.user_data.push_back(ud);
+            },
+            [&out](const std::string& name, LoadResourceStatus s, const std::string&,
+                   const UserData& ud) {
+                out.log.push_back("fail:" + name + ":" + load_resource_status_name(s));
+                out.user_data.push_back(ud);
+            }};
+}
+
+struct ResourceFixture : ::testing::Test {
+    fwtest::TempAssets files;
+    engine::World world;
+    ResourceComponent* res = nullptr;
+    void SetUp() override {
+        engine::Node& root = world.create_node("Framework");
+        world.begin_batch();
+        res = &root.add_component<ResourceComponent>();
+        res->set_mode(ResourceMode::Package);
+        res->set_root(files.root());
+        world.end_batch();
+    }
+};
+
+}  // namespace
+
+TEST(ResolveAssetPath, StaysInsideTheRoot) {
+    const std::string r = "/data/assets";
+    struct Case {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"Assets/MainGame/DataTable/CarTable.txt", r + "/MainGame/DataTable/CarTable.txt"},
+        {"MainGame/Config/GameConfig.txt", r + "/MainGame/Config/GameConfig.txt"},
+        {"Assets/MainGame/./A.txt", r + "/MainGame/A.txt"},
+        {"Assets/MainGame/../MainGame/A.txt", r + "/MainGame/A.txt"},
+        {"Assets/../secret.txt", ""},
+        {"Assets/MainGame/../../secret.txt", ""},
+        {"MainGame/../../../etc/passwd", ""},
+        {"/etc/passwd", ""},
+        {"Assets//etc/passwd", ""},
+        {"Assets/", ""},
+        {"Assets/.", ""},
+        {"", ""},
+        {std::string("MainGame/a\0/../../../etc/passwd", 31), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(resolve_asset_path(r, c.name), c.expected) << c.name;
+    EXPECT_EQ(resolve_asset_path("", "Assets/MainGame/A.txt"), "");
+}
+
+TEST_F(ResourceFixture, LoadsCompleteOnALaterUpdateWithTheirUserData) {
+    files.write("MainGame/Config/GameConfig.txt", "config text");
+    files.write("MainGame/Bin/blob.bytes", std::string("\x00\x01\x02", 3));
+    Outcome out;
+    res->load_text("Assets/MainGame/Config/GameConfig.txt", record(out), 7);
+    res->load_bytes("Assets/MainGame/Bin/blob.bytes", record(out), std::string("mine"));
+    res->load_text("Assets/MainGame/Config/Missing.txt", record(out), 9);
+    EXPECT_TRUE(out.log.empty()) << "nothing completes inside the call";
+    EXPECT_EQ(res->loading_count(), 3u);
+
+    world.frame(1.0 / 60);
+    ASSERT_EQ(out.log.size(), 3u);
+    EXPECT_EQ(out.log[0], "ok:Assets/MainGame/Config/GameConfig.txt:config text");
+    EXPECT_EQ(out.log[1], "ok:Assets/MainGame/Bin/blob.bytes:" + std::string("\x00\x01\x02", 3));
+    EXPECT_EQ(out.log[2], "fail:Assets/MainGame/Config/Missing.txt:NotExist");
+    EXPECT_EQ(std::any_cast<int>(out.user_data[0]), 7);
+    EXPECT_EQ(std::any_cast<std::string>(out.user_data[1]), "mine");
+    EXPECT_EQ(std::any_cast<int>(out.user_data[2]), 9);
+    EXPECT_EQ(res->loading_count(), 0u);
+}
+
+TEST_F(ResourceFixture, ALoadStartedInACallbackWaitsForTheNextUpdate) {
+    files.write("MainGame/a.txt", "A");
+    files.write("MainGame/b.txt", "B");
+    Outcome out;
+    LoadAssetCallbacks chain = record(out);
+    chain.success = [&](const LoadedAsset& a, float, const UserData&) {
+        out.log.push_back("ok:" + a.name);
+        res->load_text("Assets/MainGame/b.txt", record(out));
+    };
+    res->load_text("Assets/MainGame/a.txt", chain);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(out.log, std::vector<std::string>{"ok:Assets/MainGame/a.txt"});
+    world.frame(1.0 / 60);
+    EXPECT_EQ(out.log.back(), "ok:Assets/MainGame/b.txt:B");
+}
+
+TEST_F(ResourceFixture, NamesClimbingOutOfTheRootAreRefusedEverywhere) {
+    // A real file just outside the root must stay unreachable.
+    const std::filesystem::path outside =
+        std::filesystem::path(files.root()).parent_path() /
+        (std::filesystem::path(files.root()).filename().string() + "_secret.txt");
+    { std::ofstream(outside) << "secret"; }
+    const std::string name = "Assets/../" + outside.filename().string();
+    EXPECT_FALSE(res->exists(name));
+    EXPECT_FALSE(res->read(name).has_value());
+    Outcome out;
+    res->load_text(name, record(out));
+    world.frame(1.0 / 60);
+    EXPECT_EQ(out.log, std::vector<std::string>{"fail:" + name + ":NotExist"});
+    std::filesystem::remove(outside);
+}
+
+TEST_F(ResourceFixture, TemplatesAreParsedOnceAndReadyToInstantiate) {
+    files.write("MainGame/Templates/Entity/Box.json", R"({"name": "Box", "position": [1, 2, 3]})");
+    files.write("MainGame/Templates/Entity/Bad.json", "{ not json");
+    TemplatePtr first, second;
+    Outcome out;
+    LoadAssetCallbacks keep = record(out);
+    keep.success = [&](const LoadedAsset& a, float, const UserData&) {
+        (first ? second : first) = a.template_asset;
+    };
+    res->load_template("Assets/MainGame/Templates/Entity/Box.json", keep);
+    res->load_template("Assets/MainGame/Templates/Entity/Bad.json", keep);
+    world.frame(1.0 / 60);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(out.log, std::vector<std::string>{
+                           "fail:Assets/MainGame/Templates/Entity/Bad.json:AssetError"});
+
+    // The second load comes from the cache: the file is gone, the parsed form is shared.
+    std::filesystem::remove(files.root() + "/MainGame/Templates/Entity/Box.json");
+    res->load_template("Assets/MainGame/Templates/Entity/Box.json", keep);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(res->cached_template_count(), 1u);
+
+    engine::Node* n = first->instantiate(world, nullptr);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->name(), "Box");
+    EXPECT_EQ(n->local_position(), engine::Vec3(1, 2, 3));
+}
+
+TEST_F(ResourceFixture, InitResourcesCompletesOnTheNextUpdate) {
+    int done = 0;
+    res->init_resources([&] { ++done; });
+    EXPECT_EQ(done, 0);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(done, 1);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(done, 1);
+}
+
+TEST(ResourceAssetSource, InstallsItselfAndTakesOverTheAppsFolder) {
+    fwtest::TempAssets files;
+    files.write("MainGame/Templates/Entity/Wheel.json", R"({"name": "Wheel"})");
+    files.write("MainGame/Templates/Entity/Car.json",
+                R"({"name": "Car", "children": [
+                     {"template": "Assets/MainGame/Templates/Entity/Wheel.json"}]})");
+    engine::FileAssetSource app_files(files.root());
+    engine::World world;
+    world.set_assets(&app_files);
+    engine::Node& fw_root = world.create_node("Framework");
+    auto& res = fw_root.add_component<ResourceComponent>();
+    res.set_mode(ResourceMode::Package);
+
+    EXPECT_EQ(world.assets(), &res);
+    EXPECT_EQ(world.service<ResourceComponent>(), &res);
+    EXPECT_EQ(res.root(), files.root());
+    // Templates that include others read through the resource manager.
+    engine::Node* car = engine::instantiate_template_asset(
+        world, "Assets/MainGame/Templates/Entity/Car.json", nullptr);
+    ASSERT_NE(car, nullptr);
+    EXPECT_NE(car->find("Wheel"), nullptr);
+
+    fw_root.destroy();
+    EXPECT_EQ(world.assets(), &app_files);
+    EXPECT_EQ(world.service<ResourceComponent>(), nullptr);
+}
+
+TEST(ResourceAssetSource, PackageModeWithoutAFolderFailsLoadsAsNotReady) {
+    engine::World world;
+    auto& res = world.create_node("Framework").add_component<ResourceComponent>();
+    res.set_mode(ResourceMode::Package);
+    Outcome out;
+    res.load_text("Assets/MainGame/a.txt", record(out));
+    world.frame(1.0 / 60);
+    EXPECT_EQ(out.log, std::vector<std::string>{"fail:Assets/MainGame/a.txt:NotReady"});
+}
