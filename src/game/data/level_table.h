@@ -1,0 +1,36 @@
+#pragma once
+// A level: its template, payout and star limits. Read-only after the load.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/engine.h"
+#include "platform/framework.h"
+
+namespace game {
+
+class LevelTable {
+  public:
+    int Id() const { return mId; }  // level number, played in ascending order
+    const std::string& PfbName() const { return mPfbName; }  // entity template name
+    int MaxBonus() const { return mMaxBonus; }               // coins for three stars
+    // (x, y, z): z is the level's hit points; with d = z - hit points left, 3 stars while
+    // d < x, 2 while d < y, 1 while d < z, else none.
+    const glm::ivec3& StarLimit() const { return mStarLimit; }
+
+    bool ParseDataRow(std::string_view dataRowString, const fw::UserData& userData);
+    bool ParseDataRow(const uint8_t* dataRowBytes, size_t start, size_t length,
+                      const fw::UserData& userData);
+
+  private:
+    template <class Reader>
+    bool Read(Reader& r);
+
+    int mId = 0;
+    std::string mPfbName;
+    int mMaxBonus = 0;
+    glm::ivec3 mStarLimit{0, 0, 0};
+};
+
+}  // namespace game
