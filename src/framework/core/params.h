@@ -16,7 +16,7 @@ namespace fw {
 using UserData = std::any;
 
 class ParamDict {
-public:
+  public:
     bool has(std::string_view key) const { return values_.find(key) != values_.end(); }
     void set(std::string key, std::any value) { values_[std::move(key)] = std::move(value); }
     void remove(std::string_view key) {
@@ -44,13 +44,15 @@ public:
     }
     const std::map<std::string, std::any, std::less<>>& values() const { return values_; }
 
-private:
+  private:
     std::map<std::string, std::any, std::less<>> values_;
 };
 
 using ParamDictPtr = std::shared_ptr<ParamDict>;
 
-inline ParamDictPtr make_params() { return std::make_shared<ParamDict>(); }
+inline ParamDictPtr make_params() {
+    return std::make_shared<ParamDict>();
+}
 
 // The dictionary inside a user data value, or null when it holds something else.
 inline ParamDictPtr params_of(const UserData& data) {

@@ -1,0 +1,93 @@
+#pragma once
+// The persistent settings store: typed values (int, float, bool, text) by text key in a
+// SQLite database in the user data folder.
+//
+// Durability: set and remove change memory only. save() writes the whole content in one
+// transaction with full sync (synchronous=FULL, rollback journal), so a save that has
+// returned survives a power cut, and a process killed at any moment leaves the database as
+// of the last completed save. Values never saved are lost on a crash; that is the contract.
+//
+// Files in the folder: "settings.db" (the store), "settings.db.bak" (a copy made after each
+// clean open), and on damage "settings.db.damaged-YYYYMMDD-HHMMSS" (the damaged file set
+// aside, never deleted). Opening a damaged database logs an error, sets it aside and
+// restores the backup, or starts empty when there is no usable backup. Other open failures
+// (no folder, no permission) log an error, touch no file, and leave the store working in
+// memory only: save() then fails.
+//
+// Keys and values reach SQL only as bound parameters. Main thread only.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace fw {
+
+using SettingValue = std::variant<int, float, bool, std::string>;
+
+class SettingStore {
+  public:
+    SettingStore() = default;
+    ~SettingStore();
+    SettingStore(const SettingStore&) = delete;
+    SettingStore& operator=(const SettingStore&) = delete;
+
+    static constexpr const char* kFileName = "settings.db";
+    static constexpr const char* kBackupSuffix = ".bak";
+
+    // Opens (creating when missing) the store in `folder` and loads its values, replacing
+    // whatever is in memory. Returns true when the database is usable for saving.
+    bool open(const std::string& folder);
+    bool is_open() const { return db_ != nullptr; }
+    void close();
+    const std::string& path() const { return path_; }
+    // What the last open did, for the caller's log and tests.
+    enum class OpenResult { NotOpened, Opened, Created, RestoredBackup, ResetDamaged, Failed };
+    OpenResult last_open_result() const { return open_result_; }
+
+    bool has(std::string_view key) const { return values_.find(key) != values_.end(); }
+    // False when the key was not there.
+    bool remove(std::string_view key);
+    void remove_all() { values_.clear(); }
+    size_t count() const { return values_.size(); }
+    std::vector<std::string> keys() const;
+
+    // Typed reads: the stored value when the key holds exactly that type, else `fallback`
+    // (a key holding another type also logs a warning).
+    bool get_bool(std::string_view key, bool fallback = false) const;
+    int get_int(std::string_view key, int fallback = 0) const;
+    float get_float(std::string_view key, float fallback = 0.f) const;
+    std::string get_string(std::string_view key, std::string_view fallback = "") const;
+    const SettingValue* find(std::string_view key) const;
+
+    // Writes replace any earlier value of the key, whatever its type.
+    void set_bool(std::string key, bool value) { values_[std::move(key)] = value; }
+    void set_int(std::string key, int value) { values_[std::move(key)] = value; }
+    void set_float(std::string key, float value) { values_[std::move(key)] = value; }
+    void set_string(std::string key, std::string value) {
+        values_[std::move(key)] = std::move(value);
+    }
+
+    // Writes every value in one durable transaction; false (with an error line) when the
+    // store is not open or the write failed (then the file keeps the previous save).
+    bool save();
+
+  private:
+    bool open_database(const std::string& file, bool create, std::string& error, bool& damaged);
+    bool load_values(std::string& error, bool& damaged);
+    bool make_backup();
+    bool restore_backup(const std::string& damaged_error);
+    void set_aside(const std::string& file);
+
+    sqlite3* db_ = nullptr;
+    std::string folder_;
+    std::string path_;
+    OpenResult open_result_ = OpenResult::NotOpened;
+    std::map<std::string, SettingValue, std::less<>> values_;
+};
+
+}  // namespace fw
