@@ -1,0 +1,28 @@
+#pragma once
+// A world with a tween manager as its service, driven at 60 frames a second.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/world.h"
+#include "tween/tween.h"
+
+namespace tween_test {
+
+constexpr double kFrame = 1.0 / 60;
+
+class TweenTest : public ::testing::Test {
+protected:
+    TweenTest() { world.set_service<tween::TweenManager>(&tweens); }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world.frame(kFrame);
+    }
+    // Whole frames for `s` seconds of real time.
+    void run(double s) { frames(static_cast<int>(std::lround(s / kFrame))); }
+
+    engine::World world;
+    tween::TweenManager tweens{world, 7};
+};
+
+}  // namespace tween_test
