@@ -61,6 +61,9 @@ class Camera : public Component {
     TexturePtr target_texture;
     // The game's main camera; `Camera::main` returns the first enabled one.
     bool is_main = false;
+    // A shadow camera: not drawn as a view; its pose, orthographic size and culling mask
+    // (set it to the "CastShadow" layer) define the light's shadow map.
+    bool shadow_map = false;
 
     // The first active and enabled camera flagged main, in tree order; nullptr if none.
     static Camera* main(World& world);

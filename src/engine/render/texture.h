@@ -13,7 +13,7 @@
 namespace engine {
 
 class Texture {
-public:
+  public:
     Texture(int width, int height, std::vector<uint8_t> rgba = {});
     // A 1x1 texture of one colour.
     static std::shared_ptr<Texture> solid(Color c);
@@ -44,7 +44,7 @@ public:
     uint32_t gpu_handle = 0;
     uint64_t gpu_version = 0;
 
-private:
+  private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
     uint64_t version_ = 1;

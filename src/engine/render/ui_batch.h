@@ -21,13 +21,13 @@ struct UiVertex {
 };
 
 struct UiDrawItem {
-    Camera* camera = nullptr;      // the camera that renders the canvas (UI camera)
-    int sorting_order = 0;         // canvases with higher orders draw later (on top)
-    TexturePtr texture;            // null: plain colour
+    Camera* camera = nullptr;  // the camera that renders the canvas (UI camera)
+    int sorting_order = 0;     // canvases with higher orders draw later (on top)
+    TexturePtr texture;        // null: plain colour
     std::vector<UiVertex> vertices;
-    std::vector<uint16_t> indices; // triangles
-    float grey = 0;                // 0: colour as is, 1: fully grey (UI effect)
-    bool clip = false;             // scissor to clip_rect (screen pixels, origin bottom-left)
+    std::vector<uint16_t> indices;  // triangles
+    float grey = 0;                 // 0: colour as is, 1: fully grey (UI effect)
+    bool clip = false;              // scissor to clip_rect (screen pixels, origin bottom-left)
     PixelRect clip_rect;
 };
 

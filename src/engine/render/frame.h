@@ -1,0 +1,87 @@
+#pragma once
+// One frame as the renderer hands it to a backend: the light, the shadow pass, each
+// camera's pass with its sorted draw items, then the UI items. Backends only draw what is
+// here; all decisions (culling, sorting, which camera sees what) are made before.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_component.h"
+#include "engine/render/ui_batch.h"
+
+namespace engine {
+
+struct LightState {
+    bool present = false;
+    Vec3 direction{0, -1, 0};  // where light travels, world, unit
+    Color color = Color::white();
+    float intensity = 0;
+    Color ambient = Color::white();  // with no light, lit surfaces show their colour
+};
+
+struct ShadowPass {
+    bool enabled = false;
+    Mat4 view_projection{1};  // world to the shadow map's clip space
+    int resolution = 1024;
+    float strength = 0.5f;
+    float bias = 0.002f;
+    std::vector<DrawItem> casters;
+};
+
+struct CameraPass {
+    const Camera* camera = nullptr;
+    std::string name;  // the camera node's name
+    Mat4 view{1}, projection{1};
+    Vec3 position{0, 0, 0};
+    TexturePtr target;  // null: the screen
+    int target_width = 0, target_height = 0;
+    int x = 0, y = 0, width = 0, height = 0;  // pixels in the target, origin bottom-left
+    CameraClear clear = CameraClear::SolidColor;
+    Color background = Color::black();
+    std::vector<DrawItem> opaque;       // front to back
+    std::vector<DrawItem> transparent;  // in drawing order
+};
+
+struct UiPass {
+    const UiDrawItem* item = nullptr;
+    Mat4 view_projection{1};
+    TexturePtr target;  // the UI camera's render texture, null: the screen
+    int target_width = 0, target_height = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct FrameData {
+    int screen_width = 0, screen_height = 0;
+    LightState light;
+    ShadowPass shadow;
+    std::vector<CameraPass> cameras;  // in drawing order (depth)
+    std::vector<UiPass> ui;           // after the cameras, by sorting order
+};
+
+// A drawing backend. The GLES3 backend draws; the headless one draws nothing.
+class RenderBackend {
+  public:
+    virtual ~RenderBackend() = default;
+    virtual const char* name() const = 0;
+    virtual void render(const FrameData& frame) = 0;
+    // The last frame drawn to the screen, RGBA8, top row first. False when there is none.
+    virtual bool read_screen(std::vector<uint8_t>& /*rgba*/, int& /*w*/, int& /*h*/) {
+        return false;
+    }
+    // Copies a render texture's GPU contents into its CPU pixels. False when not drawn.
+    virtual bool read_texture(Texture& /*texture*/) { return false; }
+};
+
+class HeadlessBackend : public RenderBackend {
+  public:
+    const char* name() const override { return "headless"; }
+    void render(const FrameData&) override { ++frames_; }
+    int frames() const { return frames_; }
+
+  private:
+    int frames_ = 0;
+};
+
+}  // namespace engine
