@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/templates.h"
+#include "framework/core/self_service.h"
 
 namespace fw {
 
@@ -89,7 +90,7 @@ void ResourceComponent::on_created() {
         engine::log_error(
             "Resource manager: package mode needs the folder of the installed assets");
     world().set_assets(this);
-    world().set_service<ResourceComponent>(this);
+    publish_service(world(), this);
     system_ = world().add_system(
         engine::Phase::Framework, [this] { update(); }, kResourceOrder);
     engine::log_info(std::string("Resource manager: ") + resource_mode_name(mode_) +
@@ -99,8 +100,7 @@ void ResourceComponent::on_created() {
 void ResourceComponent::on_destroy() {
     world().remove_system(system_);
     if (world().assets() == this) world().set_assets(previous_assets_);
-    if (world().service<ResourceComponent>() == this)
-        world().set_service<ResourceComponent>(nullptr);
+    withdraw_service(world(), this);
     pending_.clear();
     init_done_.clear();
 }

@@ -1,0 +1,556 @@
+#include "framework/runtime/entity_component.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/templates.h"
+#include "framework/core/event.h"
+#include "framework/core/self_service.h"
+#include "framework/runtime/entity_events.h"
+
+namespace fw {
+
+namespace {
+
+constexpr int kEntityOrder = 30;  // after events and procedures, before UI forms
+
+std::string id_text(int id) {
+    return std::to_string(id);
+}
+
+void record_layers(engine::Node& n, std::vector<std::pair<engine::NodeRef, int>>& out) {
+    out.emplace_back(n.ref(), n.layer());
+    for (engine::Node* c : n.children()) record_layers(*c, out);
+}
+
+}  // namespace
+
+EntityComponent::EntityComponent() = default;
+EntityComponent::~EntityComponent() = default;
+
+void EntityComponent::on_created() {
+    created_ = true;
+    for (auto& [name, capacity] : configured_groups_) add_entity_group(name, capacity);
+    configured_groups_.clear();
+    publish_service(world(), this);
+    system_ = world().add_system(
+        engine::Phase::Framework, [this] { update(); }, kEntityOrder);
+}
+
+void EntityComponent::on_disable() {
+    // The framework node going away takes the instances with it: hide them first, while
+    // their nodes and logic are still whole.
+    if (node().is_destroyed()) shut_down();
+}
+
+void EntityComponent::on_destroy() {
+    shut_down();
+    world().remove_system(system_);
+    withdraw_service(world(), this);
+}
+
+engine::Node& EntityComponent::instances_root() {
+    if (auto n = instances_root_.lock(); n && !n->is_destroyed()) return *n;
+    engine::Node& n = world().create_node("EntityInstances", &node());
+    instances_root_ = n.ref();
+    return n;
+}
+
+// Groups -------------------------------------------------------------------------------
+
+bool EntityComponent::add_entity_group(std::string name, size_t instance_capacity) {
+    const bool configured = std::any_of(configured_groups_.begin(), configured_groups_.end(),
+                                        [&](auto& g) { return g.first == name; });
+    if (name.empty() || groups_.count(name) || configured) {
+        engine::log_warning("Entity group '" + name + "' is empty or already exists");
+        return false;
+    }
+    if (!created_) {  // set from a template before the component is attached
+        configured_groups_.emplace_back(std::move(name), instance_capacity);
+        return true;
+    }
+    engine::Node& root = world().create_node(name, &instances_root());
+    groups_.emplace(name, std::make_unique<EntityGroup>(name, root, instance_capacity));
+    return true;
+}
+
+bool EntityComponent::has_entity_group(std::string_view name) const {
+    return groups_.find(name) != groups_.end();
+}
+
+EntityGroup* EntityComponent::get_entity_group(std::string_view name) const {
+    auto it = groups_.find(name);
+    return it == groups_.end() ? nullptr : it->second.get();
+}
+
+std::vector<EntityGroup*> EntityComponent::get_all_entity_groups() const {
+    std::vector<EntityGroup*> out;
+    for (auto& [n, g] : groups_) out.push_back(g.get());
+    return out;
+}
+
+// Showing ------------------------------------------------------------------------------
+
+bool EntityComponent::show_entity(int entity_id, std::string_view logic_name,
+                                  std::string asset_name, std::string_view group_name,
+                                  UserData user_data) {
+    const EntityLogicRegistry::Entry* logic = logics_.find(logic_name);
+    if (!logic) {
+        const std::string error = "Entity logic '" + std::string(logic_name) +
+                                  "' is not registered; entity '" + id_text(entity_id) +
+                                  "' is not shown";
+        engine::log_error(error);
+        failed_.push_back({entity_id, std::move(asset_name), std::string(group_name),
+                           std::string(logic_name), error, std::move(user_data)});
+        return false;
+    }
+    return start_show(entity_id, *logic, std::move(asset_name), group_name, std::move(user_data));
+}
+
+bool EntityComponent::start_show(int id, EntityLogicRegistry::Entry logic, std::string asset,
+                                 std::string_view group_name, UserData user_data) {
+    if (shut_down_) return false;
+    if (has_entity(id) || is_loading_entity(id)) {
+        engine::log_error("Entity id '" + id_text(id) + "' is already in use; show of '" + asset +
+                          "' refused");
+        return false;
+    }
+    EntityGroup* group = get_entity_group(group_name);
+    if (!group) {
+        engine::log_error("Entity group '" + std::string(group_name) +
+                          "' does not exist; show of '" + asset + "' refused");
+        return false;
+    }
+    if (asset.empty()) {
+        engine::log_error("Entity '" + id_text(id) + "' has no asset name; show refused");
+        return false;
+    }
+    loading_.emplace(id, PendingShow{id, std::move(logic), std::move(asset), group,
+                                     std::move(user_data), world().time().unscaled_time});
+    return true;
+}
+
+void EntityComponent::request_template(const std::string& asset) {
+    if (std::find(requested_.begin(), requested_.end(), asset) != requested_.end()) return;
+    auto* resources = world().service<ResourceComponent>();
+    if (!resources) {
+        for (auto& [id, p] : loading_)
+            if (p.asset == asset)
+                failed_.push_back({id, p.asset, p.group->name(), p.logic.name,
+                                   "there is no resource manager", p.user_data});
+        std::erase_if(loading_, [&](auto& kv) { return kv.second.asset == asset; });
+        return;
+    }
+    requested_.push_back(asset);
+    LoadAssetCallbacks callbacks;
+    callbacks.success = [this, asset](const LoadedAsset& a, float, const UserData&) {
+        std::erase(requested_, asset);
+        templates_[asset] = a.template_asset;
+    };
+    callbacks.failure = [this, asset](const std::string&, LoadResourceStatus status,
+                                      const std::string& error, const UserData&) {
+        std::erase(requested_, asset);
+        // Every show waiting for this asset fails; a later show tries the load again.
+        for (auto it = loading_.begin(); it != loading_.end();) {
+            if (it->second.asset != asset) {
+                ++it;
+                continue;
+            }
+            PendingShow& p = it->second;
+            failed_.push_back({p.id, p.asset, p.group->name(), p.logic.name,
+                               std::string("Load entity asset failed (") +
+                                   load_resource_status_name(status) + "): " + error,
+                               p.user_data});
+            it = loading_.erase(it);
+        }
+    };
+    resources->load_template(asset, std::move(callbacks));
+}
+
+void EntityComponent::run_pending_shows() {
+    std::vector<int> ids;
+    for (auto& [id, p] : loading_) ids.push_back(id);
+    for (int id : ids) {
+        if (shut_down_) return;
+        auto it = loading_.find(id);
+        if (it == loading_.end()) continue;  // hidden by an earlier show's hooks
+        PendingShow& p = it->second;
+        auto tmpl = templates_.find(p.asset);
+        const bool pooled = std::any_of(p.group->free_.begin(), p.group->free_.end(),
+                                        [&](Entity* e) { return e->asset_name_ == p.asset; });
+        if (!pooled && tmpl == templates_.end()) {
+            request_template(p.asset);
+            continue;
+        }
+        PendingShow taken = std::move(loading_.extract(it).mapped());
+        show_now(taken, pooled ? nullptr : tmpl->second);
+    }
+}
+
+void EntityComponent::show_now(PendingShow& p, const TemplatePtr& tmpl) {
+    auto fail = [&](const std::string& error) {
+        fail_now({p.id, p.asset, p.group->name(), p.logic.name, error, p.user_data});
+    };
+    Entity* e = p.group->take_free(p.asset);
+    if (!e) {
+        engine::Node* group_root = p.group->root();
+        if (!group_root) return fail("the entity group's node is gone");
+        std::string error;
+        engine::Node* n = tmpl->instantiate(world(), group_root, &error);
+        if (!n) return fail("the entity template cannot be built: " + error);
+        auto created = std::make_unique<Entity>();
+        created->asset_name_ = p.asset;
+        created->node_ = n->ref();
+        record_layers(*n, created->layers_);
+        e = &p.group->add_instance(std::move(created));
+    }
+    engine::Node& n = *e->node();
+    e->id_ = p.id;
+    e->shown_ = true;
+    shown_[p.id] = e;
+    n.set_active(true);
+    auto still_shown = [&] {
+        auto it = shown_.find(p.id);
+        return it != shown_.end() && it->second == e && alive(*e);
+    };
+
+    // A pooled instance shown with another logic class gets a fresh logic (and OnInit).
+    if (!e->logic_ || std::type_index(typeid(*e->logic_)) != p.logic.type) {
+        if (e->logic_) {
+            e->logic_->entity_ = nullptr;
+            e->logic_->destroy();
+            e->logic_ = nullptr;
+        }
+        auto& logic = static_cast<EntityLogic&>(n.attach(p.logic.make()));
+        e->logic_ = &logic;
+        logic.entity_ = e;
+        logic.OnInit(p.user_data);
+        if (!still_shown()) return;
+    }
+    e->logic_->available_ = true;
+    e->logic_->visible_ = true;
+    e->logic_->OnShow(p.user_data);
+    if (!still_shown()) return;
+
+    if (auto* events = world().service<EventComponent>()) {
+        auto args = events->acquire<ShowEntitySuccessEventArgs>();
+        args->entity_id = p.id;
+        args->entity = e;
+        args->duration = static_cast<float>(world().time().unscaled_time - p.requested_at);
+        args->user_data = p.user_data;
+        events->fire_now(this, std::move(args));
+    }
+}
+
+void EntityComponent::fail_now(const FailedShow& f) {
+    engine::log_warning("Show entity '" + id_text(f.id) + "' ('" + f.asset +
+                        "') failed: " + f.error);
+    auto* events = world().service<EventComponent>();
+    if (!events) return;
+    auto args = events->acquire<ShowEntityFailureEventArgs>();
+    args->entity_id = f.id;
+    args->entity_asset_name = f.asset;
+    args->entity_group_name = f.group;
+    args->logic_name = f.logic;
+    args->error_message = f.error;
+    args->user_data = f.user_data;
+    events->fire_now(this, std::move(args));
+}
+
+// Hiding -------------------------------------------------------------------------------
+
+bool EntityComponent::hide_entity(int entity_id, UserData user_data) {
+    if (loading_.erase(entity_id)) return true;
+    Entity* e = get_entity(entity_id);
+    if (!e) {
+        engine::log_warning("Can not find entity '" + id_text(entity_id) + "' to hide");
+        return false;
+    }
+    hide(*e, false, user_data);
+    return true;
+}
+
+bool EntityComponent::hide_entity(const Entity& entity, UserData user_data) {
+    if (!is_valid_entity(&entity)) {
+        engine::log_warning("Entity '" + id_text(entity.id()) +
+                            "' is not shown and cannot be hidden");
+        return false;
+    }
+    return hide_entity(entity.id(), std::move(user_data));
+}
+
+void EntityComponent::hide_all_loaded_entities(UserData user_data) {
+    // Roots of attachment trees first; their children go with them.
+    while (!shown_.empty()) {
+        Entity* e = shown_.begin()->second;
+        while (e->parent_) e = e->parent_;
+        hide(*e, false, user_data);
+    }
+}
+
+void EntityComponent::hide_all_loading_entities() {
+    loading_.clear();
+}
+
+void EntityComponent::hide(Entity& e, bool is_shutdown, const UserData& user_data) {
+    if (e.hiding_ || !e.shown_) return;
+    e.hiding_ = true;
+    const std::vector<Entity*> children = e.children_;
+    for (Entity* c : children) hide(*c, is_shutdown, user_data);
+    if (e.parent_) detach(e, user_data);
+    shown_.erase(e.id_);
+    e.shown_ = false;
+    const bool whole = alive(e);
+    if (whole && e.logic_) e.logic_->OnHide(is_shutdown, user_data);
+    if (e.logic_ && whole) {
+        e.logic_->available_ = false;
+        e.logic_->visible_ = false;
+    }
+    if (whole) {
+        engine::Node& n = *e.node();
+        for (auto& [ref, layer] : e.layers_)
+            if (auto x = ref.lock()) x->set_layer(layer);
+        if (engine::Node* root = e.group_->root(); root && n.parent() != root)
+            n.set_parent(root, true);
+        n.set_active(false);
+    }
+    e.hiding_ = false;
+
+    if (!shut_down_) {
+        if (auto* events = world().service<EventComponent>()) {
+            auto args = events->acquire<HideEntityCompleteEventArgs>();
+            args->entity_id = e.id_;
+            args->entity_asset_name = e.asset_name_;
+            args->entity_group_name = e.group_->name();
+            args->user_data = user_data;
+            events->fire(this, std::move(args));
+        }
+    }
+    std::unique_ptr<Entity> gone = whole ? e.group_->release(e) : e.group_->remove_instance(e);
+    if (gone) {
+        if (gone->logic_ && alive(*gone)) gone->logic_->entity_ = nullptr;
+        if (engine::Node* n = gone->node(); n && !shut_down_) n->destroy();
+        released_.push_back(std::move(gone));
+    }
+}
+
+// Queries ------------------------------------------------------------------------------
+
+bool EntityComponent::has_entity(int entity_id) const {
+    return shown_.count(entity_id) > 0;
+}
+
+bool EntityComponent::is_loading_entity(int entity_id) const {
+    return loading_.count(entity_id) > 0;
+}
+
+bool EntityComponent::is_valid_entity(const Entity* entity) const {
+    if (!entity) return false;
+    auto it = shown_.find(entity->id());
+    return it != shown_.end() && it->second == entity;
+}
+
+Entity* EntityComponent::get_entity(int entity_id) const {
+    auto it = shown_.find(entity_id);
+    return it == shown_.end() ? nullptr : it->second;
+}
+
+std::vector<Entity*> EntityComponent::get_all_loaded_entities() const {
+    std::vector<Entity*> out;
+    for (auto& [id, e] : shown_) out.push_back(e);
+    return out;
+}
+
+std::vector<int> EntityComponent::get_all_loading_entity_ids() const {
+    std::vector<int> out;
+    for (auto& [id, p] : loading_) out.push_back(id);
+    return out;
+}
+
+// Attaching ----------------------------------------------------------------------------
+
+bool EntityComponent::attach_entity(int child_id, int parent_id, engine::Node* parent_transform,
+                                    UserData user_data) {
+    Entity* child = get_entity(child_id);
+    Entity* parent = get_entity(parent_id);
+    auto refuse = [&](const std::string& why) {
+        engine::log_warning("Can not attach entity '" + id_text(child_id) + "' to entity '" +
+                            id_text(parent_id) + "': " + why);
+        return false;
+    };
+    if (!child || !parent || !alive(*child) || !alive(*parent)) return refuse("both must be shown");
+    if (child == parent) return refuse("an entity cannot be attached to itself");
+    for (Entity* a = parent; a; a = a->parent_)
+        if (a == child) return refuse("the parent is attached to the child");
+    engine::Node& parent_node = *parent->node();
+    engine::Node& at = parent_transform ? *parent_transform : parent_node;
+    if (&at != &parent_node && !at.is_descendant_of(parent_node))
+        return refuse("the attach node is not part of the parent entity");
+    if (child->parent_) detach(*child, user_data);
+
+    engine::Node& n = *child->node();
+    n.set_parent(&at, false);
+    n.set_local_position(engine::Vec3(0));
+    n.set_local_rotation(engine::Quat(1, 0, 0, 0));
+    child->parent_ = parent;
+    parent->children_.push_back(child);
+    if (parent->logic_ && child->logic_) parent->logic_->OnAttached(*child->logic_, at, user_data);
+    return true;
+}
+
+bool EntityComponent::attach_entity(int child_id, int parent_id, std::string_view parent_path,
+                                    UserData user_data) {
+    Entity* parent = get_entity(parent_id);
+    engine::Node* parent_node = parent ? parent->node() : nullptr;
+    engine::Node* at = parent_node ? parent_node->find(parent_path) : nullptr;
+    if (parent_node && !at) {
+        engine::log_warning("Can not attach entity '" + id_text(child_id) + "': entity '" +
+                            id_text(parent_id) + "' has no node '" + std::string(parent_path) +
+                            "'");
+        return false;
+    }
+    return attach_entity(child_id, parent_id, at, std::move(user_data));
+}
+
+bool EntityComponent::detach_entity(int child_id, UserData user_data) {
+    Entity* child = get_entity(child_id);
+    if (!child || !child->parent_) return false;
+    detach(*child, user_data);
+    return true;
+}
+
+void EntityComponent::detach_child_entities(int parent_id, UserData user_data) {
+    Entity* parent = get_entity(parent_id);
+    if (!parent) return;
+    const std::vector<Entity*> children = parent->children_;
+    for (Entity* c : children) detach(*c, user_data);
+}
+
+void EntityComponent::detach(Entity& child, const UserData& user_data) {
+    Entity* parent = child.parent_;
+    if (!parent) return;
+    std::erase(parent->children_, &child);
+    child.parent_ = nullptr;
+    if (!alive(child)) return;
+    engine::Node* root = child.group_->root();
+    if (root) child.node()->set_parent(root, true);
+    if (parent->logic_ && child.logic_ && alive(*parent))
+        parent->logic_->OnDetached(*child.logic_, user_data);
+}
+
+Entity* EntityComponent::get_parent_entity(int child_id) const {
+    Entity* child = get_entity(child_id);
+    return child ? child->parent_ : nullptr;
+}
+
+std::vector<Entity*> EntityComponent::get_child_entities(int parent_id) const {
+    Entity* parent = get_entity(parent_id);
+    return parent ? parent->children_ : std::vector<Entity*>{};
+}
+
+// Frame --------------------------------------------------------------------------------
+
+bool EntityComponent::alive(const Entity& e) const {
+    engine::Node* n = e.node();
+    return n && !n->is_destroyed();
+}
+
+void EntityComponent::drop_dead_entities() {
+    // Nodes destroyed from outside (a game object destroying an entity's node): forget them
+    // without running hooks on their destroyed logic.
+    for (auto& [name, group] : groups_) {
+        std::vector<Entity*> dead;
+        for (auto& e : group->instances_)
+            if (!alive(*e)) dead.push_back(e.get());
+        for (Entity* e : dead) {
+            if (e->shown_)
+                engine::log_warning("Entity '" + id_text(e->id_) +
+                                    "' was destroyed outside the entity manager");
+            for (Entity* c : e->children_) c->parent_ = nullptr;
+            e->children_.clear();
+            if (e->parent_) std::erase(e->parent_->children_, e);
+            e->parent_ = nullptr;
+            if (e->shown_) shown_.erase(e->id_);
+            e->shown_ = false;
+            released_.push_back(group->remove_instance(*e));
+        }
+    }
+}
+
+void EntityComponent::update() {
+    if (shut_down_) return;
+    released_.clear();
+    drop_dead_entities();
+
+    // Entities shown by this update get their first OnUpdate at the next one.
+    std::vector<std::pair<int, Entity*>> updating(shown_.begin(), shown_.end());
+
+    std::vector<FailedShow> failed = std::move(failed_);
+    failed_.clear();
+    for (const FailedShow& f : failed) fail_now(f);
+    run_pending_shows();
+
+    const float dt = world().time().delta_time;
+    const float real_dt = world().time().unscaled_delta_time;
+    for (auto& [id, e] : updating) {
+        if (shut_down_) return;
+        auto it = shown_.find(id);
+        if (it == shown_.end() || it->second != e || !alive(*e) || !e->logic_) continue;
+        e->logic_->OnUpdate(dt, real_dt);
+    }
+}
+
+void EntityComponent::shut_down() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    loading_.clear();
+    failed_.clear();
+    while (!shown_.empty()) {
+        Entity* e = shown_.begin()->second;
+        while (e->parent_) e = e->parent_;
+        hide(*e, true, {});
+    }
+}
+
+void register_entity_component(engine::ComponentRegistry& registry) {
+    using Reader = std::function<bool(EntityComponent&, const engine::Json&, std::string&)>;
+    // "groups": ["Default", {"name": "Effect", "capacity": 32}, ...]
+    registry.add<EntityComponent>("EntityComponent")
+        .field("groups", Reader([](EntityComponent& c, const engine::Json& j, std::string& e) {
+                   if (!j.is_array()) {
+                       e = "expected an array of group names or {\"name\", \"capacity\"} objects";
+                       return false;
+                   }
+                   for (const engine::Json& g : j) {
+                       std::string name;
+                       int capacity = static_cast<int>(EntityComponent::kDefaultInstanceCapacity);
+                       if (g.is_string()) {
+                           name = g.get<std::string>();
+                       } else if (g.is_object() && g.contains("name") && g["name"].is_string()) {
+                           name = g["name"].get<std::string>();
+                           for (auto& [key, value] : g.items()) {
+                               if (key == "name") continue;
+                               if (key != "capacity") {
+                                   e = "unknown group key \"" + key + "\"";
+                                   return false;
+                               }
+                               if (!engine::read_json_value(value, capacity, e)) return false;
+                           }
+                       } else {
+                           e = "a group is a name or an object with a \"name\"";
+                           return false;
+                       }
+                       if (capacity < 0) {
+                           e = "group '" + name + "': capacity must not be negative";
+                           return false;
+                       }
+                       if (!c.add_entity_group(std::move(name), static_cast<size_t>(capacity))) {
+                           e = "duplicate or empty group name";
+                           return false;
+                       }
+                   }
+                   return true;
+               }));
+}
+
+}  // namespace fw
