@@ -1,0 +1,325 @@
+#include "engine/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+#include "engine/render/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/joystick.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_effect.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kRenderOrder = -10;
+constexpr int kInputOrder = 50;
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width),
+                y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// A point where the ray meets the node's z = 0 plane, in its local space.
+bool ray_to_local(const Node& node, const CameraRay& ray, Vec2& local, Vec3& world_point) {
+    const Mat4 inv = glm::inverse(node.world_matrix());
+    const Vec3 o = inv * Vec4(ray.origin, 1);
+    const Vec3 d = inv * Vec4(ray.direction, 0);
+    if (std::abs(d.z) < 1e-9f) return false;
+    const float t = -o.z / d.z;
+    if (t < 0) return false;
+    local = {o.x + d.x * t, o.y + d.y * t};
+    world_point = node.transform_point({local.x, local.y, 0});
+    return true;
+}
+
+Color multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+}  // namespace
+
+UiSystem::UiSystem(World& world, std::string font_dir)
+    : world_(world), fonts_(std::move(font_dir)) {
+    world_.set_service<UiSystem>(this);
+    if (!world_.service<UiDrawQueue>()) {
+        world_.set_service<UiDrawQueue>(&own_queue_);
+        owns_queue_ = true;
+    }
+    systems_.push_back(world_.add_system(
+        Phase::Input, [this] { process_pointer(); }, kInputOrder));
+    systems_.push_back(world_.add_system(
+        Phase::Render, [this] { on_render(); }, kRenderOrder));
+}
+
+UiSystem::~UiSystem() {
+    for (auto id : systems_) world_.remove_system(id);
+    for (Joystick* j : joysticks_) j->detach_from_system();
+    if (world_.service<UiSystem>() == this) world_.set_service<UiSystem>(nullptr);
+    if (owns_queue_ && world_.service<UiDrawQueue>() == &own_queue_)
+        world_.set_service<UiDrawQueue>(nullptr);
+}
+
+TexturePtr UiSystem::load_texture(const std::string& name) {
+    if (auto it = textures_.find(name); it != textures_.end()) return it->second;
+    TexturePtr tex;
+    AssetSource* assets = world_.assets();
+    if (auto bytes = assets ? assets->read(name) : std::nullopt)
+        tex = Texture::decode(*bytes, name);
+    if (!tex) log_warning("UI: cannot load picture '" + name + "'");
+    textures_[name] = tex;
+    return tex;
+}
+
+UiSpritePtr UiSystem::rounded_sprite() {
+    if (rounded_) return rounded_;
+    constexpr int kSize = 64;
+    constexpr float kRadius = 32;
+    std::vector<uint8_t> px(kSize * kSize * 4, 255);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float dx = x + 0.5f - kSize * 0.5f, dy = y + 0.5f - kSize * 0.5f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float a = std::clamp(kRadius - d, 0.0f, 1.0f);  // one pixel of antialiasing
+            px[(y * kSize + x) * 4 + 3] = static_cast<uint8_t>(a * 255 + 0.5f);
+        }
+    auto tex = std::make_shared<Texture>(kSize, kSize, std::move(px));
+    tex->set_name("ui-rounded");
+    rounded_ = UiSprite::from_texture(tex);
+    rounded_->border = {31, 31, 31, 31};
+    return rounded_;
+}
+
+void UiSystem::add_joystick(Joystick* j) {
+    if (std::find(joysticks_.begin(), joysticks_.end(), j) == joysticks_.end())
+        joysticks_.push_back(j);
+}
+
+void UiSystem::remove_joystick(Joystick* j) {
+    std::erase(joysticks_, j);
+}
+
+void UiSystem::layout_node(Node& node) {
+    if (!node.active_in_hierarchy()) return;
+    if (Canvas* c = node.get_component<Canvas>(); c && c->is_root()) c->fit_to_camera();
+    if (RectTransform* rt = rect_of(node)) rt->apply();
+    for (auto& comp : node.components()) {
+        if (comp->is_destroyed() || !comp->enabled()) continue;
+        if (auto* lc = dynamic_cast<LayoutController*>(comp.get())) lc->layout_node();
+    }
+    for (Node* child : node.children()) layout_node(*child);
+}
+
+void UiSystem::layout() {
+    for (Node* root : world_.root_nodes()) {
+        for (Canvas* c : root->get_components_in_children<Canvas>()) {
+            if (c->is_root()) layout_node(c->node());
+        }
+    }
+}
+
+void UiSystem::collect_node(Node& node, Canvas* canvas, bool raycast, bool clip,
+                            PixelRect clip_rect, std::vector<Entry>& out) {
+    if (!node.active_in_hierarchy()) return;
+    if (Canvas* c = node.get_component<Canvas>(); c && c->enabled()) canvas = c;
+    if (node.get_component<GraphicRaycaster>()) raycast = true;
+    if (RectMask* m = node.get_component<RectMask>(); m && m->enabled() && canvas) {
+        if (Camera* cam = canvas->render_camera(); cam && rect_of(node)) {
+            const auto corners = rect_of(node)->world_corners();
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (const Vec3& w : corners) {
+                const Vec3 s = cam->world_to_screen_point(w);
+                x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x),
+                y1 = std::max(y1, s.y);
+            }
+            const PixelRect r{x0, y0, x1 - x0, y1 - y0};
+            clip_rect = clip ? intersect(clip_rect, r) : r;
+            clip = true;
+        }
+    }
+    for (Graphic* g : node.get_components<Graphic>()) {
+        if (!g->enabled()) continue;
+        out.push_back({g, canvas, canvas ? canvas->render_camera() : nullptr,
+                       canvas ? canvas->effective_sorting_order() : 0, raycast, clip, clip_rect});
+    }
+    for (Node* child : node.children()) collect_node(*child, canvas, raycast, clip, clip_rect, out);
+}
+
+std::vector<UiSystem::Entry> UiSystem::collect() {
+    std::vector<Entry> out;
+    for (Node* root : world_.root_nodes())
+        for (Canvas* c : root->get_components_in_children<Canvas>())
+            if (c->is_root() && c->enabled()) collect_node(c->node(), c, false, false, {}, out);
+    return out;
+}
+
+std::vector<RaycastHit> UiSystem::raycast_all(Vec2 p) {
+    struct Ranked {
+        RaycastHit hit;
+        float camera_depth;
+        size_t index;
+    };
+    std::vector<Ranked> hits;
+    const std::vector<Entry> entries = collect();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (!e.raycastable || !e.camera || !e.graphic->raycast_target) continue;
+        if (e.clip && !(p.x >= e.clip_rect.x && p.y >= e.clip_rect.y &&
+                        p.x <= e.clip_rect.x + e.clip_rect.width &&
+                        p.y <= e.clip_rect.y + e.clip_rect.height))
+            continue;
+        const Node& n = e.graphic->node();
+        if (!CanvasGroup::blocks_raycasts_of(n)) continue;
+        Vec2 local;
+        Vec3 world_point;
+        if (!ray_to_local(n, e.camera->screen_point_to_ray(p), local, world_point)) continue;
+        if (!e.graphic->hit_test(local)) continue;
+        hits.push_back({{e.graphic, e.canvas, e.sorting_order, world_point}, e.camera->depth, i});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.camera_depth != b.camera_depth) return a.camera_depth > b.camera_depth;
+        if (a.hit.sorting_order != b.hit.sorting_order)
+            return a.hit.sorting_order > b.hit.sorting_order;
+        return a.index > b.index;
+    });
+    std::vector<RaycastHit> out;
+    for (auto& h : hits) out.push_back(h.hit);
+    return out;
+}
+
+void UiSystem::build_draw_items(UiDrawQueue& queue) {
+    UiMesh mesh;
+    for (const Entry& e : collect()) {
+        if (!e.camera) continue;
+        Graphic& g = *e.graphic;
+        Node& n = g.node();
+        const float alpha = CanvasGroup::alpha_of(n) * g.alpha_multiplier();
+        if (alpha <= 0.001f) continue;
+        mesh.clear();
+        g.populate(mesh);
+        if (mesh.indices.empty()) continue;
+        const Mat4 m = n.world_matrix();
+        const Color tint = g.state_tint();
+        UIEffect* effect = n.get_component<UIEffect>();
+        auto emit = [&](Vec2 offset, const Color* flat) {
+            UiDrawItem item;
+            item.camera = e.camera;
+            item.sorting_order = e.sorting_order;
+            item.texture = g.main_texture();
+            item.grey =
+                effect && effect->enabled() ? std::clamp(effect->effect_factor, 0.0f, 1.0f) : 0;
+            item.clip = e.clip;
+            item.clip_rect = e.clip_rect;
+            item.vertices.reserve(mesh.vertices.size());
+            for (const UiMeshVertex& v : mesh.vertices) {
+                Color c = flat ? Color{flat->r, flat->g, flat->b, flat->a * v.color.a}
+                               : multiply(v.color, tint);
+                c.a *= alpha;
+                const Vec3 w = m * Vec4(v.position + offset, 0, 1);
+                item.vertices.push_back({w, v.uv, c});
+            }
+            item.indices = mesh.indices;
+            queue.items.push_back(std::move(item));
+        };
+        if (Shadow* s = n.get_component<Shadow>(); s && s->enabled()) emit(s->distance, &s->color);
+        emit({0, 0}, nullptr);
+    }
+}
+
+void UiSystem::on_render() {
+    layout();
+    if (UiDrawQueue* q = world_.service<UiDrawQueue>()) build_draw_items(*q);
+}
+
+PointerHandler* UiSystem::live(const Target& t) const {
+    auto node = t.node.lock();
+    if (!node || node->is_destroyed() || !node->active_in_hierarchy()) return nullptr;
+    for (auto& c : node->components())
+        if (!c->is_destroyed() && dynamic_cast<PointerHandler*>(c.get()) == t.handler)
+            return t.handler;
+    return nullptr;
+}
+
+namespace {
+
+// The first component on the node or above that wants `what` (press or drag).
+template <class Want>
+std::pair<Node*, PointerHandler*> find_handler(Node* from, Want want) {
+    for (Node* n = from; n; n = n->parent())
+        for (auto& c : n->components()) {
+            if (c->is_destroyed() || !c->is_active_and_enabled()) continue;
+            if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && want(*h)) return {n, h};
+        }
+    return {nullptr, nullptr};
+}
+
+}  // namespace
+
+void UiSystem::process_pointer() {
+    Input& in = world_.input();
+    const Vec2 p = in.pointer_position();
+    layout();
+    if (in.pointer_down()) {
+        press_ = drag_ = {};
+        dragging_ = false;
+        pressing_ = true;
+        press_position_ = last_position_ = p;
+        const auto hits = raycast_all(p);
+        if (!hits.empty()) {
+            Node* hit = &hits.front().graphic->node();
+            auto [pn, ph] =
+                find_handler(hit, [](const PointerHandler& h) { return h.wants_press(); });
+            auto [dn, dh] =
+                find_handler(hit, [](const PointerHandler& h) { return h.wants_drag(); });
+            if (ph) press_ = {pn->ref(), ph};
+            if (dh) drag_ = {dn->ref(), dh};
+            if (ph) ph->on_pointer_down({p, {0, 0}, p, hits.front().canvas->render_camera()});
+        }
+    }
+    auto event_for = [&](const Target& t, Vec2 delta) {
+        Camera* cam = nullptr;
+        if (auto n = t.node.lock())
+            if (Canvas* c = n->get_component_in_parent<Canvas>()) cam = c->render_camera();
+        return PointerEvent{p, delta, press_position_, cam};
+    };
+    if (pressing_ && p != last_position_) {
+        const Vec2 delta = p - last_position_;
+        if (!dragging_ && glm::length(p - press_position_) >= kDragThreshold) {
+            if (PointerHandler* d = live(drag_)) {
+                dragging_ = true;
+                d->on_begin_drag(event_for(drag_, delta));
+            }
+        }
+        if (dragging_)
+            if (PointerHandler* d = live(drag_)) d->on_drag(event_for(drag_, delta));
+        last_position_ = p;
+    }
+    if (pressing_ && in.pointer_up()) {
+        pressing_ = false;
+        PointerHandler* ph = live(press_);
+        if (ph) ph->on_pointer_up(event_for(press_, {0, 0}));
+        if (dragging_)
+            if (PointerHandler* d = live(drag_)) d->on_end_drag(event_for(drag_, {0, 0}));
+        // A click needs the release over the pressed handler, and no drag taken by another.
+        const bool dragged_elsewhere = dragging_ && drag_.handler != press_.handler;
+        if (ph && live(press_) && !dragged_elsewhere) {
+            const auto hits = raycast_all(p);
+            if (!hits.empty()) {
+                auto [n, h] = find_handler(&hits.front().graphic->node(),
+                                           [](const PointerHandler& x) { return x.wants_press(); });
+                if (h == ph) ph->on_pointer_click(event_for(press_, {0, 0}));
+            }
+        }
+        press_ = drag_ = {};
+        dragging_ = false;
+    }
+    const auto sticks = joysticks_;
+    for (Joystick* j : sticks) j->poll(in);
+}
+
+}  // namespace engine
