@@ -107,9 +107,9 @@ TweenManager::Data* TweenManager::editable_sequence(TweenId id) {
     return s;
 }
 
-TweenManager::Data* TweenManager::take_for_sequence(TweenId seq, TweenId child) {
+TweenManager::Data* TweenManager::take_for_sequence(TweenId seq, const Tween& child) {
     Data* s = editable_sequence(seq);
-    Data* c = find(child);
+    Data* c = child.manager_ == this ? find(child.id_) : nullptr;
     if (!s || !c) return nullptr;
     if (c->parent || c->started || c == &s->root()) {
         engine::log_warning(
@@ -143,7 +143,7 @@ std::unique_ptr<TweenManager::Data> TweenManager::detach(Data& child) {
 
 Sequence& Sequence::append(const Tween& tween) {
     if (!manager_) return *this;
-    auto* c = manager_->take_for_sequence(id_, tween.id());
+    auto* c = manager_->take_for_sequence(id_, tween);
     if (!c) return *this;
     auto* s = manager_->find(id_);
     const double at = s->duration;
@@ -154,7 +154,7 @@ Sequence& Sequence::append(const Tween& tween) {
 
 Sequence& Sequence::join(const Tween& tween) {
     if (!manager_) return *this;
-    auto* c = manager_->take_for_sequence(id_, tween.id());
+    auto* c = manager_->take_for_sequence(id_, tween);
     if (!c) return *this;
     auto* s = manager_->find(id_);
     manager_->add_item(*s, {s->last_at, manager_->detach(*c), {}});
@@ -163,7 +163,7 @@ Sequence& Sequence::join(const Tween& tween) {
 
 Sequence& Sequence::insert(float seconds, const Tween& tween) {
     if (!manager_) return *this;
-    auto* c = manager_->take_for_sequence(id_, tween.id());
+    auto* c = manager_->take_for_sequence(id_, tween);
     if (!c) return *this;
     auto* s = manager_->find(id_);
     s->last_at = std::max(0.f, seconds);

@@ -278,7 +278,7 @@ class TweenManager {
     Data* find(TweenId id) const;
     Data* find_top(TweenId id) const;  // only when not inside a sequence
     Data* editable_sequence(TweenId id);
-    Data* take_for_sequence(TweenId seq, TweenId child);
+    Data* take_for_sequence(TweenId seq, const Tween& child);
     void add_item(Data& seq, Item item);
     std::unique_ptr<Data> detach(Data& child);
 

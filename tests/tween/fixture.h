@@ -12,7 +12,7 @@ namespace tween_test {
 constexpr double kFrame = 1.0 / 60;
 
 class TweenTest : public ::testing::Test {
-protected:
+  protected:
     TweenTest() { world.set_service<tween::TweenManager>(&tweens); }
 
     void frames(int n) {
