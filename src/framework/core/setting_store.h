@@ -80,7 +80,8 @@ class SettingStore {
     bool open_database(const std::string& file, bool create, std::string& error, bool& damaged);
     bool load_values(std::string& error, bool& damaged);
     bool make_backup();
-    bool restore_backup(const std::string& damaged_error);
+    // Puts the backup in place of a missing store, else starts an empty one.
+    bool restore_backup();
     void set_aside(const std::string& file);
 
     sqlite3* db_ = nullptr;

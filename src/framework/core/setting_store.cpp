@@ -1,0 +1,430 @@
+#include "framework/core/setting_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/log.h"
+
+namespace fw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stored type codes of the "type" column.
+enum StoredType : int { kInt = 0, kFloat = 1, kBool = 2, kText = 3 };
+
+bool is_damage(int rc) {
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A failure with its SQLite code, so callers can tell damage from other trouble.
+struct SqlError {
+    int rc = SQLITE_OK;
+    std::string text;
+};
+
+bool exec(sqlite3* db, const char* sql, SqlError& err) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return true;
+    err.rc = rc;
+    err.text = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return false;
+}
+
+// PRAGMA quick_check answers one row "ok" for a sound database.
+bool quick_check(sqlite3* db, SqlError& err) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr);
+    std::string verdict;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            verdict = text ? reinterpret_cast<const char*>(text) : "";
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) {
+        err.rc = rc;
+        err.text = sqlite3_errstr(rc);
+        return false;
+    }
+    if (verdict != "ok") {
+        err.rc = SQLITE_CORRUPT;
+        err.text = "quick_check: " + verdict;
+        return false;
+    }
+    return true;
+}
+
+// Makes a rename or new file in `folder` durable.
+void sync_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string utc_stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+void remove_quietly(const std::string& file) {
+    std::error_code ec;
+    fs::remove(file, ec);
+}
+
+// The side files SQLite may keep next to a database.
+constexpr const char* kSideSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// Copies the database `from` (a live connection) into a new file `to` through the backup
+// API, written durably; false with `err` on failure (the partial file is removed).
+bool copy_database(sqlite3* from, const std::string& to, SqlError& err) {
+    remove_quietly(to);
+    for (const char* s : kSideSuffixes) remove_quietly(to + s);
+    sqlite3* dest = nullptr;
+    int rc =
+        sqlite3_open_v2(to.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK &&
+        exec(dest, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", err)) {
+        sqlite3_backup* b = sqlite3_backup_init(dest, "main", from, "main");
+        if (b) {
+            rc = sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+        } else {
+            rc = sqlite3_errcode(dest);
+        }
+        if (rc != SQLITE_OK) {
+            err.rc = rc;
+            err.text = sqlite3_errstr(rc);
+        }
+    } else if (rc != SQLITE_OK) {
+        err.rc = rc;
+        err.text = sqlite3_errstr(rc);
+    }
+    const bool ok = err.rc == SQLITE_OK;
+    sqlite3_close(dest);
+    if (!ok) remove_quietly(to);
+    return ok;
+}
+
+}  // namespace
+
+SettingStore::~SettingStore() {
+    close();
+}
+
+void SettingStore::close() {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+bool SettingStore::open(const std::string& folder) {
+    close();
+    values_.clear();
+    folder_ = folder;
+    path_ = (fs::path(folder) / kFileName).string();
+    open_result_ = OpenResult::Failed;
+
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        engine::log_error(engine::format_message(
+            "Settings folder '{0}' can not be created; settings are kept in memory only.",
+            {folder}));
+        return false;
+    }
+    const std::string backup = path_ + kBackupSuffix;
+    const bool existed = fs::exists(path_, ec);
+    if (!existed && fs::exists(backup, ec)) {
+        // A store that vanished while its backup stayed (e.g. a restore cut short).
+        engine::log_warning(engine::format_message(
+            "Settings store '{0}' is missing; restoring its backup.", {path_}));
+        if (restore_backup()) return true;
+    }
+
+    std::string error;
+    bool damaged = false;
+    if (open_database(path_, true, error, damaged)) {
+        open_result_ = existed ? OpenResult::Opened : OpenResult::Created;
+        make_backup();
+        return true;
+    }
+    if (!damaged) {
+        engine::log_error(engine::format_message(
+            "Settings store '{0}' can not be opened ({1}); settings are kept in memory only.",
+            {path_, error}));
+        return false;
+    }
+    engine::log_error(
+        engine::format_message("Settings store '{0}' is damaged: {1}", {path_, error}));
+    set_aside(path_);
+    return restore_backup();
+}
+
+bool SettingStore::open_database(const std::string& file, bool create, std::string& error,
+                                 bool& damaged) {
+    damaged = false;
+    values_.clear();
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    SqlError err;
+    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        err.rc = rc;
+        err.text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    } else {
+        sqlite3_busy_timeout(db_, 2000);
+        // Rollback journal with full sync: a committed save survives a power cut, a crash
+        // mid-save rolls back to the previous save when the file is next opened.
+        if (exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", err) &&
+            quick_check(db_, err) &&
+            exec(db_,
+                 "CREATE TABLE IF NOT EXISTS settings ("
+                 "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+                 err)) {
+            std::string load_error;
+            if (load_values(load_error, damaged)) return true;
+            err.rc = damaged ? SQLITE_CORRUPT : SQLITE_ERROR;
+            err.text = load_error;
+        }
+    }
+    damaged = is_damage(err.rc);
+    error = err.text;
+    close();
+    values_.clear();
+    return false;
+}
+
+bool SettingStore::load_values(std::string& error, bool& damaged) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const unsigned char* key_text = sqlite3_column_text(st, 0);
+        std::string key = key_text ? reinterpret_cast<const char*>(key_text) : "";
+        switch (sqlite3_column_int(st, 1)) {
+            case kInt:
+                values_[key] = sqlite3_column_int(st, 2);
+                break;
+            case kFloat:
+                values_[key] = static_cast<float>(sqlite3_column_double(st, 2));
+                break;
+            case kBool:
+                values_[key] = sqlite3_column_int(st, 2) != 0;
+                break;
+            case kText: {
+                const unsigned char* v = sqlite3_column_text(st, 2);
+                values_[key] = std::string(v ? reinterpret_cast<const char*>(v) : "",
+                                           static_cast<size_t>(sqlite3_column_bytes(st, 2)));
+                break;
+            }
+            default:
+                engine::log_warning(engine::format_message(
+                    "Setting '{0}' has an unknown stored type and is skipped.", {key}));
+        }
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_DONE) return true;
+    damaged = is_damage(rc);
+    error = sqlite3_errstr(rc);
+    return false;
+}
+
+void SettingStore::set_aside(const std::string& file) {
+    std::string aside = file + ".damaged-" + utc_stamp();
+    std::error_code ec;
+    for (int n = 1; fs::exists(aside, ec); ++n)
+        aside = file + ".damaged-" + utc_stamp() + "-" + std::to_string(n);
+    fs::rename(file, aside, ec);
+    if (ec) {
+        engine::log_error(engine::format_message(
+            "Can not set aside damaged settings store '{0}': {1}", {file, ec.message()}));
+    } else {
+        engine::log_error(
+            engine::format_message("Damaged settings store set aside as '{0}'.", {aside}));
+    }
+    // A journal beside a damaged file belongs to it; it must never be applied to a restore.
+    for (const char* s : kSideSuffixes) {
+        if (!fs::exists(file + s, ec)) continue;
+        fs::rename(file + s, aside + s, ec);
+    }
+    sync_folder(folder_);
+}
+
+bool SettingStore::restore_backup() {
+    const std::string backup = path_ + kBackupSuffix;
+    const std::string restoring = path_ + ".restore";
+    std::error_code ec;
+    bool restored = false;
+    if (fs::exists(backup, ec)) {
+        // Check the backup, then copy it aside and rename it in, so a crash mid-copy never
+        // leaves a half-written store in place.
+        sqlite3* from = nullptr;
+        SqlError err;
+        if (sqlite3_open_v2(backup.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            quick_check(from, err) && copy_database(from, restoring, err)) {
+            fs::rename(restoring, path_, ec);
+            restored = !ec;
+            sync_folder(folder_);
+        } else {
+            engine::log_error(engine::format_message("Settings backup '{0}' is not usable: {1}",
+                                                     {backup, err.text}));
+        }
+        sqlite3_close(from);
+    }
+    std::string error;
+    bool damaged = false;
+    if (restored && open_database(path_, false, error, damaged)) {
+        open_result_ = OpenResult::RestoredBackup;
+        engine::log_error(
+            engine::format_message("Settings store restored from backup '{0}'.", {backup}));
+        return true;
+    }
+    if (restored) set_aside(path_);  // the copy did not open either
+    if (open_database(path_, true, error, damaged)) {
+        open_result_ = OpenResult::ResetDamaged;
+        engine::log_error("Settings store starts from defaults.");
+        return true;
+    }
+    open_result_ = OpenResult::Failed;
+    engine::log_error(engine::format_message(
+        "Settings store '{0}' can not be created ({1}); settings are kept in memory only.",
+        {path_, error}));
+    return false;
+}
+
+bool SettingStore::make_backup() {
+    const std::string backup = path_ + kBackupSuffix;
+    const std::string temp = backup + ".tmp";
+    SqlError err;
+    if (!copy_database(db_, temp, err)) {
+        engine::log_warning(engine::format_message("Settings backup failed: {0}", {err.text}));
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(temp, backup, ec);
+    sync_folder(folder_);
+    if (ec) {
+        engine::log_warning(engine::format_message("Settings backup failed: {0}", {ec.message()}));
+        return false;
+    }
+    return true;
+}
+
+bool SettingStore::remove(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return false;
+    values_.erase(it);
+    return true;
+}
+
+std::vector<std::string> SettingStore::keys() const {
+    std::vector<std::string> out;
+    for (auto& [k, v] : values_) out.push_back(k);
+    return out;
+}
+
+const SettingValue* SettingStore::find(std::string_view key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+template <class T>
+T typed_get(const SettingStore& store, std::string_view key, T fallback, const char* type) {
+    const SettingValue* v = store.find(key);
+    if (!v) return fallback;
+    if (const T* t = std::get_if<T>(v)) return *t;
+    engine::log_warning(engine::format_message("Setting '{0}' is not stored as {1}.", {key, type}));
+    return fallback;
+}
+
+}  // namespace
+
+bool SettingStore::get_bool(std::string_view key, bool fallback) const {
+    return typed_get<bool>(*this, key, fallback, "bool");
+}
+int SettingStore::get_int(std::string_view key, int fallback) const {
+    return typed_get<int>(*this, key, fallback, "int");
+}
+float SettingStore::get_float(std::string_view key, float fallback) const {
+    return typed_get<float>(*this, key, fallback, "float");
+}
+std::string SettingStore::get_string(std::string_view key, std::string_view fallback) const {
+    return typed_get<std::string>(*this, key, std::string(fallback), "text");
+}
+
+bool SettingStore::save() {
+    if (!db_) {
+        engine::log_error("Settings store is not open; the settings are not saved.");
+        return false;
+    }
+    SqlError err;
+    sqlite3_stmt* insert = nullptr;
+    bool ok = exec(db_, "BEGIN IMMEDIATE", err);
+    if (ok) ok = exec(db_, "DELETE FROM settings", err);
+    if (ok) {
+        const int rc =
+            sqlite3_prepare_v2(db_, "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3)",
+                               -1, &insert, nullptr);
+        if (rc != SQLITE_OK) {
+            err.rc = rc;
+            err.text = sqlite3_errmsg(db_);
+            ok = false;
+        }
+    }
+    for (auto it = values_.begin(); ok && it != values_.end(); ++it) {
+        const auto& [key, value] = *it;
+        sqlite3_reset(insert);
+        sqlite3_clear_bindings(insert);
+        sqlite3_bind_text(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (const int* i = std::get_if<int>(&value)) {
+            sqlite3_bind_int(insert, 2, kInt);
+            sqlite3_bind_int(insert, 3, *i);
+        } else if (const float* f = std::get_if<float>(&value)) {
+            sqlite3_bind_int(insert, 2, kFloat);
+            sqlite3_bind_double(insert, 3, *f);
+        } else if (const bool* b = std::get_if<bool>(&value)) {
+            sqlite3_bind_int(insert, 2, kBool);
+            sqlite3_bind_int(insert, 3, *b ? 1 : 0);
+        } else {
+            const std::string& s = std::get<std::string>(value);
+            sqlite3_bind_int(insert, 2, kText);
+            sqlite3_bind_text(insert, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+        }
+        const int rc = sqlite3_step(insert);
+        if (rc != SQLITE_DONE) {
+            err.rc = rc;
+            err.text = sqlite3_errmsg(db_);
+            ok = false;
+        }
+    }
+    sqlite3_finalize(insert);
+    if (ok) ok = exec(db_, "COMMIT", err);
+    if (!ok) {
+        SqlError ignored;
+        exec(db_, "ROLLBACK", ignored);
+        engine::log_error(engine::format_message("Settings store save failed: {0}", {err.text}));
+    }
+    return ok;
+}
+
+}  // namespace fw
