@@ -74,8 +74,8 @@ class SoundFixture : public ::testing::Test {
     }
 
     fs::path root;
+    engine::HeadlessAudioDevice device{16};  // outlives the world's nodes
     engine::World world;
-    engine::HeadlessAudioDevice device{16};
     engine::AudioHookup hookup{world, device};
     fw::EventComponent* events = nullptr;
     SoundComponent* sound = nullptr;
@@ -249,8 +249,8 @@ TEST_F(SoundFixture, DestroyingTheManagerGivesChannelsBackAndIgnoresLateLoads) {
 }
 
 TEST(SoundScene, GroupsComeFromTheTemplate) {
+    engine::HeadlessAudioDevice device(8);  // outlives the world's nodes, as in the app
     engine::World world;
-    engine::HeadlessAudioDevice device(8);
     engine::AudioHookup hookup(world, device);
     fw::register_sound_components(world.registry());
     auto* node = engine::instantiate_template(world, R"({"name": "Framework", "components": [
