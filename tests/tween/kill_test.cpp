@@ -122,6 +122,23 @@ TEST_F(KillTest, CallbacksMayKillCompleteAndMakeAnyTween) {
     EXPECT_EQ(tweens.active_count(), 0u);
 }
 
+TEST_F(KillTest, CompletingItsOwnTargetFromItsUpdateFinishesEveryTweenOnce) {
+    float a = 0, b = 0;
+    int completions = 0;
+    auto count = [&] { ++completions; };
+    tween::Tween first = value_tween(a, 2);
+    first.set_target(&owner_a).on_complete(count).on_update([&] {
+        if (a > 0.5f) tweens.kill(&owner_a, true);
+    });
+    value_tween(b, 3).set_target(&owner_a).on_complete(count);
+    run(0.5);
+    EXPECT_FLOAT_EQ(a, 2.0f);
+    EXPECT_FLOAT_EQ(b, 3.0f);
+    EXPECT_EQ(completions, 2);
+    EXPECT_FALSE(first.is_active());
+    EXPECT_EQ(tweens.active_count(), 0u);
+}
+
 TEST_F(KillTest, KillInsideOnCompleteAndOnKillIsHarmless) {
     float v = 0;
     int kills = 0;
