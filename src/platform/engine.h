@@ -15,3 +15,5 @@
 #include "engine/core/templates.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/sdl/vibration.h"

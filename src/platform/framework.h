@@ -1,3 +1,18 @@
 #pragma once
 // The application framework as the game may use it.
+#include "framework/core/base_component.h"
+#include "framework/core/binary_row.h"
+#include "framework/core/config.h"
+#include "framework/core/data_node.h"
+#include "framework/core/data_table.h"
+#include "framework/core/event.h"
+#include "framework/core/localization.h"
 #include "framework/core/params.h"
+#include "framework/core/procedure.h"
+#include "framework/core/procedure_component.h"
+#include "framework/core/setting_component.h"
+#include "framework/core/variables.h"
+#include "framework/runtime/entity_component.h"
+#include "framework/runtime/entity_logic.h"
+#include "framework/runtime/resource_component.h"
+#include "framework/sound/sound_component.h"

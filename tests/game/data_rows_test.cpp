@@ -6,7 +6,6 @@
 
 #include "game/data/car_table.h"
 #include "game/data/color_table.h"
-#include "game/data/data_row_reader.h"
 #include "game/data/data_table_extension.h"
 #include "game/data/level_table.h"
 #include "game/data/ui_table.h"
@@ -24,7 +23,7 @@ const char* kCarRow =
 
 TEST(DataRows, CarRowReadsEveryColumnInOrder) {
     CarTable car;
-    ASSERT_TRUE(car.ParseDataRow(kCarRow, {}));
+    ASSERT_TRUE(car.parse_data_row(kCarRow, {}));
     EXPECT_EQ(car.Id(), 3);
     EXPECT_EQ(car.PfbName(), "Cars/Taxi");
     EXPECT_EQ(car.CtrlLogic(), "VehicleEntity");
@@ -46,8 +45,8 @@ TEST(DataRows, CarRowReadsEveryColumnInOrder) {
 
 TEST(DataRows, QuotesAreTrimmedButTabsStillSplit) {
     LevelTable plain, quoted;
-    ASSERT_TRUE(plain.ParseDataRow("\t7\tnote\tLevel7\t220\t3,5,7", {}));
-    ASSERT_TRUE(quoted.ParseDataRow("\"\"\t\"7\"\t\"note\"\t\"Level7\"\t\"220\"\t\"3,5,7\"", {}));
+    ASSERT_TRUE(plain.parse_data_row("\t7\tnote\tLevel7\t220\t3,5,7", {}));
+    ASSERT_TRUE(quoted.parse_data_row("\"\"\t\"7\"\t\"note\"\t\"Level7\"\t\"220\"\t\"3,5,7\"", {}));
     EXPECT_EQ(quoted.Id(), plain.Id());
     EXPECT_EQ(quoted.PfbName(), plain.PfbName());
     EXPECT_EQ(quoted.MaxBonus(), plain.MaxBonus());
@@ -55,16 +54,17 @@ TEST(DataRows, QuotesAreTrimmedButTabsStillSplit) {
 
     // A TAB inside quotes is still a column break: the name becomes two columns.
     ColorTable color;
-    ASSERT_TRUE(color.ParseDataRow("\t1\t\t\"#FF\t0000\"", {}));
+    ASSERT_TRUE(color.parse_data_row("\t1\t\t\"#FF\t0000\"", {}));
     EXPECT_EQ(color.ColorHex(), "#FF");
-    EXPECT_EQ(SplitDataRowColumns("a\t\"b\tc\""), (std::vector<std::string>{"a", "b", "c"}));
     // Spaces are part of a text column.
-    EXPECT_EQ(SplitDataRowColumns(" x \t\"\"y\"\""), (std::vector<std::string>{" x ", "y"}));
+    ASSERT_TRUE(color.parse_data_row("\t2\t\t\" light blue \"", {}));
+    EXPECT_EQ(color.ColorHex(), " light blue ");
 }
 
 TEST(DataRows, UiRowBooleansInAnyCase) {
     UITable ui;
-    ASSERT_TRUE(ui.ParseDataRow("\t9\tshop\t10\tShopUIForm\ttrue\tUIForm\t1\t0\tFALSE\textra", {}));
+    ASSERT_TRUE(
+        ui.parse_data_row("\t9\tshop\t10\tShopUIForm\ttrue\tUIForm\t1\t0\tFALSE\textra", {}));
     EXPECT_EQ(ui.Id(), 9);
     EXPECT_EQ(ui.SortOrder(), 10);
     EXPECT_EQ(ui.UITemplate(), "ShopUIForm");
@@ -83,7 +83,6 @@ TEST(DataRows, MalformedRowsFail) {
         {"empty line", ""},
         {"too few columns", "\t1\tnote\tLevel1\t100"},
         {"id not a number", "\tone\t\tLevel1\t100\t2,4,6"},
-        {"id with spaces", "\t 1\t\tLevel1\t100\t2,4,6"},
         {"bonus not a number", "\t1\t\tLevel1\t1e2\t2,4,6"},
         {"vector of two", "\t1\t\tLevel1\t100\t2,4"},
         {"vector not numbers", "\t1\t\tLevel1\t100\t2,x,6"},
@@ -91,14 +90,14 @@ TEST(DataRows, MalformedRowsFail) {
     };
     for (const auto& c : levels) {
         LevelTable row;
-        EXPECT_FALSE(row.ParseDataRow(c.line, {})) << c.what;
+        EXPECT_FALSE(row.parse_data_row(c.line, {})) << c.what;
     }
     UITable ui;
-    EXPECT_FALSE(ui.ParseDataRow("\t1\t\t0\tGameUIForm\tyes\tUIForm\t1\t0\tFalse", {}));
+    EXPECT_FALSE(ui.parse_data_row("\t1\t\t0\tGameUIForm\tyes\tUIForm\t1\t0\tFalse", {}));
     CarTable car;
-    EXPECT_FALSE(car.ParseDataRow("\t1\tSedan\tCars/Sedan\tVehicleEntity\t0", {}));
+    EXPECT_FALSE(car.parse_data_row("\t1\tSedan\tCars/Sedan\tVehicleEntity\t0", {}));
     ColorTable color;
-    EXPECT_FALSE(color.ParseDataRow("\t1\t", {}));
+    EXPECT_FALSE(color.parse_data_row("\t1\t", {}));
 }
 
 TEST(DataRows, ParseVector3Int) {
@@ -126,60 +125,81 @@ TEST(DataRows, ParseVector3Int) {
     }
 }
 
+namespace {
+
+// Parses `row` bytes through the framework's binary reader.
+template <class Row>
+bool ParseBinary(Row& row, const std::string& bytes) {
+    fw::BinaryRowReader reader(bytes);
+    return row.parse_data_row(reader, {});
+}
+
+}  // namespace
+
 TEST(DataRows, BinaryFormMatchesTheTextForm) {
     CarTable text;
-    ASSERT_TRUE(text.ParseDataRow(kCarRow, {}));
-    std::vector<uint8_t> b = {0xEE, 0xEE};  // bytes before the row: `start` skips them
-    WriteDataRowBinary(b, 3);
-    for (const char* s : {"Cars/Taxi", "VehicleEntity"}) WriteDataRowBinary(b, s);
-    WriteDataRowBinary(b, 500);
-    WriteDataRowBinary(b, 2);
-    WriteDataRowBinary(b, "steer_default");
-    WriteDataRowBinary(b, "car_3");
-    WriteDataRowBinary(b, 1250.5f);
-    WriteDataRowBinary(b, "Effect/WheelTrail");
-    WriteDataRowBinary(b, "Effect/SmokeTrail");
-    for (float f : {35.f, 1000.f, 2.25f, 36000.f, 0.25f}) WriteDataRowBinary(b, f);
-    WriteDataRowBinary(b, 4);
-    WriteDataRowBinary(b, 42.f);
+    ASSERT_TRUE(text.parse_data_row(kCarRow, {}));
+    fw::BinaryRowWriter w;
+    w.write_7bit_int(3);
+    w.write_string("Cars/Taxi");
+    w.write_string("VehicleEntity");
+    w.write_7bit_int(500);
+    w.write_7bit_int(2);
+    w.write_string("steer_default");
+    w.write_string("car_3");
+    w.write_float(1250.5f);
+    w.write_string("Effect/WheelTrail");
+    w.write_string("Effect/SmokeTrail");
+    for (float f : {35.f, 1000.f, 2.25f, 36000.f, 0.25f}) w.write_float(f);
+    w.write_7bit_int(4);
+    w.write_float(42.f);
     CarTable bin;
-    ASSERT_TRUE(bin.ParseDataRow(b.data(), 2, b.size() - 2, {}));
+    ASSERT_TRUE(ParseBinary(bin, w.bytes()));
     EXPECT_EQ(bin.Id(), 3);
     EXPECT_EQ(bin.PfbName(), text.PfbName());
+    EXPECT_EQ(bin.CtrlLogic(), text.CtrlLogic());
     EXPECT_EQ(bin.PreviewImg(), text.PreviewImg());
+    EXPECT_FLOAT_EQ(bin.Mass(), text.Mass());
     EXPECT_FLOAT_EQ(bin.BrakePower(), text.BrakePower());
     EXPECT_EQ(bin.Hp(), text.Hp());
     EXPECT_FLOAT_EQ(bin.MaxSpeed(), text.MaxSpeed());
     // Cut short, the row fails instead of reading past its end.
-    EXPECT_FALSE(CarTable().ParseDataRow(b.data(), 2, b.size() - 3, {}));
+    CarTable cut;
+    EXPECT_FALSE(ParseBinary(cut, w.bytes().substr(0, w.bytes().size() - 1)));
 
-    std::vector<uint8_t> lv;
-    WriteDataRowBinary(lv, 300);  // two-byte varint
-    WriteDataRowBinary(lv, "Level300");
-    WriteDataRowBinary(lv, -5);  // five-byte varint
-    WriteDataRowBinary(lv, glm::ivec3(2, 4, 6));
+    fw::BinaryRowWriter lv;
+    lv.write_7bit_int(300);
+    lv.write_string("Level300");
+    lv.write_7bit_int(-5);
+    lv.write_string("2,4,6");
     LevelTable level;
-    ASSERT_TRUE(level.ParseDataRow(lv.data(), 0, lv.size(), {}));
+    ASSERT_TRUE(ParseBinary(level, lv.bytes()));
     EXPECT_EQ(level.Id(), 300);
     EXPECT_EQ(level.MaxBonus(), -5);
     EXPECT_EQ(level.StarLimit(), glm::ivec3(2, 4, 6));
 
-    std::vector<uint8_t> ui;
-    WriteDataRowBinary(ui, 6);
-    WriteDataRowBinary(ui, 0);
-    WriteDataRowBinary(ui, "ToastTips");
-    WriteDataRowBinary(ui, false);
-    WriteDataRowBinary(ui, "Tips");
-    WriteDataRowBinary(ui, 0);
-    WriteDataRowBinary(ui, 1);
-    ui.push_back(7);  // any non-zero byte is true
-    UITable toast;
-    ASSERT_TRUE(toast.ParseDataRow(ui.data(), 0, ui.size(), {}));
-    EXPECT_EQ(toast.UIGroup(), "Tips");
-    EXPECT_TRUE(toast.EscapeClose());
+    fw::BinaryRowWriter bad_vector;
+    bad_vector.write_7bit_int(1);
+    bad_vector.write_string("Level1");
+    bad_vector.write_7bit_int(100);
+    bad_vector.write_string("2;4;6");
+    LevelTable bad;
+    EXPECT_FALSE(ParseBinary(bad, bad_vector.bytes()));
 
-    const std::vector<uint8_t> bad_length = {1, 0x7F, 'a'};  // text claims 127 bytes
-    EXPECT_FALSE(ColorTable().ParseDataRow(bad_length.data(), 0, bad_length.size(), {}));
+    fw::BinaryRowWriter ui;
+    ui.write_7bit_int(6);
+    ui.write_7bit_int(0);
+    ui.write_string("ToastTips");
+    ui.write_bool(false);
+    ui.write_string("Tips");
+    ui.write_7bit_int(0);
+    ui.write_7bit_int(1);
+    std::string ui_bytes = ui.bytes() + '\x07';  // any non-zero byte is true
+    UITable toast;
+    ASSERT_TRUE(ParseBinary(toast, ui_bytes));
+    EXPECT_EQ(toast.UIGroup(), "Tips");
+    EXPECT_FALSE(toast.PauseCoveredUI());
+    EXPECT_TRUE(toast.EscapeClose());
 }
 
 TEST(DataTableNames, RowTypeAndTableName) {

@@ -26,14 +26,13 @@ bool CarTable::Read(Reader& r) {
     return r.ok();
 }
 
-bool CarTable::ParseDataRow(std::string_view text, const fw::UserData&) {
+bool CarTable::parse_data_row(std::string_view text, const fw::UserData&) {
     DataRowTextReader r(text);
     return Read(r);
 }
 
-bool CarTable::ParseDataRow(const uint8_t* bytes, size_t start, size_t length,
-                            const fw::UserData&) {
-    DataRowBinaryReader r(bytes + start, length);
+bool CarTable::parse_data_row(fw::BinaryRowReader& reader, const fw::UserData&) {
+    DataRowBinaryReader r(reader);
     return Read(r);
 }
 

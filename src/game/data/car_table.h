@@ -1,8 +1,6 @@
 #pragma once
 // A car skin: its templates, price, shop order, pictures and handling. Read-only after the
 // load; fields are kept exactly as written in the table.
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,9 +8,9 @@
 
 namespace game {
 
-class CarTable {
+class CarTable : public fw::DataRowBase {
   public:
-    int Id() const { return mId; }
+    int Id() const override { return mId; }
     const std::string& PfbName() const { return mPfbName; }        // entity template name
     const std::string& CtrlLogic() const { return mCtrlLogic; }    // logic class that drives it
     int PriceNum() const { return mPriceNum; }                     // coins
@@ -31,10 +29,9 @@ class CarTable {
     float MaxSpeed() const { return mMaxSpeed; }            // km/h; no torque above it
 
     // One text line of the table; false when a column is missing or malformed.
-    bool ParseDataRow(std::string_view dataRowString, const fw::UserData& userData);
-    // The binary form, `length` bytes from `start`.
-    bool ParseDataRow(const uint8_t* dataRowBytes, size_t start, size_t length,
-                      const fw::UserData& userData);
+    bool parse_data_row(std::string_view line, const fw::UserData& user_data) override;
+    // The binary form: the id and the fields in order.
+    bool parse_data_row(fw::BinaryRowReader& reader, const fw::UserData& user_data) override;
 
   private:
     template <class Reader>

@@ -11,14 +11,13 @@ bool ColorTable::Read(Reader& r) {
     return r.ok();
 }
 
-bool ColorTable::ParseDataRow(std::string_view text, const fw::UserData&) {
+bool ColorTable::parse_data_row(std::string_view text, const fw::UserData&) {
     DataRowTextReader r(text);
     return Read(r);
 }
 
-bool ColorTable::ParseDataRow(const uint8_t* bytes, size_t start, size_t length,
-                              const fw::UserData&) {
-    DataRowBinaryReader r(bytes + start, length);
+bool ColorTable::parse_data_row(fw::BinaryRowReader& reader, const fw::UserData&) {
+    DataRowBinaryReader r(reader);
     return Read(r);
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 // One colour of the car palette, as HTML colour text ("#RRGGBB", "#RGB", a name, ...).
 // The text is not checked at load time; readers parse it when they use it.
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,14 +8,15 @@
 
 namespace game {
 
-class ColorTable {
+class ColorTable : public fw::DataRowBase {
   public:
-    int Id() const { return mId; }
+    int Id() const override { return mId; }
     const std::string& ColorHex() const { return mColorHex; }
 
-    bool ParseDataRow(std::string_view dataRowString, const fw::UserData& userData);
-    bool ParseDataRow(const uint8_t* dataRowBytes, size_t start, size_t length,
-                      const fw::UserData& userData);
+    // One text line of the table; false when a column is missing or malformed.
+    bool parse_data_row(std::string_view line, const fw::UserData& user_data) override;
+    // The binary form: the id and the fields in order.
+    bool parse_data_row(fw::BinaryRowReader& reader, const fw::UserData& user_data) override;
 
   private:
     template <class Reader>

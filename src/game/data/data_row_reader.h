@@ -2,34 +2,21 @@
 // Readers for the two forms of a data table row. Each row type lists its fields once and
 // reads them through either reader, so the text and the binary form cannot drift apart.
 //
-// Text form: one line, split at every TAB; each column loses its leading and trailing
-// double quotes (nothing else is trimmed). Column 0 and column 2 are notes for designers,
-// column 1 is the id, the fields follow from column 3 on; later columns are ignored.
-// Binary form: the id and the fields in order; integers as 7-bit variable-length integers,
-// texts as a 7-bit byte count and UTF-8 bytes, decimals as 4-byte little-endian floats,
-// booleans as one byte (non-zero is true).
+// Text form: one line cut into columns by the framework (TAB-separated, quotes trimmed).
+// Column 0 and column 2 are notes for designers, column 1 is the id, the fields follow from
+// column 3 on; later columns are ignored. Binary form: the id and the fields in order, in
+// the framework's binary row encoding; a vector is stored as its text "x,y,z".
 //
-// A read that fails (missing column, malformed number) returns false and the reader stays
-// failed, so a row can read every field and test ok() once.
-#include <cstddef>
-#include <cstdint>
+// A read that fails (missing column, malformed value) returns false and the reader stays
+// failed, so a row reads every field and tests ok() once.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/framework.h"
 
 namespace game {
-
-// The columns of a text row, quotes trimmed.
-std::vector<std::string> SplitDataRowColumns(std::string_view line);
-
-// Decimal integer with an optional "-"; the whole text must be the number.
-bool ParseDataInt(std::string_view text, int& out);
-// Decimal number with "." as the point.
-bool ParseDataFloat(std::string_view text, float& out);
-// "True" or "False" in any letter case.
-bool ParseDataBool(std::string_view text, bool& out);
 
 class DataRowTextReader {
   public:
@@ -53,32 +40,18 @@ class DataRowTextReader {
 
 class DataRowBinaryReader {
   public:
-    DataRowBinaryReader(const uint8_t* bytes, size_t length) : p_(bytes), end_(bytes + length) {}
+    explicit DataRowBinaryReader(fw::BinaryRowReader& reader) : r_(reader) {}
     bool ReadId(int& id) { return Read(id); }
-    bool Read(int& out);  // 7-bit variable-length, at most 5 bytes
+    bool Read(int& out);
     bool Read(float& out);
     bool Read(bool& out);
     bool Read(std::string& out);
-    // A vector is stored as its text form "x,y,z".
     bool Read(glm::ivec3& out);
-    bool ok() const { return ok_; }
+    bool ok() const { return ok_ && r_.ok(); }
 
   private:
-    bool Fail() { return ok_ = false; }
-    const uint8_t* p_;
-    const uint8_t* end_;
+    fw::BinaryRowReader& r_;
     bool ok_ = true;
 };
-
-// Writers of the binary form, for tools and tests that build ".bytes" tables.
-void WriteDataRowBinary(std::vector<uint8_t>& out, int value);
-void WriteDataRowBinary(std::vector<uint8_t>& out, float value);
-void WriteDataRowBinary(std::vector<uint8_t>& out, bool value);
-void WriteDataRowBinary(std::vector<uint8_t>& out, std::string_view value);
-// A literal text is a text, not a boolean.
-inline void WriteDataRowBinary(std::vector<uint8_t>& out, const char* value) {
-    WriteDataRowBinary(out, std::string_view(value));
-}
-void WriteDataRowBinary(std::vector<uint8_t>& out, const glm::ivec3& value);
 
 }  // namespace game

@@ -2,13 +2,42 @@
 
 #include <array>
 
-#include "game/data/data_row_reader.h"
+#include "game/core/utility_ext.h"
+#include "game/data/car_table.h"
+#include "game/data/color_table.h"
+#include "game/data/level_table.h"
+#include "game/data/ui_table.h"
 
 namespace game::DataTableExtension {
 
 namespace {
-constexpr std::array<std::string_view, 4> kRowTypes = {"CarTable", "LevelTable", "ColorTable",
-                                                       "UITable"};
+
+using CreateTable = fw::DataTableBase* (*)(fw::DataTableComponent&, std::string_view name);
+
+template <class T>
+fw::DataTableBase* Create(fw::DataTableComponent& tables, std::string_view name) {
+    return tables.CreateDataTable<T>(name);
+}
+
+struct RowType {
+    std::string_view name;
+    CreateTable create;
+};
+
+// The game's row types by class name.
+constexpr std::array<RowType, 4> kRowTypes = {{
+    {"CarTable", &Create<CarTable>},
+    {"LevelTable", &Create<LevelTable>},
+    {"ColorTable", &Create<ColorTable>},
+    {"UITable", &Create<UITable>},
+}};
+
+const RowType* FindRowType(std::string_view name) {
+    for (const RowType& t : kRowTypes)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
 }  // namespace
 
 bool ParseVector3Int(std::string_view text, glm::ivec3& out) {
@@ -19,7 +48,7 @@ bool ParseVector3Int(std::string_view text, glm::ivec3& out) {
         const size_t comma = text.find(',', start);
         const std::string_view part =
             text.substr(start, comma == std::string_view::npos ? comma : comma - start);
-        if (!ParseDataInt(part, v[i])) return false;
+        if (!fw::parse_row_int(part, v[i])) return false;
         start = comma == std::string_view::npos ? text.size() + 1 : comma + 1;
     }
     out = glm::ivec3(v[0], v[1], v[2]);
@@ -35,9 +64,7 @@ bool SplitDataTableName(std::string_view full_name, std::string& row_type,
         return false;
     }
     const std::string_view type = full_name.substr(0, first);
-    bool known = false;
-    for (std::string_view t : kRowTypes) known = known || t == type;
-    if (!known) {
+    if (!FindRowType(type)) {
         engine::log_warning(
             engine::format_message("Can not get data row type with class name '{0}'.", {type}));
         return false;
@@ -45,6 +72,16 @@ bool SplitDataTableName(std::string_view full_name, std::string& row_type,
     row_type = std::string(type);
     table_name = first == std::string_view::npos ? "" : std::string(full_name.substr(first + 1));
     return true;
+}
+
+void LoadDataTable(fw::DataTableComponent& dataTable, std::string_view dataTableName,
+                   fw::UserData userData) {
+    std::string row_type, table_name;
+    if (!SplitDataTableName(dataTableName, row_type, table_name)) return;
+    fw::DataTableBase* table = FindRowType(row_type)->create(dataTable, table_name);
+    if (!table) return;  // the framework has logged that the table exists
+    dataTable.load_data_table(*table, UtilityExt::Path::GetDataTablePath(dataTableName),
+                              std::move(userData));
 }
 
 }  // namespace game::DataTableExtension

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "platform/framework.h"
 
 namespace game::DataTableExtension {
 
@@ -20,5 +21,12 @@ bool ParseVector3Int(std::string_view text, glm::ivec3& out);
 // row type that is not one of the game's four ("Can not get data row type with class name
 // '{0}'."). `table_name` is "" when the name has no "_".
 bool SplitDataTableName(std::string_view full_name, std::string& row_type, std::string& table_name);
+
+// Creates the empty table of the named row type and table name in `dataTable` and starts
+// reading its asset; the outcome arrives later as the framework's load-data-table success
+// or failure event carrying `userData`. Nothing is loaded (and no event comes) when the
+// name is refused or a table of that type and name exists already (both logged).
+void LoadDataTable(fw::DataTableComponent& dataTable, std::string_view dataTableName,
+                   fw::UserData userData = {});
 
 }  // namespace game::DataTableExtension

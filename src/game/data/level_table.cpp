@@ -13,14 +13,13 @@ bool LevelTable::Read(Reader& r) {
     return r.ok();
 }
 
-bool LevelTable::ParseDataRow(std::string_view text, const fw::UserData&) {
+bool LevelTable::parse_data_row(std::string_view text, const fw::UserData&) {
     DataRowTextReader r(text);
     return Read(r);
 }
 
-bool LevelTable::ParseDataRow(const uint8_t* bytes, size_t start, size_t length,
-                              const fw::UserData&) {
-    DataRowBinaryReader r(bytes + start, length);
+bool LevelTable::parse_data_row(fw::BinaryRowReader& reader, const fw::UserData&) {
+    DataRowBinaryReader r(reader);
     return Read(r);
 }
 

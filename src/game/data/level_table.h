@@ -1,7 +1,5 @@
 #pragma once
 // A level: its template, payout and star limits. Read-only after the load.
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,18 +8,19 @@
 
 namespace game {
 
-class LevelTable {
+class LevelTable : public fw::DataRowBase {
   public:
-    int Id() const { return mId; }  // level number, played in ascending order
+    int Id() const override { return mId; }  // level number, played in ascending order
     const std::string& PfbName() const { return mPfbName; }  // entity template name
     int MaxBonus() const { return mMaxBonus; }               // coins for three stars
     // (x, y, z): z is the level's hit points; with d = z - hit points left, 3 stars while
     // d < x, 2 while d < y, 1 while d < z, else none.
     const glm::ivec3& StarLimit() const { return mStarLimit; }
 
-    bool ParseDataRow(std::string_view dataRowString, const fw::UserData& userData);
-    bool ParseDataRow(const uint8_t* dataRowBytes, size_t start, size_t length,
-                      const fw::UserData& userData);
+    // One text line of the table; false when a column is missing or malformed.
+    bool parse_data_row(std::string_view line, const fw::UserData& user_data) override;
+    // The binary form: the id and the fields in order.
+    bool parse_data_row(fw::BinaryRowReader& reader, const fw::UserData& user_data) override;
 
   private:
     template <class Reader>

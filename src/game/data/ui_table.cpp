@@ -17,13 +17,13 @@ bool UITable::Read(Reader& r) {
     return r.ok();
 }
 
-bool UITable::ParseDataRow(std::string_view text, const fw::UserData&) {
+bool UITable::parse_data_row(std::string_view text, const fw::UserData&) {
     DataRowTextReader r(text);
     return Read(r);
 }
 
-bool UITable::ParseDataRow(const uint8_t* bytes, size_t start, size_t length, const fw::UserData&) {
-    DataRowBinaryReader r(bytes + start, length);
+bool UITable::parse_data_row(fw::BinaryRowReader& reader, const fw::UserData&) {
+    DataRowBinaryReader r(reader);
     return Read(r);
 }
 

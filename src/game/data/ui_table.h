@@ -1,8 +1,6 @@
 #pragma once
 // The registry of UI forms: one row per form id (the UIViews values), with its template,
 // group, drawing order and defaults for animations and the back key. Read-only after load.
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,9 +8,9 @@
 
 namespace game {
 
-class UITable {
+class UITable : public fw::DataRowBase {
   public:
-    int Id() const { return mId; }
+    int Id() const override { return mId; }
     int SortOrder() const { return mSortOrder; }                   // default canvas sorting order
     const std::string& UITemplate() const { return mUITemplate; }  // UI template name
     bool PauseCoveredUI() const { return mPauseCoveredUI; }        // opening pauses covered forms
@@ -21,9 +19,10 @@ class UITable {
     int CloseAnimType() const { return mCloseAnimType; }           // 1 = fade out
     bool EscapeClose() const { return mEscapeClose; }              // back key closes it
 
-    bool ParseDataRow(std::string_view dataRowString, const fw::UserData& userData);
-    bool ParseDataRow(const uint8_t* dataRowBytes, size_t start, size_t length,
-                      const fw::UserData& userData);
+    // One text line of the table; false when a column is missing or malformed.
+    bool parse_data_row(std::string_view line, const fw::UserData& user_data) override;
+    // The binary form: the id and the fields in order.
+    bool parse_data_row(fw::BinaryRowReader& reader, const fw::UserData& user_data) override;
 
   private:
     template <class Reader>
