@@ -176,7 +176,9 @@ std::vector<Vec3> shake_points(std::mt19937& rng, float seconds, float strength,
             const float angle = (unit_random(rng) * 2 - 1) * spread;
             dir = glm::normalize(glm::angleAxis(angle, glm::normalize(axis)) * -dir);
         }
-        const float size = fade_out ? strength * static_cast<float>(moves - i) / moves : strength;
+        // Fading: the first move is full strength, later ones shrink towards the end.
+        const float size =
+            fade_out ? strength * static_cast<float>(moves - i + 1) / moves : strength;
         points[static_cast<size_t>(i)] = dir * size;
     }
     return points;

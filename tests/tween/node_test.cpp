@@ -158,6 +158,23 @@ TEST_F(NodeTweenTest, ShakeMovesAroundTheStartAndEndsThere) {
     EXPECT_GT(farthest, 0.02f);
 }
 
+TEST_F(NodeTweenTest, ShakeFadeOutShrinksTheMovesAndNoFadeKeepsThem) {
+    auto farthest_in = [&](bool fade_out, double from, double to) {
+        node.set_local_position({0, 0, 0});
+        double now = 0;
+        float farthest = 0;
+        tweens.shake_position(node, 1, 1, 20, 90, fade_out).on_update([&] {
+            now += kFrame;
+            if (now >= from && now <= to)
+                farthest = std::max(farthest, glm::length(node.local_position()));
+        });
+        run(1.1);
+        return farthest;
+    };
+    EXPECT_GT(farthest_in(true, 0, 0.3), 2 * farthest_in(true, 0.7, 1.0));
+    EXPECT_GT(farthest_in(false, 0.7, 0.95), 0.9f);
+}
+
 TEST_F(NodeTweenTest, ShakeIsRepeatableFromTheSeed) {
     auto path = [&](uint32_t seed) {
         tweens.seed(seed);
