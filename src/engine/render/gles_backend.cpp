@@ -459,7 +459,7 @@ struct GlesBackend::State {
         Color c = mat.color();
         glUniform4f(p.color, c.r, c.g, c.b, c.a);
         glUniform1f(p.grey, mat.get_float("_Grey", 0));
-        bool flip = bind_texture(mat.main_texture());
+        bool flip = bind_texture(d.texture ? d.texture : mat.main_texture());
         glUniform1i(p.tex, 0);
         Color st = mat.get_color("_MainTex_ST", Color(1, 1, 0, 0));
         if (flip)

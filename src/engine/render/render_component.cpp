@@ -1,6 +1,9 @@
 #include "engine/render/render_component.h"
 
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/core/world.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 
@@ -16,10 +19,29 @@ Material& RenderComponent::material() {
     return *material_;
 }
 
+void RenderComponent::on_created() {
+    if (pending_texture.empty()) return;
+    std::string name = std::move(pending_texture);
+    pending_texture.clear();
+    AssetSource* assets = world().assets();
+    std::optional<std::string> bytes = assets ? assets->read(name) : std::nullopt;
+    if (!bytes) {
+        log_warning("Texture '" + name + "' not found for '" + node().name() + "'");
+        return;
+    }
+    if (TexturePtr t = Texture::decode(*bytes, name)) material().set_main_texture(std::move(t));
+}
+
 DrawItem RenderComponent::make_item(std::shared_ptr<const Mesh> mesh) const {
     DrawItem item;
     item.mesh = std::move(mesh);
-    item.material = material_;
+    if (material_) {
+        item.material = material_;
+    } else {
+        // An immutable stand-in, so a renderer without a material still shows up.
+        static const auto fallback = std::make_shared<const Material>("Lit");
+        item.material = fallback;
+    }
     item.model = node().world_matrix();
     item.sorting_order = sorting_order;
     item.receive_shadows = receive_shadows;

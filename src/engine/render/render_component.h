@@ -3,6 +3,7 @@
 // trails). Each frame the renderer asks every active renderer whose node's layer is in a
 // camera's culling mask for its draw items as seen by that camera.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -31,6 +32,7 @@ struct DrawItem {
     int sorting_order = 0;        // transparent items: higher draws later
     bool receive_shadows = true;  // lit shader only
     const Node* node = nullptr;   // who asked for it (stats, tests)
+    TexturePtr texture;           // drawn instead of the material's "_MainTex" when set
     float view_depth = 0;         // filled by the renderer: camera-space z of the centre
 };
 
@@ -51,10 +53,15 @@ class RenderComponent : public Component {
     int sorting_order = 0;
     bool receive_shadows = true;
 
+    // A texture asset to load into the material's "_MainTex" once the renderer is in a
+    // world (templates name textures before the world is known).
+    std::string pending_texture;
+
     // Appends what this renderer draws for `view` (the node is active and in the mask).
     virtual void collect(const ViewInfo& view, std::vector<DrawItem>& out) = 0;
 
   protected:
+    void on_created() override;
     // The item for `mesh` at the node's transform with this renderer's material.
     DrawItem make_item(std::shared_ptr<const Mesh> mesh) const;
 

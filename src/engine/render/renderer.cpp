@@ -77,6 +77,8 @@ Renderer::Renderer(World& world, std::unique_ptr<RenderBackend> backend)
     : world_(world), backend_(std::move(backend)) {
     if (!backend_) backend_ = std::make_unique<HeadlessBackend>();
     world_.set_service<Renderer>(this);
+    fonts_.add_default_fonts(std::string(PP_BUILD_DIR) + "/fonts");
+    world_.set_service<FontAtlas>(&fonts_);
     system_ = world_.add_system(
         Phase::Render, [this] { render(); }, 0);
 }
@@ -84,6 +86,7 @@ Renderer::Renderer(World& world, std::unique_ptr<RenderBackend> backend)
 Renderer::~Renderer() {
     world_.remove_system(system_);
     if (world_.service<Renderer>() == this) world_.set_service<Renderer>(nullptr);
+    if (world_.service<FontAtlas>() == &fonts_) world_.set_service<FontAtlas>(nullptr);
 }
 
 void Renderer::render() {
@@ -183,10 +186,7 @@ void Renderer::build_frame() {
         auto planes = frustum_planes(pass.projection * pass.view);
         for (DrawItem& d : items) {
             if (!d.mesh || d.mesh->indices.empty()) continue;
-            if (!d.material) {
-                static const auto fallback = std::make_shared<const Material>("Lit");
-                d.material = fallback;
-            }
+            if (!d.material) continue;
             Bounds wb = d.mesh->bounds.transformed(d.model);
             if (outside(planes, wb)) continue;
             d.view_depth = (pass.view * Vec4(wb.center(), 1)).z;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/font_atlas.h"
 #include "engine/render/frame.h"
 
 namespace engine {
@@ -46,6 +47,9 @@ class Renderer {
     // Builds and draws one frame now (the system calls it each frame).
     void render();
     const FrameStats& last_frame() const { return stats_; }
+    // The glyphs of 3D text, also the world's FontAtlas service. Starts with the fonts
+    // of the build's fonts/ folder when they are there.
+    FontAtlas& fonts() { return fonts_; }
     // The frame as handed to the backend last (draw items included).
     const FrameData& last_frame_data() const { return frame_; }
 
@@ -66,7 +70,8 @@ class Renderer {
     int system_ = 0;
     FrameData frame_;
     FrameStats stats_;
-    std::vector<UiDrawItem> ui_items_;  // this frame's UI items, alive while drawn
+    std::vector<UiDrawItem> ui_items_;
+    FontAtlas fonts_;  // this frame's UI items, alive while drawn
 };
 
 // Registers "Camera", "Light", "MeshRenderer", "SpriteRenderer", "LineRenderer",

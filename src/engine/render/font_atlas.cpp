@@ -1,0 +1,141 @@
+#include "engine/render/font_atlas.h"
+
+#include <stb_truetype.h>
+
+#include <cmath>
+
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+constexpr int kAtlasSize = 1024;
+}
+
+struct FontAtlas::Font {
+    std::string bytes;
+    stbtt_fontinfo info{};
+    float scale = 1;
+};
+
+FontAtlas::FontAtlas() = default;
+
+FontAtlas::~FontAtlas() = default;
+
+bool FontAtlas::add_font_file(const std::string& path) {
+    auto bytes = read_file(path);
+    if (!bytes) {
+        log_warning("Font '" + path + "' cannot be read");
+        return false;
+    }
+    auto f = std::make_unique<Font>();
+    f->bytes = std::move(*bytes);
+    auto* data = reinterpret_cast<const unsigned char*>(f->bytes.data());
+    int offset = stbtt_GetFontOffsetForIndex(data, 0);
+    if (offset < 0 || !stbtt_InitFont(&f->info, data, offset)) {
+        log_warning("Font '" + path + "' is not a TrueType font");
+        return false;
+    }
+    f->scale = stbtt_ScaleForPixelHeight(&f->info, kBakeSize);
+    if (fonts_.empty()) {
+        // The atlas exists only once there is something to rasterise.
+        std::vector<uint8_t> px(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+        for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
+        texture_ = std::make_shared<Texture>(kAtlasSize, kAtlasSize, std::move(px));
+        texture_->set_name("FontAtlas");
+        int asc = 0, desc = 0, gap = 0;
+        stbtt_GetFontVMetrics(&f->info, &asc, &desc, &gap);
+        ascent_ = asc * f->scale;
+        line_height_ = (asc - desc + gap) * f->scale;
+    }
+    fonts_.push_back(std::move(f));
+    glyphs_.clear();  // estimates made before may now have real glyphs
+    return true;
+}
+
+void FontAtlas::add_default_fonts(const std::string& dir) {
+    for (const char* name : {"Comfortaa-Bold.ttf", "DroidSansFallbackFull.ttf"})
+        add_font_file(dir + "/" + name);
+}
+
+const FontAtlas::Glyph& FontAtlas::glyph(char32_t cp) {
+    auto it = glyphs_.find(cp);
+    if (it != glyphs_.end()) return it->second;
+    Glyph g;
+    const Font* font = nullptr;
+    int index = 0;
+    for (const auto& f : fonts_)
+        if ((index = stbtt_FindGlyphIndex(&f->info, static_cast<int>(cp))) != 0) {
+            font = f.get();
+            break;
+        }
+    if (!font) {
+        // No font has it (or there are no fonts): an estimated advance keeps layout sane.
+        bool wide = cp >= 0x2E80;
+        g.advance = kBakeSize * (cp == U' ' ? 0.3f : wide ? 1.0f : 0.55f);
+        return glyphs_[cp] = g;
+    }
+    int adv = 0, lsb = 0;
+    stbtt_GetGlyphHMetrics(&font->info, index, &adv, &lsb);
+    g.advance = adv * font->scale;
+    int x0, y0, x1, y1;
+    stbtt_GetGlyphBitmapBox(&font->info, index, font->scale, font->scale, &x0, &y0, &x1, &y1);
+    int w = x1 - x0, h = y1 - y0;
+    if (w > 0 && h > 0) {
+        if (pen_x_ + w + 1 >= kAtlasSize) {
+            pen_x_ = 1;
+            pen_y_ += row_height_ + 1;
+            row_height_ = 0;
+        }
+        if (pen_y_ + h + 1 >= kAtlasSize) {
+            if (!full_logged_) log_warning("Font atlas is full; further glyphs are not drawn");
+            full_logged_ = true;
+            return glyphs_[cp] = g;
+        }
+        std::vector<unsigned char> cov(static_cast<size_t>(w) * h);
+        stbtt_MakeGlyphBitmap(&font->info, cov.data(), w, h, w, font->scale, font->scale, index);
+        auto& px = texture_->mutable_pixels();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                px[(static_cast<size_t>(pen_y_ + y) * kAtlasSize + pen_x_ + x) * 4 + 3] =
+                    cov[static_cast<size_t>(y) * w + x];
+        g.x0 = static_cast<float>(x0);
+        g.x1 = static_cast<float>(x1);
+        g.y0 = static_cast<float>(-y1);  // stb's y grows downwards
+        g.y1 = static_cast<float>(-y0);
+        g.u0 = static_cast<float>(pen_x_) / kAtlasSize;
+        g.u1 = static_cast<float>(pen_x_ + w) / kAtlasSize;
+        g.v0 = static_cast<float>(pen_y_) / kAtlasSize;
+        g.v1 = static_cast<float>(pen_y_ + h) / kAtlasSize;
+        g.visible = true;
+        pen_x_ += w + 1;
+        row_height_ = std::max(row_height_, h);
+    }
+    return glyphs_[cp] = g;
+}
+
+std::u32string decode_utf8(std::string_view s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? c : c & (0x7F >> len);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        out.push_back(ok ? cp : 0xFFFD);
+        i += ok ? len : 1;
+    }
+    return out;
+}
+
+}  // namespace engine

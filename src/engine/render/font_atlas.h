@@ -1,0 +1,58 @@
+#pragma once
+// Glyphs for 3D text, rasterised with stb_truetype into one texture on demand. Fonts are
+// tried in the order added (a rounded Latin font, then a CJK fallback), so a character
+// missing from the first comes from the next. The atlas is a world service owned by the
+// renderer; without font files, text still has its layout from estimated advances.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/texture.h"
+
+namespace engine {
+
+class FontAtlas {
+  public:
+    FontAtlas();
+    ~FontAtlas();
+    // Adds a TrueType file to the fallback chain. False (logged) when it cannot be read.
+    bool add_font_file(const std::string& path);
+    // Adds the fonts found in `dir` (Comfortaa-Bold.ttf, DroidSansFallbackFull.ttf).
+    void add_default_fonts(const std::string& dir);
+    bool has_fonts() const { return !fonts_.empty(); }
+
+    // Pixel height of one line at which glyphs are rasterised.
+    static constexpr float kBakeSize = 48;
+
+    // Metrics in bake pixels: x right, y up from the baseline.
+    struct Glyph {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // quad around the baseline origin
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // in the atlas (v = 0 at the top)
+        float advance = 0;
+        bool visible = false;  // has pixels (space has none)
+    };
+    // The glyph of a code point, rasterised on first use; an estimate without fonts.
+    const Glyph& glyph(char32_t codepoint);
+    float ascent() const { return ascent_; }         // bake pixels above the baseline
+    float line_gap() const { return line_height_; }  // baseline to baseline
+    // White RGB with coverage in alpha; grows no further once full (logged once).
+    // Null until a font is added.
+    const TexturePtr& texture() const { return texture_; }
+
+  private:
+    struct Font;
+    std::vector<std::unique_ptr<Font>> fonts_;
+    std::unordered_map<char32_t, Glyph> glyphs_;
+    TexturePtr texture_;
+    int pen_x_ = 1, pen_y_ = 1, row_height_ = 0;
+    bool full_logged_ = false;
+    float ascent_ = kBakeSize * 0.8f, line_height_ = kBakeSize;
+};
+
+// Decodes UTF-8; invalid bytes become U+FFFD.
+std::u32string decode_utf8(std::string_view text);
+
+}  // namespace engine

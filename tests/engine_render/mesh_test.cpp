@@ -1,0 +1,103 @@
+#include "engine/render/mesh.h"
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+struct ShapeCase {
+    const char* name;
+    MeshPtr mesh;
+    Vec3 size;
+    bool convex;  // normals must point away from the centre
+};
+
+TEST(Meshes, EveryShapeIsConsistentWithOutwardNormalsAndItsSize) {
+    const Color c(1, 0.5f, 0);
+    const ShapeCase cases[] = {
+        {"box", meshes::box({2, 1, 3}, c), {2, 1, 3}, true},
+        {"plane", meshes::plane({4, 2}, c), {4, 0, 2}, false},
+        {"cylinder", meshes::cylinder(0.5f, 2, 12, c), {1, 2, 1}, true},
+        {"wedge", meshes::wedge({1, 1, 2}, c), {1, 1, 2}, true},
+        {"sphere", meshes::sphere(1, 16, c), {2, 2, 2}, true},
+        {"rounded_box", meshes::rounded_box({2, 1, 2}, 0.3f, c), {2, 1, 2}, true},
+        {"extrude L",
+         meshes::extrude({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 1, c),
+         {2, 1, 2},
+         false},
+    };
+    for (const ShapeCase& sc : cases) {
+        SCOPED_TRACE(sc.name);
+        const Mesh& m = *sc.mesh;
+        ASSERT_GT(m.triangle_count(), 0u);
+        ASSERT_EQ(m.normals.size(), m.positions.size());
+        ASSERT_EQ(m.colors.size(), m.positions.size());
+        ASSERT_EQ(m.uvs.size(), m.positions.size());
+        for (uint32_t i : m.indices) ASSERT_LT(i, m.positions.size());
+        Vec3 s = m.bounds.size();
+        EXPECT_NEAR(s.x, sc.size.x, 1e-4f);
+        EXPECT_NEAR(s.y, sc.size.y, 1e-4f);
+        EXPECT_NEAR(s.z, sc.size.z, 1e-4f);
+        Vec3 centre = m.bounds.center();
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]],
+                 cc = m.positions[m.indices[t + 2]];
+            Vec3 n = m.normals[m.indices[t]];
+            EXPECT_NEAR(glm::length(n), 1, 1e-4f);
+            if (sc.convex) {
+                EXPECT_GT(glm::dot(n, (a + b + cc) / 3.0f - centre), -1e-4f);
+            }
+        }
+    }
+}
+
+TEST(Meshes, ConcaveExtrusionCapsCoverItsAreaOnce) {
+    // An L of area 3: the top cap's triangles must add up to exactly that.
+    MeshPtr m = meshes::extrude({{0, 0}, {0, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 0}}, 1, Color());
+    float top = 0;
+    for (size_t t = 0; t < m->indices.size(); t += 3) {
+        Vec3 a = m->positions[m->indices[t]], b = m->positions[m->indices[t + 1]],
+             c = m->positions[m->indices[t + 2]];
+        if (a.y > 0.5f && b.y > 0.5f && c.y > 0.5f && m->normals[m->indices[t]].y > 0.9f)
+            top += glm::length(glm::cross(b - a, c - a)) * 0.5f;
+    }
+    EXPECT_NEAR(top, 3, 1e-4f);
+}
+
+TEST(Meshes, DescriptionsBuildShapesOrSayWhatIsWrong) {
+    std::string error;
+    MeshPtr m = meshes::from_json(
+        Json::parse(R"({"shape":"box","size":[1,2,3],"color":"#FF8800","offset":[0,1,0]})"), error);
+    ASSERT_TRUE(m) << error;
+    EXPECT_NEAR(m->bounds.min.y, 0, 1e-5f);
+    EXPECT_NEAR(m->colors[0].g, 0x88 / 255.0f, 1e-3f);
+
+    struct Bad {
+        const char* json;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {R"({"size":[1,1,1]})", "shape"},
+        {R"({"shape":"teapot"})", "teapot"},
+        {R"({"shape":"box","size":"big"})", "size"},
+        {R"({"shape":"box","colour":"#fff"})", "colour"},
+        {R"({"shape":"extrude","points":[[0,0],[1,0]]})", "points"},
+    };
+    for (const Bad& b : bad) {
+        error.clear();
+        EXPECT_FALSE(meshes::from_json(Json::parse(b.json), error)) << b.json;
+        EXPECT_NE(error.find(b.says), std::string::npos) << error;
+    }
+}
+
+TEST(Meshes, MakeConsistentDropsTrianglesThatPointPastTheVertices) {
+    Mesh m;
+    m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m.indices = {0, 1, 2, 0, 1, 7, 2};
+    m.make_consistent();
+    EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(m.normals.size(), 3u);
+}
+
+}  // namespace
+}  // namespace engine
