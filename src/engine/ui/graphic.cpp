@@ -4,22 +4,17 @@
 
 namespace engine {
 
-UiSpritePtr UiSprite::from_texture(TexturePtr texture) {
-    if (!texture) return nullptr;
-    auto s = std::make_shared<UiSprite>();
-    s->rect = {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
-    s->name = texture->name();
-    s->texture = std::move(texture);
-    return s;
+Vec2 sprite_pixel_size(const Sprite& sprite) {
+    const PixelRect r = sprite.resolved_rect();
+    return {r.width, r.height};
 }
 
-Vec2 UiSprite::uv_at(Vec2 f) const {
-    if (!texture || texture->width() <= 0 || texture->height() <= 0) return f;
-    const float w = static_cast<float>(texture->width());
-    const float h = static_cast<float>(texture->height());
-    const float px = rect.x + rect.width * f.x;
-    const float py = rect.y + rect.height * f.y;
-    return {px / w, 1 - py / h};
+Vec2 sprite_uv(const Sprite& sprite, Vec2 f) {
+    const TexturePtr& t = sprite.texture;
+    if (!t || t->width() <= 0 || t->height() <= 0) return {f.x, 1 - f.y};
+    const PixelRect r = sprite.resolved_rect();  // origin top-left, y down
+    const float w = static_cast<float>(t->width()), h = static_cast<float>(t->height());
+    return {(r.x + r.width * f.x) / w, (r.y + r.height * (1 - f.y)) / h};
 }
 
 void UiMesh::add_quad(Vec2 p0, Vec2 p1, Vec2 uv0, Vec2 uv1, Color c) {

@@ -7,28 +7,17 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/sprite.h"
 #include "engine/render/texture.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
 
-// A picture cut from a texture. `rect` is in texture pixels with the origin at the
-// texture's bottom-left; `border` (left, bottom, right, top, pixels) marks the part that
-// a sliced image keeps unstretched; `pivot` is a fraction of the rect.
-struct UiSprite {
-    TexturePtr texture;
-    UiRect rect;
-    Vec2 pivot{0.5f, 0.5f};
-    Vec4 border{0, 0, 0, 0};
-    std::string name;
-
-    // A sprite covering the whole texture with its pivot at the centre (nullptr for null).
-    static std::shared_ptr<UiSprite> from_texture(TexturePtr texture);
-    // The texture coordinates (0..1, v = 0 at the top row) of a point of the rect given as
-    // fractions of it (0,0 bottom-left .. 1,1 top-right).
-    Vec2 uv_at(Vec2 fraction) const;
-};
-using UiSpritePtr = std::shared_ptr<UiSprite>;
+// Texture coordinates (0..1, v = 0 at the top row) of a point of the sprite's rect given
+// as fractions of it (0,0 bottom-left .. 1,1 top-right).
+Vec2 sprite_uv(const Sprite& sprite, Vec2 fraction);
+// The sprite's rect size in pixels.
+Vec2 sprite_pixel_size(const Sprite& sprite);
 
 struct UiMeshVertex {
     Vec2 position;  // local canvas units

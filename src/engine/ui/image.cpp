@@ -12,10 +12,14 @@ namespace engine {
 
 namespace {
 
-UiSpritePtr load_sprite_asset(World& world, const std::string& asset) {
+SpritePtr load_sprite_asset(World& world, const std::string& asset) {
     UiSystem* ui = world.service<UiSystem>();
-    if (!ui || asset.empty()) return nullptr;
-    return UiSprite::from_texture(ui->load_texture(asset));
+    TexturePtr tex = ui && !asset.empty() ? ui->load_texture(asset) : nullptr;
+    if (!tex) return nullptr;
+    auto s = std::make_shared<Sprite>();
+    s->name = asset;
+    s->texture = std::move(tex);
+    return s;
 }
 
 }  // namespace
@@ -40,29 +44,30 @@ void Image::set_native_size() {
     resolve_sprite();
     if (!sprite) return;
     RectTransform& rt = rect_transform();
-    rt.set_size(0, sprite->rect.width);
-    rt.set_size(1, sprite->rect.height);
+    const Vec2 px = sprite_pixel_size(*sprite);
+    rt.set_size(0, px.x);
+    rt.set_size(1, px.y);
 }
 
 void Image::populate(UiMesh& mesh) {
     resolve_sprite();
     UiRect r = rect_transform().rect();
-    const UiSprite* s = sprite.get();
+    const Sprite* s = sprite.get();
     if (!s && corner_radius > 0 && rounded_) {
         const float radius = std::min({corner_radius, r.width * 0.5f, r.height * 0.5f});
-        const float unit = radius / std::max(1.0f, rounded_->border.x);
-        populate_sliced(mesh, r, rounded_.get(), rounded_->border * unit);
+        const Vec4 px = UiSystem::kRoundedBorder;
+        populate_sliced(mesh, r, *rounded_, px, px * (radius / px.x));
         return;
     }
     auto uv_of = [&](Vec2 p) {
         const Vec2 f{r.width > 0 ? (p.x - r.x) / r.width : 0,
                      r.height > 0 ? (p.y - r.y) / r.height : 0};
-        return s ? s->uv_at(f) : Vec2(f.x, 1 - f.y);
+        return s ? sprite_uv(*s, f) : Vec2(f.x, 1 - f.y);
     };
     switch (type) {
         case ImageType::Sliced:
             if (s) {
-                populate_sliced(mesh, r, s, s->border * slice_scale);
+                populate_sliced(mesh, r, *s, border, border * slice_scale);
                 return;
             }
             break;
@@ -72,9 +77,9 @@ void Image::populate(UiMesh& mesh) {
         case ImageType::Simple:
             break;
     }
-    if (preserve_aspect && s && s->rect.width > 0 && s->rect.height > 0 && r.width > 0 &&
-        r.height > 0) {
-        const float aspect = s->rect.width / s->rect.height;
+    const Vec2 spx = s ? sprite_pixel_size(*s) : Vec2{0, 0};
+    if (preserve_aspect && spx.x > 0 && spx.y > 0 && r.width > 0 && r.height > 0) {
+        const float aspect = spx.x / spx.y;
         const Vec2 c = r.center();
         if (r.width / r.height > aspect) {
             r.width = r.height * aspect;
@@ -87,20 +92,21 @@ void Image::populate(UiMesh& mesh) {
     mesh.add_quad(r.min(), r.max(), uv_of(r.min()), uv_of(r.max()), color);
 }
 
-void Image::populate_sliced(UiMesh& mesh, const UiRect& r, const UiSprite* s, Vec4 b) {
+void Image::populate_sliced(UiMesh& mesh, const UiRect& r, const Sprite& s, Vec4 px, Vec4 b) {
     // Borders in canvas units (left, bottom, right, top), shrunk to fit a small rect.
     const float sx = b.x + b.z > r.width && b.x + b.z > 0 ? r.width / (b.x + b.z) : 1;
     const float sy = b.y + b.w > r.height && b.y + b.w > 0 ? r.height / (b.y + b.w) : 1;
     const float xs[4] = {r.x, r.x + b.x * sx, r.x + r.width - b.z * sx, r.x + r.width};
     const float ys[4] = {r.y, r.y + b.y * sy, r.y + r.height - b.w * sy, r.y + r.height};
-    const float w = std::max(1.0f, s->rect.width), h = std::max(1.0f, s->rect.height);
-    const float fx[4] = {0, s->border.x / w, 1 - s->border.z / w, 1};
-    const float fy[4] = {0, s->border.y / h, 1 - s->border.w / h, 1};
+    const Vec2 size = sprite_pixel_size(s);
+    const float w = std::max(1.0f, size.x), h = std::max(1.0f, size.y);
+    const float fx[4] = {0, px.x / w, 1 - px.z / w, 1};
+    const float fy[4] = {0, px.y / h, 1 - px.w / h, 1};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
-            mesh.add_quad({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, s->uv_at({fx[i], fy[j]}),
-                          s->uv_at({fx[i + 1], fy[j + 1]}), color);
+            mesh.add_quad({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, sprite_uv(s, {fx[i], fy[j]}),
+                          sprite_uv(s, {fx[i + 1], fy[j + 1]}), color);
         }
 }
 

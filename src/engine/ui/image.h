@@ -12,7 +12,7 @@ enum class ImageType { Simple = 0, Sliced = 1, Filled = 2 };
 
 class Image : public Graphic {
   public:
-    UiSpritePtr sprite;  // nullptr: a plain (or rounded) colour rectangle
+    SpritePtr sprite;  // nullptr: a plain (or rounded) colour rectangle
     ImageType type = ImageType::Simple;
     // Filled: the part shown, 0..1, swept clockwise (or counter-clockwise) from the top
     // around the rect's centre (a 360 degree radial fill).
@@ -22,14 +22,16 @@ class Image : public Graphic {
     // Without a sprite: rounded corners of this radius (canvas units), drawn from a built-in
     // antialiased disc, so flat UI panels and buttons need no picture files.
     float corner_radius = 0;
-    // Sliced: canvas units per border pixel of the sprite.
+    // Sliced: the sprite's unstretched border in pixels (left, bottom, right, top) and
+    // the canvas units each border pixel takes.
+    Vec4 border{0, 0, 0, 0};
     float slice_scale = 1;
 
     // Asset name of a picture ("Assets/MainGame/Textures/Logo.png"), loaded through the UI
     // system's texture cache the first time the image draws. Setting `sprite` wins.
     std::string sprite_asset;
 
-    void set_sprite(UiSpritePtr s) { sprite = std::move(s); }
+    void set_sprite(SpritePtr s) { sprite = std::move(s); }
     // Sizes the rect to the sprite's pixel size (1 canvas unit per pixel).
     void set_native_size();
 
@@ -37,9 +39,10 @@ class Image : public Graphic {
     TexturePtr main_texture() const override;
 
   private:
-    void populate_sliced(UiMesh& mesh, const UiRect& r, const UiSprite* s, Vec4 border_units);
+    void populate_sliced(UiMesh& mesh, const UiRect& r, const Sprite& s, Vec4 border_px,
+                         Vec4 border_units);
     void resolve_sprite();
-    UiSpritePtr rounded_;  // the built-in disc when corner_radius > 0 and no sprite
+    SpritePtr rounded_;  // the built-in disc when corner_radius > 0 and no sprite
     std::string loaded_asset_;
 };
 

@@ -81,15 +81,18 @@ void Joystick::disable_joystick() {
     if (Graphic* g = node().get_component<Graphic>()) g->raycast_target = false;
 }
 
+void Joystick::remember_home() {
+    RectTransform* b = base();
+    if (!b || home_known_) return;
+    home_ = b->anchored_position;
+    home_known_ = true;
+}
+
 void Joystick::recompute_placement() {
     RectTransform* b = base();
     if (!b) return;
-    if (home_known_) {
-        b->anchored_position = home_;
-    } else {
-        home_ = b->anchored_position;
-        home_known_ = true;
-    }
+    remember_home();
+    b->anchored_position = home_;
     b->apply_chain();
     for (Node* c : b->node().children())
         if (RectTransform* r = rect_of(*c)) r->apply();
@@ -142,6 +145,7 @@ void Joystick::follow(const PointerEvent& e) {
 void Joystick::on_pointer_down(const PointerEvent& e) {
     if (!enabled_) return;
     held_ = true;
+    remember_home();
     if (floating && e.camera)
         if (RectTransform* b = base()) {
             // Move the base under the finger, in its parent's units.

@@ -75,6 +75,7 @@ class Joystick : public Component, public PointerHandler {
     void on_destroy() override;
 
   private:
+    void remember_home();
     void follow(const PointerEvent& e);
     void set_handle(Vec2 offset);
     void publish(Input& input);

@@ -32,9 +32,8 @@ bool breaks_alone(char32_t c) {
            (c >= 0x3000 && c <= 0x303F);
 }
 
-}  // namespace
-
-std::u32string decode_utf8(std::string_view s) {
+// Decodes UTF-8; invalid bytes become U+FFFD.
+std::u32string utf8_to_codepoints(std::string_view s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
@@ -74,6 +73,8 @@ void append_utf8(std::string& out, char32_t c) {
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
+
+}  // namespace
 
 std::string FontLibrary::default_font_dir() {
 #ifdef PP_BUILD_DIR
@@ -125,7 +126,7 @@ bool FontLibrary::has_glyph(FontFace face, char32_t c) {
 
 std::vector<TextRun> FontLibrary::split_runs(std::string_view utf8, FontFace latin) {
     std::vector<TextRun> runs;
-    for (char32_t c : decode_utf8(utf8)) {
+    for (char32_t c : utf8_to_codepoints(utf8)) {
         const bool in_latin = c == '\n' || has_glyph(latin, c);
         const FontFace face = in_latin ? latin : FontFace::Cjk;
         if (runs.empty() || runs.back().face != face) runs.push_back({{}, face});
@@ -235,7 +236,7 @@ TextLayout layout_text(FontLibrary& fonts, std::string_view text, const TextLayo
                 cur.text.clear();
                 cur.space = cur.newline = false;
             };
-            for (char32_t c : decode_utf8(run.text)) {
+            for (char32_t c : utf8_to_codepoints(run.text)) {
                 if (c == '\n') {
                     flush();
                     tokens.push_back(

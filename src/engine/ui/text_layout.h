@@ -56,10 +56,6 @@ class FontLibrary {
     std::map<std::tuple<int, int, bool>, TTF_Font*> fonts_;
 };
 
-// Decodes UTF-8; invalid bytes become U+FFFD.
-std::u32string decode_utf8(std::string_view s);
-void append_utf8(std::string& out, char32_t c);
-
 struct TextStyle {
     float size = 32;  // canvas units
     Color color = Color::white();

@@ -76,7 +76,7 @@ TexturePtr UiSystem::load_texture(const std::string& name) {
     return tex;
 }
 
-UiSpritePtr UiSystem::rounded_sprite() {
+SpritePtr UiSystem::rounded_sprite() {
     if (rounded_) return rounded_;
     constexpr int kSize = 64;
     constexpr float kRadius = 32;
@@ -90,8 +90,9 @@ UiSpritePtr UiSystem::rounded_sprite() {
         }
     auto tex = std::make_shared<Texture>(kSize, kSize, std::move(px));
     tex->set_name("ui-rounded");
-    rounded_ = UiSprite::from_texture(tex);
-    rounded_->border = {31, 31, 31, 31};
+    rounded_ = std::make_shared<Sprite>();
+    rounded_->name = "ui-rounded";
+    rounded_->texture = std::move(tex);
     return rounded_;
 }
 

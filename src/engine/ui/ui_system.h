@@ -57,8 +57,10 @@ class UiSystem {
     // A picture by asset name through the world's asset source, decoded once and cached.
     // nullptr (with a warning) when it is missing or does not decode.
     TexturePtr load_texture(const std::string& asset_name);
-    // The built-in white antialiased disc used for rounded rectangles (sliced).
-    UiSpritePtr rounded_sprite();
+    // The built-in white antialiased disc used for rounded rectangles, sliced with
+    // kRoundedBorder (pixels: left, bottom, right, top).
+    SpritePtr rounded_sprite();
+    static constexpr Vec4 kRoundedBorder{31, 31, 31, 31};
 
     // Lays out every canvas now (the frame does it in its input and render phases).
     void layout();
@@ -96,7 +98,7 @@ class UiSystem {
     bool owns_queue_ = false;
     std::vector<World::SystemId> systems_;
     std::map<std::string, TexturePtr> textures_;
-    UiSpritePtr rounded_;
+    SpritePtr rounded_;
     std::vector<Joystick*> joysticks_;
 
     // The press in progress.
