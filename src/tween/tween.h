@@ -87,7 +87,8 @@ class Tween {
     // started; ignored inside a sequence.
     Tween& set_delay(float seconds);
     // Plays `count` loops; -1 loops for ever (it then never completes by itself, and
-    // complete() does nothing). 0 and 1 both play once. Inside a sequence -1 counts as 1.
+    // complete() does nothing). 0 and 1 both play once. Inside a sequence -1 counts as 1;
+    // set it before the tween goes into a sequence, which measures it then.
     Tween& set_loops(int count, LoopType type = LoopType::Restart);
     // Ignored inside a sequence (the sequence's clock counts).
     Tween& set_clock(Clock clock);

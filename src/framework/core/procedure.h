@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/core/type_name.h"
 #include "framework/core/variables.h"
 
 namespace fw {
@@ -135,7 +136,7 @@ class ProcedureBase {
         if (T* next = fsm.get_state<T>())
             fsm.change_state(*next);
         else
-            log_unknown_state(fsm, typeid(T).name());
+            log_unknown_state(fsm, short_type_name(typeid(T)));
     }
     void ChangeState(ProcedureOwner& fsm, std::string_view procedure_name);
 

@@ -30,8 +30,9 @@ EntityComponent::~EntityComponent() = default;
 
 void EntityComponent::on_created() {
     created_ = true;
-    for (auto& [name, capacity] : configured_groups_) add_entity_group(name, capacity);
+    auto configured = std::move(configured_groups_);
     configured_groups_.clear();
+    for (auto& [name, capacity] : configured) add_entity_group(name, capacity);
     publish_service(world(), this);
     system_ = world().add_system(
         engine::Phase::Framework, [this] { update(); }, kEntityOrder);
@@ -45,6 +46,7 @@ void EntityComponent::on_disable() {
 
 void EntityComponent::on_destroy() {
     shut_down();
+    lifetime_.reset();
     world().remove_system(system_);
     withdraw_service(world(), this);
 }
@@ -142,13 +144,16 @@ void EntityComponent::request_template(const std::string& asset) {
         return;
     }
     requested_.push_back(asset);
+    std::weak_ptr<char> guard = lifetime_;
     LoadAssetCallbacks callbacks;
-    callbacks.success = [this, asset](const LoadedAsset& a, float, const UserData&) {
+    callbacks.success = [this, guard, asset](const LoadedAsset& a, float, const UserData&) {
+        if (guard.expired()) return;
         std::erase(requested_, asset);
         templates_[asset] = a.template_asset;
     };
-    callbacks.failure = [this, asset](const std::string&, LoadResourceStatus status,
-                                      const std::string& error, const UserData&) {
+    callbacks.failure = [this, guard, asset](const std::string&, LoadResourceStatus status,
+                                             const std::string& error, const UserData&) {
+        if (guard.expired()) return;
         std::erase(requested_, asset);
         // Every show waiting for this asset fails; a later show tries the load again.
         for (auto it = loading_.begin(); it != loading_.end();) {

@@ -156,6 +156,8 @@ class EntityComponent : public engine::Component {
     engine::World::SystemId system_ = 0;
     bool created_ = false;
     bool shut_down_ = false;
+    // Template load callbacks hold a weak reference: a destroyed manager ignores them.
+    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 void register_entity_component(engine::ComponentRegistry& registry);

@@ -1,0 +1,89 @@
+#include "framework/runtime/web_fetch.h"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fw {
+
+namespace {
+
+size_t append_body(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+int check_cancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* flag = static_cast<const std::atomic<bool>*>(cancel);
+    return flag && flag->load() ? 1 : 0;
+}
+
+}  // namespace
+
+WebFetchResult web_fetch(const WebFetchRequest& request, const std::atomic<bool>* cancel) {
+    WebFetchResult result;
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        result.error = "cannot start a transfer";
+        return result;
+    }
+    char error_text[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, request.uri.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM on worker threads
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_seconds * 1000));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancel);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+    if (request.post) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.post_data.size()));
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.post_data.data());
+    }
+
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    curl_easy_cleanup(curl);
+
+    if (code != CURLE_OK) {
+        result.error = error_text[0] ? error_text : curl_easy_strerror(code);
+        result.body.clear();
+    } else if (result.status >= 400) {
+        result.error = "HTTP error " + std::to_string(result.status);
+        result.body.clear();
+    } else {
+        result.ok = true;
+    }
+    return result;
+}
+
+std::string remote_path_of(std::string_view local_path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(std::filesystem::path(local_path), ec);
+    if (ec) p = std::filesystem::path(local_path);
+    const std::string plain = p.lexically_normal().generic_string();
+    std::string out = "file://";
+    for (unsigned char c : plain) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                          c == '/';
+        if (keep) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+}  // namespace fw
