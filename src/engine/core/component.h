@@ -20,6 +20,8 @@ class Component {
     virtual ~Component() = default;
 
     Node& node() const { return *node_; }
+    // Null before the component is attached (constructors, field setters of templates).
+    Node* node_or_null() const { return node_; }
     World& world() const;
 
     // The component's own switch; hooks run only while it and its node are active.

@@ -1,0 +1,55 @@
+#pragma once
+// The wheels of one Rigidbody as a Bullet raycast vehicle. Private to engine/physics.
+//
+// What this adds to Bullet's vehicle, and why:
+// - Bullet multiplies suspension stiffness and damping by the chassis mass, so the wheel's
+//   spring (N/m) and damper (N·s/m) are handed over divided by the mass.
+// - The suspension's natural length is raised by the car's weight share over the spring, so
+//   the car rests with its wheels at the target position instead of sagging below it.
+// - Bullet skips the brake of a wheel whose engine force is not zero. Here the brake is
+//   always computed by this layer and handed to Bullet as part of the engine force, so that
+//   a wheel can brake and drive at once.
+// - Bullet's wheel impulses act after the step's integration: a brake that only cancels
+//   the current rolling speed lets gravity creep a parked car down a slope by g·dt² each
+//   step. The brake therefore also cancels the speed gravity adds over the next step.
+// - The default maximum suspension force (6000 N) is too low for a car.
+#include <memory>
+#include <vector>
+
+class btRaycastVehicle;
+class btVehicleRaycaster;
+
+namespace engine {
+class PhysicsWorld;
+class Rigidbody;
+class WheelCollider;
+}  // namespace engine
+
+namespace engine::physics_detail {
+
+class Vehicle {
+public:
+    Vehicle(PhysicsWorld& physics, Rigidbody& body, std::vector<WheelCollider*> wheels);
+    ~Vehicle();
+    Vehicle(const Vehicle&) = delete;
+    Vehicle& operator=(const Vehicle&) = delete;
+
+    // Before the Bullet step: hands the wheels' settings and inputs to Bullet.
+    void prepare(float seconds);
+    // Inside the Bullet step, after integration: suspension, friction, wheel spin.
+    void update(float seconds);
+    // After the step: rpm, contact and pose of each wheel for the components.
+    void read_back(float seconds);
+
+private:
+    // The brake impulse of wheel `index` for this step (N·s along its rolling direction).
+    float brake_impulse(int index, float seconds, int wheels_on_ground) const;
+
+    PhysicsWorld& physics_;
+    Rigidbody& body_;
+    std::vector<WheelCollider*> wheels_;
+    std::unique_ptr<btVehicleRaycaster> raycaster_;
+    std::unique_ptr<btRaycastVehicle> vehicle_;
+};
+
+}  // namespace engine::physics_detail
