@@ -1,0 +1,107 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace app {
+
+namespace {
+
+bool parse_count(const std::string& text, uint64_t& out) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && end == text.data() + text.size();
+}
+
+}  // namespace
+
+ParsedOptions parse_options(const std::vector<std::string>& args) {
+    ParsedOptions r;
+    Options& o = r.options;
+    bool headless = false, offscreen = false;
+    for (size_t i = 0; i < args.size() && r.ok(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inline_value;
+        if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inline_value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        // The option's value: after "=" or the next argument.
+        auto value = [&](std::string& out) {
+            if (inline_value) {
+                out = *inline_value;
+            } else if (i + 1 < args.size()) {
+                out = args[++i];
+            } else {
+                r.error = "option " + name + " needs a value";
+                return false;
+            }
+            if (out.empty()) r.error = "option " + name + " needs a value";
+            return r.ok();
+        };
+        auto no_value = [&] {
+            if (inline_value) r.error = "option " + name + " takes no value";
+            return r.ok();
+        };
+
+        std::string v;
+        if (name == "--help" || name == "-h") {
+            if (no_value()) o.help = true;
+        } else if (name == "--headless") {
+            if (no_value()) headless = true;
+        } else if (name == "--offscreen") {
+            if (no_value()) offscreen = true;
+        } else if (name == "--fullscreen") {
+            if (no_value()) o.fullscreen = true;
+        } else if (name == "--frames") {
+            uint64_t n = 0;
+            if (!value(v)) break;
+            if (!parse_count(v, n) || n == 0)
+                r.error = "--frames needs a whole number of frames above 0, not '" + v + "'";
+            else
+                o.frames = n;
+        } else if (name == "--screenshot") {
+            if (value(v)) o.screenshot = v;
+        } else if (name == "--data-dir") {
+            if (value(v)) o.data_dir = v;
+        } else if (name == "--assets") {
+            if (value(v)) o.assets_dir = v;
+        } else if (name == "--log-level") {
+            if (value(v) && !engine::parse_log_level(v, o.log_level))
+                r.error = "--log-level must be debug, info, warning or error, not '" + v + "'";
+        } else if (name.rfind("-", 0) == 0) {
+            r.error = "unknown option " + name;
+        } else {
+            r.error = "unexpected argument '" + name + "'";
+        }
+    }
+    if (!r.ok()) return r;
+    if (headless && offscreen)
+        r.error = "--headless and --offscreen cannot be used together";
+    else if (headless && !o.screenshot.empty())
+        r.error = "--screenshot needs rendering: use --offscreen or a window, not --headless";
+    else if (headless && o.fullscreen)
+        r.error = "--fullscreen needs a window";
+    o.display = headless    ? DisplayMode::Headless
+                : offscreen ? DisplayMode::Offscreen
+                            : DisplayMode::Window;
+    return r;
+}
+
+std::string usage_text(const std::string& program) {
+    return "Usage: " + program +
+           " [options]\n"
+           "ParkPilot, a casual 3D parking game.\n"
+           "\n"
+           "  --headless          no window, GPU or sound; a virtual clock of 1/60 s a frame\n"
+           "  --offscreen         real rendering without a display (SDL offscreen driver);\n"
+           "                      virtual clock\n"
+           "  --frames N          quit cleanly after N frames\n"
+           "  --screenshot FILE   save the last frame as PNG (with --offscreen or a window)\n"
+           "  --data-dir DIR      the player's data folder (default: the per-user folder)\n"
+           "  --assets DIR        the content root (default: the built assets)\n"
+           "  --log-level LEVEL   debug, info, warning or error (default: info)\n"
+           "  --fullscreen        full-screen window\n"
+           "  --help              this text\n";
+}
+
+}  // namespace app

@@ -1,0 +1,42 @@
+#pragma once
+// The program's command line.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+
+namespace app {
+
+enum class DisplayMode {
+    Window,     // a real window, real time
+    Headless,   // no window, GPU or audio device; virtual clock
+    Offscreen,  // real rendering with SDL's offscreen driver, no display; virtual clock
+};
+
+struct Options {
+    DisplayMode display = DisplayMode::Window;
+    bool fullscreen = false;
+    bool help = false;
+    std::optional<uint64_t> frames;  // quit cleanly after this many frames; none: run on
+    std::string screenshot;          // PNG of the last frame ("" for none)
+    std::string data_dir;            // "" for the platform's per-user folder
+    std::string assets_dir;          // "" for the built assets
+    engine::LogLevel log_level = engine::LogLevel::Info;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // "" when the line was valid
+    bool ok() const { return error.empty(); }
+};
+
+// Parses the arguments after the program name. Values go as "--frames 120" or
+// "--frames=120". Unknown options, missing or bad values and conflicting modes give an
+// error text (the program prints it with the usage and exits with 2).
+ParsedOptions parse_options(const std::vector<std::string>& args);
+
+std::string usage_text(const std::string& program);
+
+}  // namespace app

@@ -1,0 +1,129 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::DisplayMode;
+using app::parse_options;
+
+TEST(Options, ValidCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        DisplayMode display;
+        std::optional<uint64_t> frames;
+        std::string screenshot, data_dir, assets;
+        engine::LogLevel level;
+        bool fullscreen, help;
+    };
+    using L = engine::LogLevel;
+    const Case cases[] = {
+        {{}, DisplayMode::Window, {}, "", "", "", L::Info, false, false},
+        {{"--headless", "--frames", "120"},
+         DisplayMode::Headless,
+         120,
+         "",
+         "",
+         "",
+         L::Info,
+         false,
+         false},
+        {{"--frames=7", "--headless"}, DisplayMode::Headless, 7, "", "", "", L::Info, false, false},
+        {{"--offscreen", "--frames", "60", "--screenshot", "shot.png"},
+         DisplayMode::Offscreen,
+         60,
+         "shot.png",
+         "",
+         "",
+         L::Info,
+         false,
+         false},
+        {{"--screenshot=a b.png"},
+         DisplayMode::Window,
+         {},
+         "a b.png",
+         "",
+         "",
+         L::Info,
+         false,
+         false},
+        {{"--data-dir", "/tmp/d", "--assets=/opt/a", "--log-level", "debug"},
+         DisplayMode::Window,
+         {},
+         "",
+         "/tmp/d",
+         "/opt/a",
+         L::Debug,
+         false,
+         false},
+        {{"--log-level=warn", "--fullscreen"},
+         DisplayMode::Window,
+         {},
+         "",
+         "",
+         "",
+         L::Warning,
+         true,
+         false},
+        {{"--help"}, DisplayMode::Window, {}, "", "", "", L::Info, false, true},
+        {{"-h", "--headless"}, DisplayMode::Headless, {}, "", "", "", L::Info, false, true},
+        {{"--frames", "18446744073709551615"},
+         DisplayMode::Window,
+         UINT64_MAX,
+         "",
+         "",
+         "",
+         L::Info,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (auto& a : c.args) line += a + " ";
+        const auto r = parse_options(c.args);
+        ASSERT_TRUE(r.ok()) << line << ": " << r.error;
+        EXPECT_EQ(r.options.display, c.display) << line;
+        EXPECT_EQ(r.options.frames, c.frames) << line;
+        EXPECT_EQ(r.options.screenshot, c.screenshot) << line;
+        EXPECT_EQ(r.options.data_dir, c.data_dir) << line;
+        EXPECT_EQ(r.options.assets_dir, c.assets) << line;
+        EXPECT_EQ(r.options.log_level, c.level) << line;
+        EXPECT_EQ(r.options.fullscreen, c.fullscreen) << line;
+        EXPECT_EQ(r.options.help, c.help) << line;
+    }
+}
+
+TEST(Options, BadCommandLinesNameTheProblem) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"level1"}, "unexpected argument 'level1'"},
+        {{"--frames"}, "needs a value"},
+        {{"--frames="}, "needs a value"},
+        {{"--frames", "abc"}, "'abc'"},
+        {{"--frames", "-5"}, "'-5'"},
+        {{"--frames", "0"}, "above 0"},
+        {{"--frames", "12x"}, "'12x'"},
+        {{"--frames", "99999999999999999999999"}, "whole number"},
+        {{"--log-level", "loud"}, "'loud'"},
+        {{"--data-dir"}, "needs a value"},
+        {{"--headless=yes"}, "takes no value"},
+        {{"--headless", "--offscreen"}, "cannot be used together"},
+        {{"--headless", "--screenshot", "x.png"}, "--screenshot needs rendering"},
+        {{"--headless", "--fullscreen"}, "needs a window"},
+    };
+    for (const auto& [args, want] : cases) {
+        const auto r = parse_options(args);
+        EXPECT_FALSE(r.ok()) << args[0];
+        EXPECT_NE(r.error.find(want), std::string::npos) << args[0] << ": " << r.error;
+    }
+}
+
+TEST(Options, UsageListsEveryOption) {
+    const std::string u = app::usage_text("parkpilot");
+    for (const char* o : {"--headless", "--offscreen", "--frames", "--screenshot", "--data-dir",
+                          "--assets", "--log-level", "--fullscreen", "--help"})
+        EXPECT_NE(u.find(o), std::string::npos) << o;
+}
+
+}  // namespace
