@@ -13,6 +13,6 @@ fi
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >/dev/null
 fi
-jobs=$(nproc)
+jobs=${PP_JOBS:-$(nproc)}
 cmake --build "$dir" -j "$jobs" -- "$@"
 echo "$dir"
