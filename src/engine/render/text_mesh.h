@@ -6,22 +6,12 @@
 #include <string>
 
 #include "engine/render/render_component.h"
+#include "engine/render/text_anchor.h"
 
 namespace engine {
 
 class FontAtlas;
 
-enum class TextAnchor {
-    UpperLeft = 0,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
-};
 enum class TextAlignment { Left = 0, Center = 1, Right = 2 };
 
 class TextMesh : public RenderComponent {

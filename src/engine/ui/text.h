@@ -6,23 +6,11 @@
 // draws nothing.
 #include <string>
 
+#include "engine/render/text_anchor.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text_layout.h"
 
 namespace engine {
-
-// Where the text block sits in the rect.
-enum class TextAnchor {
-    UpperLeft = 0,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
-};
 
 class Text : public Graphic {
   public:
