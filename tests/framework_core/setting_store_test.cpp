@@ -1,0 +1,293 @@
+#include "framework/core/setting_store.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::LogLevel;
+using Result = fw::SettingStore::OpenResult;
+
+std::vector<std::string> files_starting_with(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) out.push_back(name);
+    }
+    return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(SettingStore, TypedValuesWithHasGetSetRemove) {
+    fw::SettingStore store;  // never opened: values live in memory
+    store.set_int("UserData.MONEY", 120);
+    store.set_float("Sound.Volume", 0.25f);
+    store.set_bool("Music", true);
+    store.set_string("Setting.Language", "ChineseTraditional");
+    EXPECT_EQ(store.count(), 4u);
+    EXPECT_EQ(store.get_int("UserData.MONEY"), 120);
+    EXPECT_FLOAT_EQ(store.get_float("Sound.Volume"), 0.25f);
+    EXPECT_TRUE(store.get_bool("Music"));
+    EXPECT_EQ(store.get_string("Setting.Language"), "ChineseTraditional");
+
+    // Missing keys give the fallback silently; a key of another type warns.
+    fwtest::LogCapture log;
+    EXPECT_EQ(store.get_int("Absent", 7), 7);
+    EXPECT_EQ(store.get_string("Absent", "x"), "x");
+    EXPECT_EQ(log.count(LogLevel::Warning), 0u);
+    EXPECT_EQ(store.get_int("Sound.Volume", -1), -1);
+    EXPECT_FALSE(store.get_bool("UserData.MONEY"));
+    EXPECT_EQ(log.count(LogLevel::Warning), 2u);
+
+    // A write replaces the earlier value whatever its type.
+    store.set_string("UserData.MONEY", "many");
+    EXPECT_EQ(store.get_string("UserData.MONEY"), "many");
+    EXPECT_TRUE(store.has("Music"));
+    EXPECT_TRUE(store.remove("Music"));
+    EXPECT_FALSE(store.has("Music"));
+    EXPECT_FALSE(store.remove("Music"));
+    EXPECT_FALSE(store.save()) << "a store that is not open cannot save";
+}
+
+TEST(SettingStore, ValuesAreDurableAfterSaveAndOnlyThen) {
+    fwtest::TempFolder folder;
+    {
+        fw::SettingStore store;
+        ASSERT_TRUE(store.open(folder.path()));
+        EXPECT_EQ(store.last_open_result(), Result::Created);
+        store.set_int("saved.int", -42);
+        store.set_float("saved.float", 3.5f);
+        store.set_bool("saved.bool", true);
+        store.set_string("saved.text", "它's \"quoted\"; DROP TABLE settings;--");
+        store.set_int("removed", 1);
+        ASSERT_TRUE(store.save());
+        store.set_int("unsaved", 5);
+        store.set_int("saved.int", 0);
+        EXPECT_TRUE(store.remove("removed"));
+    }  // closed without a second save
+    fw::SettingStore store;
+    ASSERT_TRUE(store.open(folder.path()));
+    EXPECT_EQ(store.last_open_result(), Result::Opened);
+    EXPECT_EQ(store.get_int("saved.int"), -42);
+    EXPECT_FLOAT_EQ(store.get_float("saved.float"), 3.5f);
+    EXPECT_TRUE(store.get_bool("saved.bool"));
+    EXPECT_EQ(store.get_string("saved.text"), "它's \"quoted\"; DROP TABLE settings;--");
+    EXPECT_TRUE(store.has("removed"));
+    EXPECT_FALSE(store.has("unsaved"));
+
+    // Removal becomes durable with the next save too.
+    EXPECT_TRUE(store.remove("removed"));
+    ASSERT_TRUE(store.save());
+    store.close();
+    ASSERT_TRUE(store.open(folder.path()));
+    EXPECT_FALSE(store.has("removed"));
+    EXPECT_EQ(store.count(), 4u);
+}
+
+// Every save of the child writes "round" and kKeys keys all holding the same number, so a
+// store that is whole holds one number everywhere.
+constexpr int kKeys = 40;
+constexpr const char* kChildFolder = "PP_SETTINGS_KILL_CHILD_FOLDER";
+constexpr const char* kChildFd = "PP_SETTINGS_KILL_CHILD_FD";
+
+TEST(SettingStoreKill, ChildSavesUntilKilled) {
+    const char* folder = std::getenv(kChildFolder);
+    const char* fd_text = std::getenv(kChildFd);
+    if (!folder || !fd_text) GTEST_SKIP() << "run by SettingStoreKill.NeverLeavesAHalfWrittenStore";
+    const int fd = std::atoi(fd_text);
+    fw::SettingStore store;
+    if (!store.open(folder)) std::_Exit(3);
+    for (int round = store.get_int("round") + 1; round < 1000000; ++round) {
+        store.set_int("round", round);
+        for (int k = 0; k < kKeys; ++k)
+            store.set_string("key" + std::to_string(k), std::string(50 + k, 'a' + round % 26));
+        for (int k = 0; k < kKeys; ++k) store.set_int("num" + std::to_string(k), round);
+        if (!store.save()) std::_Exit(4);
+        const char done = 'x';  // tells the parent that this save has returned
+        if (write(fd, &done, 1) != 1) std::_Exit(5);
+    }
+    std::_Exit(0);
+}
+
+TEST(SettingStoreKill, NeverLeavesAHalfWrittenStore) {
+    fwtest::TempFolder folder;
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    int acknowledged = 0;  // saves the children reported as returned, over all runs
+    // Kill after a different number of saves and at a different moment inside a save.
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        // Everything the child needs is made before the fork: it only closes and execs.
+        std::vector<std::string> env_texts = {
+            std::string(kChildFolder) + "=" + folder.path(),
+            std::string(kChildFd) + "=" + std::to_string(pipe_fds[1])};
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e) env.push_back(*e);
+        for (auto& t : env_texts) env.push_back(t.data());
+        env.push_back(nullptr);
+        const std::string filter = "--gtest_filter=SettingStoreKill.ChildSavesUntilKilled";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipe_fds[0]);
+            const int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+            execle(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr),
+                   env.data());
+            _exit(127);
+        }
+        close(pipe_fds[1]);
+        const int wait_saves = 3 + run * 4;
+        char byte;
+        int seen = 0;
+        while (seen < wait_saves && read(pipe_fds[0], &byte, 1) == 1) ++seen;
+        usleep(static_cast<useconds_t>(run * 700));  // somewhere inside a later save
+        kill(child, SIGKILL);
+        while (read(pipe_fds[0], &byte, 1) == 1) ++seen;  // saves that returned meanwhile
+        close(pipe_fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+        ASSERT_GE(seen, wait_saves) << "the child failed before saving";
+        acknowledged += seen;
+
+        fwtest::LogCapture log;
+        fw::SettingStore store;
+        ASSERT_TRUE(store.open(folder.path()));
+        EXPECT_EQ(store.last_open_result(), Result::Opened);
+        EXPECT_EQ(log.count(LogLevel::Error), 0u);
+        const int round = store.get_int("round");
+        EXPECT_GE(round, acknowledged) << "a save that returned was lost";
+        EXPECT_LE(round, acknowledged + 1);
+        for (int k = 0; k < kKeys; ++k) {
+            ASSERT_EQ(store.get_int("num" + std::to_string(k)), round) << "key " << k;
+            ASSERT_EQ(store.get_string("key" + std::to_string(k)),
+                      std::string(50 + k, 'a' + round % 26));
+        }
+        acknowledged = round;  // the next child goes on from the store it finds
+    }
+}
+
+class DamagedStore : public ::testing::Test {
+  protected:
+    // A store saved with money = `money`, then opened again, so the backup holds it.
+    void make_store_with_backup(int money) {
+        fw::SettingStore store;
+        ASSERT_TRUE(store.open(folder.path()));
+        store.set_int("money", money);
+        ASSERT_TRUE(store.save());
+        store.close();
+        ASSERT_TRUE(store.open(folder.path()));
+        EXPECT_EQ(store.last_open_result(), Result::Opened);
+        // Saved after the start: the backup still holds the start's state.
+        store.set_int("money", money + 1);
+        ASSERT_TRUE(store.save());
+    }
+    std::string db() const { return folder.file(fw::SettingStore::kFileName); }
+    std::string backup() const { return db() + fw::SettingStore::kBackupSuffix; }
+    static void damage(const std::string& file, const std::string& how) {
+        if (how == "garbage") {
+            write_file(file, std::string(8192, 'Z'));
+        } else {  // a valid header followed by torn pages
+            std::string bytes = read_file(file);
+            ASSERT_GT(bytes.size(), 200u);
+            for (size_t i = 100; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5);
+            write_file(file, bytes);
+        }
+    }
+    fwtest::TempFolder folder;
+};
+
+TEST_F(DamagedStore, EveryCleanStartKeepsABackupOfTheStore) {
+    make_store_with_backup(300);
+    ASSERT_TRUE(fs::exists(backup()));
+    fs::remove(db());
+    fwtest::LogCapture log;
+    fw::SettingStore store;
+    ASSERT_TRUE(store.open(folder.path()));
+    EXPECT_EQ(store.last_open_result(), Result::RestoredBackup);
+    EXPECT_EQ(store.get_int("money"), 300) << "the state at the last clean start";
+}
+
+TEST_F(DamagedStore, ADamagedStoreIsSetAsideAndTheBackupRestored) {
+    for (const char* how : {"garbage", "torn pages"}) {
+        SCOPED_TRACE(how);
+        for (auto& name : files_starting_with(folder.path(), "settings"))
+            fs::remove(folder.file(name));
+        make_store_with_backup(300);
+        damage(db(), how);
+        const std::string damaged_bytes = read_file(db());
+        fwtest::LogCapture log;
+        fw::SettingStore store;
+        ASSERT_TRUE(store.open(folder.path()));
+        EXPECT_EQ(store.last_open_result(), Result::RestoredBackup);
+        EXPECT_TRUE(log.has_part(LogLevel::Error, "is damaged"));
+        EXPECT_EQ(store.get_int("money"), 300);
+        const auto aside = files_starting_with(folder.path(), "settings.db.damaged-");
+        ASSERT_EQ(aside.size(), 1u) << "the damaged file is kept, not deleted";
+        EXPECT_EQ(read_file(folder.file(aside[0])), damaged_bytes);
+        store.set_int("money", 5);
+        EXPECT_TRUE(store.save()) << "the restored store works";
+        store.close();
+        ASSERT_TRUE(store.open(folder.path()));
+        EXPECT_EQ(store.get_int("money"), 5);
+    }
+}
+
+TEST_F(DamagedStore, WithoutAUsableBackupTheStoreStartsFromDefaults) {
+    for (const char* backup_state : {"missing", "damaged"}) {
+        SCOPED_TRACE(backup_state);
+        for (auto& name : files_starting_with(folder.path(), "settings"))
+            fs::remove(folder.file(name));
+        make_store_with_backup(300);
+        damage(db(), "garbage");
+        if (std::string_view(backup_state) == "missing")
+            fs::remove(backup());
+        else
+            damage(backup(), "garbage");
+        fwtest::LogCapture log;
+        fw::SettingStore store;
+        ASSERT_TRUE(store.open(folder.path()));
+        EXPECT_EQ(store.last_open_result(), Result::ResetDamaged);
+        EXPECT_TRUE(log.has(LogLevel::Error, "Settings store starts from defaults."));
+        EXPECT_EQ(store.count(), 0u);
+        EXPECT_EQ(files_starting_with(folder.path(), "settings.db.damaged-").size(), 1u);
+        store.set_int("money", 9);
+        EXPECT_TRUE(store.save());
+    }
+}
+
+TEST(SettingStoreOpen, AFolderThatCannotBeMadeKeepsValuesInMemoryOnly) {
+    fwtest::TempFolder folder;
+    write_file(folder.file("file"), "x");
+    fwtest::LogCapture log;
+    fw::SettingStore store;
+    EXPECT_FALSE(store.open(folder.file("file") + "/below"));
+    EXPECT_EQ(store.last_open_result(), Result::Failed);
+    EXPECT_EQ(log.count(LogLevel::Error), 1u);
+    store.set_int("a", 1);
+    EXPECT_EQ(store.get_int("a"), 1);
+    EXPECT_FALSE(store.save());
+}
+
+}  // namespace
