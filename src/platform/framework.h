@@ -16,3 +16,4 @@
 #include "framework/runtime/entity_logic.h"
 #include "framework/runtime/resource_component.h"
 #include "framework/sound/sound_component.h"
+#include "framework/ui/ui_component.h"
