@@ -1,7 +1,8 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 (an ephemeral port) for web request tests. It answers
-// GET /hello with "hello world", POST /echo with the request body, GET /silent never (the
-// connection stays open until the server stops) and anything else with 404. One thread,
+// GET /hello with "hello world", POST /echo with the request body, GET /slow with kSlowSize
+// bytes in eight pieces 30 ms apart, GET /cut with 10 of 1000 promised bytes, GET /silent
+// never (the connection stays open until the server stops) and anything else with 404. One thread,
 // one connection at a time; it stops when destroyed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,7 @@ namespace fwtest {
 
 class TinyHttpServer {
   public:
+    static constexpr size_t kSlowSize = 256 * 1024;
     TinyHttpServer() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -90,6 +93,26 @@ class TinyHttpServer {
             body = "hello world";
         } else if (line.rfind("POST /echo ", 0) == 0 && header_end != std::string::npos) {
             body = in.substr(header_end + 4);
+        } else if (line.rfind("GET /slow ", 0) == 0) {
+            // kSlowSize bytes ('0' + piece number) in 8 pieces, 30 ms apart.
+            const std::string head =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSlowSize) +
+                "\r\nConnection: close\r\n\r\n";
+            ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+            for (int i = 0; i < 8 && !stop_; ++i) {
+                const std::string piece(kSlowSize / 8, static_cast<char>('0' + i));
+                ::send(c, piece.data(), piece.size(), MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            ::close(c);
+            return;
+        } else if (line.rfind("GET /cut ", 0) == 0) {
+            // Promises 1000 bytes, sends 10 and hangs up.
+            const std::string out =
+                "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n0123456789";
+            ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+            ::close(c);
+            return;
         } else if (line.rfind("GET /silent ", 0) == 0) {
             held_.push_back(c);  // never answered; closed when the server stops
             return;

@@ -23,7 +23,7 @@ void register_runtime_components(engine::ComponentRegistry& registry) {
     register_web_request_component(registry);
     register_debugger_component(registry);
     register_network_component(registry);
-    registry.add<DownloadComponent>("DownloadComponent");
+    register_download_component(registry);
 }
 
 }  // namespace fw

@@ -1,0 +1,293 @@
+#include "framework/runtime/download_component.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/core/templates.h"
+#include "framework/core/event.h"
+#include "framework/core/self_service.h"
+#include "framework/core/setting_component.h"
+#include "framework/runtime/download_events.h"
+
+namespace fw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDownloadOrder = 16;  // after web requests, before procedures
+constexpr const char* kPartSuffix = ".download";
+
+// A place below the folder: relative, naming a file, never climbing out.
+bool is_safe_relative_path(std::string_view text) {
+    const fs::path p(text);
+    if (text.empty() || p.is_absolute() || p.has_root_name() || p.has_root_directory() ||
+        !p.has_filename())
+        return false;
+    for (const auto& part : p)
+        if (part == "..") return false;
+    return true;
+}
+
+void sync_folder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+struct Sink {
+    std::FILE* file;
+    std::mutex* mutex;
+    int64_t* length;
+    bool write_failed = false;
+};
+
+size_t write_part(char* data, size_t size, size_t count, void* out) {
+    auto* sink = static_cast<Sink*>(out);
+    const size_t n = size * count;
+    if (std::fwrite(data, 1, n, sink->file) != n) {
+        sink->write_failed = true;
+        return 0;  // aborts the transfer
+    }
+    std::lock_guard lock(*sink->mutex);
+    *sink->length += static_cast<int64_t>(n);
+    return n;
+}
+
+int check_stop(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(stopping)->load() ? 1 : 0;
+}
+
+}  // namespace
+
+DownloadComponent::DownloadComponent() = default;
+
+DownloadComponent::~DownloadComponent() {
+    stop_worker();
+}
+
+void DownloadComponent::on_created() {
+    // Reference-counted inside libcurl; done here on the main thread before any worker runs.
+    curl_ready_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!curl_ready_) engine::log_error("Downloads: libcurl cannot be initialised");
+    publish_service(world(), this);
+    system_ = world().add_system(
+        engine::Phase::Framework, [this] { update(); }, kDownloadOrder);
+}
+
+void DownloadComponent::on_destroy() {
+    stop_worker();
+    world().remove_system(system_);
+    withdraw_service(world(), this);
+    user_data_.clear();
+    reported_length_.clear();
+    if (curl_ready_) curl_global_cleanup();
+    curl_ready_ = false;
+}
+
+std::string DownloadComponent::folder() const {
+    if (!folder_.empty()) return folder_;
+    const DataFolder* data = world().service<DataFolder>();
+    return data ? data->path : std::string();
+}
+
+int DownloadComponent::add_download(std::string_view relative_path, std::string uri,
+                                    UserData user_data) {
+    const int serial = next_serial_++;
+    user_data_.emplace(serial, std::move(user_data));
+    const std::string base = folder();
+    const std::string path =
+        base.empty() ? std::string(relative_path) : (fs::path(base) / relative_path).string();
+    if (base.empty()) {
+        report_failure(serial, path, std::move(uri), "there is no data folder");
+    } else if (!is_safe_relative_path(relative_path)) {
+        report_failure(serial, path, std::move(uri),
+                       "the place must be a file path inside the data folder");
+    } else if (!curl_ready_ || stopping_) {
+        report_failure(serial, path, std::move(uri), "downloads are not available");
+    } else {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back({serial, path, std::move(uri), timeout_seconds});
+        }
+        if (!worker_.joinable()) worker_ = std::thread([this] { worker_loop(); });
+        wake_.notify_one();
+    }
+    return serial;
+}
+
+void DownloadComponent::report_failure(int serial, std::string path, std::string uri,
+                                       std::string error) {
+    std::lock_guard lock(mutex_);
+    done_.push_back({serial, std::move(path), std::move(uri), false, 0, std::move(error)});
+}
+
+void DownloadComponent::worker_loop() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            current_serial_ = job.serial;
+            current_length_ = 0;
+            current_path_ = job.path;
+            current_uri_ = job.uri;
+        }
+        Done done = run(job);
+        std::lock_guard lock(mutex_);
+        current_serial_ = 0;
+        if (stopping_) return;
+        done_.push_back(std::move(done));
+    }
+}
+
+DownloadComponent::Done DownloadComponent::run(const Job& job) {
+    Done done{job.serial, job.path, job.uri, false, 0, {}};
+    const fs::path place(job.path);
+    const std::string part = job.path + kPartSuffix;
+    std::error_code ec;
+    fs::create_directories(place.parent_path(), ec);
+    std::FILE* file = std::fopen(part.c_str(), "wb");
+    if (!file) {
+        done.error = "cannot write '" + part + "'";
+        return done;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        std::fclose(file);
+        fs::remove(part, ec);
+        done.error = "cannot start a transfer";
+        return done;
+    }
+    Sink sink{file, &mutex_, &current_length_};
+    char error_text[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, job.uri.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);     // no SIGALRM on worker threads
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an error page is not the file
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(job.timeout_seconds * 1000));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_part);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_stop);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopping_);
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+
+    // The bytes reach the disk before the rename makes them the file.
+    bool ok = code == CURLE_OK && !sink.write_failed;
+    ok = std::fflush(file) == 0 && ok;
+    ok = ::fsync(fileno(file)) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) {
+        fs::rename(part, place, ec);
+        ok = !ec;
+        if (ec) done.error = "cannot put the file in place: " + ec.message();
+        sync_folder(place.parent_path());
+    } else if (sink.write_failed) {
+        done.error = "cannot write '" + part + "'";
+    } else if (code != CURLE_OK) {
+        done.error = error_text[0] ? error_text : curl_easy_strerror(code);
+    } else {
+        done.error = "cannot write '" + part + "'";
+    }
+    if (!ok) {
+        fs::remove(part, ec);
+        return done;
+    }
+    done.ok = true;
+    std::error_code size_ec;
+    const auto size = fs::file_size(place, size_ec);
+    done.length = size_ec ? 0 : static_cast<int64_t>(size);
+    return done;
+}
+
+void DownloadComponent::stop_worker() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+void DownloadComponent::update() {
+    std::vector<Done> done;
+    int serial = 0;
+    int64_t length = 0;
+    std::string path, uri;
+    {
+        std::lock_guard lock(mutex_);
+        done.swap(done_);
+        serial = current_serial_;
+        length = current_length_;
+        if (serial) {
+            path = current_path_;
+            uri = current_uri_;
+        }
+    }
+    auto* events = world().service<EventComponent>();
+    if (serial && length > reported_length_[serial] && user_data_.count(serial)) {
+        reported_length_[serial] = length;
+        if (events) {
+            auto args = events->acquire<DownloadUpdateEventArgs>();
+            args->serial_id = serial;
+            args->download_path = std::move(path);
+            args->download_uri = std::move(uri);
+            args->current_length = length;
+            args->user_data = user_data_[serial];
+            events->fire_now(this, std::move(args));
+            if (is_destroyed()) return;  // a handler tore the framework down
+        }
+    }
+    for (Done& d : done) {
+        auto it = user_data_.find(d.serial);
+        if (it == user_data_.end()) continue;
+        UserData user_data = std::move(it->second);
+        user_data_.erase(it);
+        reported_length_.erase(d.serial);
+        if (!d.ok)
+            engine::log_warning("Download of '" + d.uri + "' to '" + d.path +
+                                "' failed: " + d.error);
+        if (!events) continue;
+        if (d.ok) {
+            auto args = events->acquire<DownloadSuccessEventArgs>();
+            args->serial_id = d.serial;
+            args->download_path = std::move(d.path);
+            args->download_uri = std::move(d.uri);
+            args->current_length = d.length;
+            args->user_data = std::move(user_data);
+            events->fire_now(this, std::move(args));
+        } else {
+            auto args = events->acquire<DownloadFailureEventArgs>();
+            args->serial_id = d.serial;
+            args->download_path = std::move(d.path);
+            args->download_uri = std::move(d.uri);
+            args->error_message = std::move(d.error);
+            args->user_data = std::move(user_data);
+            events->fire_now(this, std::move(args));
+        }
+        if (is_destroyed()) return;
+    }
+}
+
+void register_download_component(engine::ComponentRegistry& registry) {
+    registry.add<DownloadComponent>("DownloadComponent")
+        .field("timeout_seconds", &DownloadComponent::timeout_seconds);
+}
+
+}  // namespace fw
