@@ -16,4 +16,6 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/text_mesh.h"
 #include "engine/sdl/vibration.h"
