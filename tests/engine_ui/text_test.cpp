@@ -262,5 +262,28 @@ TEST_F(Label, BestFitShrinksTheFontUntilTheTextFits) {
     EXPECT_GT(t.preferred_width(), 200);
 }
 
+TEST_F(Label, LabelsAreDrawnOnWholeScreenPixels) {
+    if (!ui->fonts().available()) GTEST_SKIP() << "fonts not in the build";
+    UiDrawQueue& q = *world.service<UiDrawQueue>();
+    for (Vec2 pos : {Vec2{0.5f, 0.25f}, Vec2{-13.3f, 7.7f}, Vec2{101, -0.5f}}) {
+        SCOPED_TRACE(testing::Message() << pos.x << "," << pos.y);
+        Node& n = rect_node(*root, "Label", {301, 77}, pos);
+        Text& t = n.add_component<Text>();
+        t.text = "Sharp 清晰";
+        n.add_component<Shadow>().distance = {0.3f, -2.6f};
+        q.items.clear();
+        ui->layout();
+        ui->build_draw_items(q);
+        ASSERT_EQ(q.items.size(), 2u);  // the shadow, then the text
+        for (const UiDrawItem& item : q.items)
+            for (const UiVertex& v : item.vertices) {
+                const Vec3 s = camera->world_to_screen_point(v.position);
+                EXPECT_NEAR(s.x, std::round(s.x), 1e-2);
+                EXPECT_NEAR(s.y, std::round(s.y), 1e-2);
+            }
+        n.destroy();
+    }
+}
+
 }  // namespace
 }  // namespace ui_test

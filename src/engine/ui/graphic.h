@@ -52,6 +52,9 @@ class Graphic : public Component {
     virtual TexturePtr main_texture() const { return nullptr; }
     // Whether a point in local canvas units hits the graphic (default: inside its rect).
     virtual bool hit_test(Vec2 local) const;
+    // Whether the UI system moves the drawn mesh onto whole screen pixels (text textures
+    // drawn one texel per pixel stay sharp only there).
+    virtual bool pixel_snap() const { return false; }
 
     RectTransform& rect_transform() const;
 

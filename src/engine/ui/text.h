@@ -35,6 +35,7 @@ class Text : public Graphic {
 
     void populate(UiMesh& mesh) override;
     TexturePtr main_texture() const override { return texture_; }
+    bool pixel_snap() const override { return true; }
 
   private:
     TextLayout layout_for(FontLibrary& fonts, float size, float wrap_px, float scale) const;

@@ -217,11 +217,20 @@ void UiSystem::build_draw_items(UiDrawQueue& queue) {
             item.clip = e.clip;
             item.clip_rect = e.clip_rect;
             item.vertices.reserve(mesh.vertices.size());
+            // A half-pixel position would blur the glyphs across two pixels: move the
+            // whole mesh so that its first corner lands on a pixel corner.
+            Vec3 snap{0, 0, 0};
+            if (g.pixel_snap()) {
+                const Vec3 first = m * Vec4(mesh.vertices.front().position + offset, 0, 1);
+                const Vec3 s = e.camera->world_to_screen_point(first);
+                snap = e.camera->screen_to_world_point({std::round(s.x), std::round(s.y), s.z}) -
+                       first;
+            }
             for (const UiMeshVertex& v : mesh.vertices) {
                 Color c = flat ? Color{flat->r, flat->g, flat->b, flat->a * v.color.a}
                                : multiply(v.color, tint);
                 c.a *= alpha;
-                const Vec3 w = m * Vec4(v.position + offset, 0, 1);
+                const Vec3 w = Vec3(m * Vec4(v.position + offset, 0, 1)) + snap;
                 item.vertices.push_back({w, v.uv, c});
             }
             item.indices = mesh.indices;
