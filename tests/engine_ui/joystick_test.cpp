@@ -127,5 +127,24 @@ TEST_F(JoystickTest, FloatingBaseJumpsToTheFingerAndReturnsHome) {
     EXPECT_NEAR(stick->base_world_position().x, home.x, 1e-4);
 }
 
+TEST_F(JoystickTest, ARestingJoystickLeavesTheAxesToOtherFeeders) {
+    // An autopilot writes the named axes itself; the idle joystick must not zero them.
+    script.at(world.time().frame_count, InputEvent::set_axis("Steer.Horizontal", 0.4f));
+    frames(3);
+    EXPECT_NEAR(h(), 0.4f, 1e-6);
+    // A finger takes over, and on release the joystick writes its 0 once.
+    hold_at({-100, 0});
+    EXPECT_NEAR(h(), -1, 1e-3);
+    script.at(world.time().frame_count, InputEvent::pointer_up(screen_of(centre())));
+    frames(1);
+    EXPECT_EQ(h(), 0);
+    // Disabling writes 0 even over another feeder's value.
+    script.at(world.time().frame_count, InputEvent::set_axis("Steer.Vertical", 0.7f));
+    frames(1);
+    EXPECT_NEAR(v(), 0.7f, 1e-6);
+    stick->disable_joystick();
+    EXPECT_EQ(v(), 0);
+}
+
 }  // namespace
 }  // namespace ui_test

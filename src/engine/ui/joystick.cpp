@@ -48,7 +48,7 @@ void Joystick::on_disable() {
     // Switched off with its node: nothing may keep steering.
     held_ = false;
     axes_ = {0, 0};
-    publish(world().input());
+    publish(world().input(), true);
     if (system_attached_)
         if (UiSystem* ui = world().service<UiSystem>()) ui->remove_joystick(this);
     system_attached_ = false;
@@ -75,7 +75,7 @@ void Joystick::disable_joystick() {
     held_ = false;
     axes_ = {0, 0};
     set_handle({0, 0});
-    publish(world().input());
+    publish(world().input(), true);
     if (RectTransform* b = base()) b->node().set_active(false);
     // The hidden zone must not swallow taps meant for what lies under it.
     if (Graphic* g = node().get_component<Graphic>()) g->raycast_target = false;
@@ -177,9 +177,11 @@ void Joystick::on_pointer_up(const PointerEvent&) {
     if (floating) recompute_placement();
 }
 
-void Joystick::publish(Input& input) {
+void Joystick::publish(Input& input, bool force) {
     const Vec2 v = enabled_ ? axes_ : Vec2{0, 0};
-    if (v == published_ && v != Vec2{0, 0}) return;
+    // Only changes are written, so a still joystick leaves the axes to other feeders (an
+    // autopilot, a replay) that set them after it.
+    if (v == published_ && !force) return;
     input.apply(InputEvent::set_axis(horizontal_axis(), v.x));
     input.apply(InputEvent::set_axis(vertical_axis(), v.y));
     published_ = v;

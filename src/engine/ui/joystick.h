@@ -12,7 +12,8 @@
 // input axes "Horizontal" / "Vertical" (a gamepad's left stick) feed the same axes.
 //
 // A disabled joystick (disable_joystick, or the component or node switched off) hides its
-// base, ignores input and publishes 0 on both axes at once.
+// base, ignores input and publishes 0 on both axes at once. Axes are written only when they
+// change, so while the joystick rests another feeder (an autopilot, a replay) may set them.
 #include <string>
 #include <vector>
 
@@ -78,7 +79,8 @@ class Joystick : public Component, public PointerHandler {
     void remember_home();
     void follow(const PointerEvent& e);
     void set_handle(Vec2 offset);
-    void publish(Input& input);
+    // Writes the axes when they changed since the last write (always with `force`).
+    void publish(Input& input, bool force = false);
     void show_highlights();
     bool enabled_ = true;
     bool held_ = false;
