@@ -2,11 +2,18 @@
 // Skipped where no GL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/core/world.h"
 #include "engine/render/gles_backend.h"
 #include "engine/render/light.h"
+#include "engine/render/line_renderer.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/text_mesh.h"
 #include "engine/sdl/screenshot.h"
 #include "engine/sdl/window.h"
 
@@ -18,12 +25,18 @@ struct Pixel {
     int brightness() const { return r + g + b; }
 };
 
+// Where a test's pictures go: the test run's temporary folder, never the source tree.
+std::string temp_png(const std::string& name) {
+    return ::testing::TempDir() + name;
+}
+
 class OffscreenRender : public ::testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { open(240, 320); }
+    void open(int w, int h) {
         WindowOptions o;
-        o.width = 240;
-        o.height = 320;
+        o.width = w;
+        o.height = h;
         o.offscreen = true;
         window = SdlWindow::create(o);
         if (!window) GTEST_SKIP() << "no offscreen GL context";
@@ -90,7 +103,7 @@ TEST_F(OffscreenRender, BoxCastsItsShadowAwayFromTheLight) {
     EXPECT_LT(away.brightness(), toward.brightness() * 3 / 4);
     EXPECT_GT(side.brightness(), away.brightness());
     // The shadow has soft edges: a pixel across its border is between the two.
-    save_png("offscreen_shadow_top.png", pixels, width, height);
+    save_png(temp_png("offscreen_shadow_top.png"), pixels, width, height);
 
     // A view a player would see, saved for a look.
     cam.orthographic = false;
@@ -98,7 +111,7 @@ TEST_F(OffscreenRender, BoxCastsItsShadowAwayFromTheLight) {
     cam.node().set_position({3, 4, -5});
     cam.node().look_at({0, 0.5f, 0});
     draw();
-    save_png("offscreen_shadow_view.png", pixels, width, height);
+    save_png(temp_png("offscreen_shadow_view.png"), pixels, width, height);
 }
 
 TEST_F(OffscreenRender, CameraDrawsIntoARenderTexture) {
@@ -152,6 +165,117 @@ TEST_F(OffscreenRender, CullingMaskAndDepthOrderDecideWhatShows) {
     draw();
     EXPECT_GT(at(base, {-1, 0, 5}).b, 200);  // covered by the overlay's clear
     EXPECT_GT(at(base, {1, 0, 5}).g, 200);
+}
+
+// A small level-like scene with every kind of renderer, saved as a PNG for a look and
+// checked for what a player would see.
+class OffscreenScene : public OffscreenRender {
+  protected:
+    void SetUp() override { open(360, 640); }
+
+    // The pixels around a screen point that match `pred`, in a square of `r` pixels.
+    template <class Pred>
+    int count_near(const Camera& cam, Vec3 world_point, int r, Pred pred) const {
+        Vec3 s = cam.world_to_screen_point(world_point);
+        int cx = static_cast<int>(s.x), cy = height - 1 - static_cast<int>(s.y), n = 0;
+        for (int y = std::max(0, cy - r); y <= std::min(height - 1, cy + r); ++y)
+            for (int x = std::max(0, cx - r); x <= std::min(width - 1, cx + r); ++x) {
+                size_t i = (static_cast<size_t>(y) * width + x) * 4;
+                if (pred(Pixel{pixels[i], pixels[i + 1], pixels[i + 2]})) ++n;
+            }
+        return n;
+    }
+};
+
+TEST_F(OffscreenScene, LitSceneShowsShapesShadowsLineParticlesAndText) {
+    const Color ground_colour(0.56f, 0.60f, 0.68f);
+    add_mesh("Ground", meshes::plane({30, 30}, ground_colour), {0, 0, 0});
+    // A car-like block of two vertex colours: a red body and a white cabin.
+    auto car = meshes::box({1.2f, 0.5f, 2.2f}, Color(0.93f, 0.26f, 0.22f));
+    car->append(*meshes::box({1.0f, 0.45f, 1.1f}, Color(0.95f, 0.95f, 0.97f)),
+                glm::translate(Mat4(1), Vec3(0, 0.47f, -0.2f)));
+    add_mesh("Car", car, {-1.6f, 0.25f, 3}, "CastShadow");
+    add_mesh("Crate", meshes::box({0.9f, 0.9f, 0.9f}, Color(0.98f, 0.76f, 0.18f)),
+             {1.7f, 0.45f, 4.5f}, "CastShadow");
+    add_mesh("Pillar", meshes::cylinder(0.45f, 1.6f, 20, Color(0.20f, 0.55f, 0.95f)),
+             {0.2f, 0.8f, 6.5f}, "CastShadow");
+    add_mesh("Ramp", meshes::wedge({1.6f, 0.5f, 1.4f}, Color(0.40f, 0.80f, 0.45f)),
+             {2.2f, 0.25f, 1.6f}, "CastShadow");
+
+    Node& sun = world.create_node("Sun");
+    sun.set_euler_angles({50, 35, 0});
+    sun.add_component<Light>();
+
+    LineRenderer& guide = world.create_node("Guide").add_component<LineRenderer>();
+    guide.positions = {{-0.3f, 0.03f, 0.5f}, {-0.3f, 0.03f, 5.5f}, {-2.5f, 0.03f, 7.5f}};
+    guide.start_width = guide.end_width = 0.35f;
+    guide.corner_vertices = 4;
+    guide.set_color(Color(0.1f, 0.95f, 1.0f, 1), Color(0.2f, 1.0f, 0.4f, 1));
+
+    Node& sparks_node = world.create_node("Sparks");
+    sparks_node.set_position({1.7f, 1.6f, 4.5f});
+    ParticleSystem& sparks = sparks_node.add_component<ParticleSystem>();
+    sparks.stop(true);
+    sparks.start_speed = {0.6f, 1.2f};
+    sparks.start_size = {0.25f, 0.35f};
+    sparks.start_lifetime = {3, 3};
+    sparks.start_color = Color(1, 0.55f, 0.9f, 1);
+    sparks.start_color_max = Color(1, 0.35f, 0.8f, 1);
+    sparks.cone_angle = 60;
+    sparks.emit(40);
+    sparks.simulate(0.6f);  // spread out a little
+
+    Node& label_node = world.create_node("Label");
+    label_node.set_position({0, 2.6f, 5});
+    label_node.set_euler_angles({35, 0, 0});  // tilted back to face the camera
+    TextMesh& label = label_node.add_component<TextMesh>();
+    label.text = "PARK 停车";
+    label.size = 0.7f;
+    label.color = Color(1, 1, 1);
+
+    Camera& cam = add_camera("Main", {0, 5.5f, -3.5f}, {0, 0, 0});
+    cam.node().look_at({0, 0.5f, 4});
+    cam.field_of_view = 55;
+    cam.background_color = Color(0.55f, 0.80f, 0.98f);
+    for (int i = 0; i < 3; ++i) draw();  // particles spread a little
+    save_png(temp_png("offscreen_scene.png"), pixels, width, height);
+
+    const FrameStats& f = renderer->last_frame();
+    EXPECT_TRUE(f.shadows);
+    EXPECT_EQ(f.shadow_casters, 4);
+
+    // Shapes show their own colours, lit.
+    Pixel body = at(cam, {-1.6f, 0.5f, 1.89f});  // the car's near face
+    EXPECT_GT(body.r, body.g + 60);
+    Pixel cabin_top = at(cam, {-1.6f, 0.95f, 2.8f});
+    EXPECT_GT(std::min({cabin_top.r, cabin_top.g, cabin_top.b}), 170);
+    Pixel pillar = at(cam, {0.2f, 1.0f, 6.05f});
+    EXPECT_GT(pillar.b, pillar.r + 60);
+    // Lit faces are not burnt out to white: the crate's top keeps its yellow.
+    Pixel crate_top = at(cam, {1.7f, 0.9f, 4.5f});
+    EXPECT_GT(crate_top.r, 200);
+    EXPECT_LT(crate_top.b, 140);
+
+    // The shadow falls away from the light, onto the ground.
+    Vec3 away = glm::normalize(Vec3(sun.forward().x, 0, sun.forward().z));
+    Pixel shadowed = at(cam, Vec3(1.7f, 0, 4.5f) + away * 0.9f);
+    Pixel open_ground = at(cam, Vec3(1.7f, 0, 4.5f) - away * 1.2f);
+    EXPECT_LT(shadowed.brightness(), open_ground.brightness() * 4 / 5);
+
+    // The guide line keeps its colour along the ground, also around its corner.
+    auto cyan_green = [](Pixel p) { return p.g > 180 && p.r < 120; };
+    EXPECT_GT(count_near(cam, {-0.3f, 0.03f, 2}, 2, cyan_green), 10);
+    EXPECT_GT(count_near(cam, {-0.3f, 0.03f, 5.5f}, 2, cyan_green), 10);
+    // Particles: pink dots above the crate.
+    auto pink = [](Pixel p) { return p.r > 200 && p.g < 170 && p.b > 150; };
+    EXPECT_GT(count_near(cam, {1.7f, 2.2f, 4.5f}, 40, pink), 30);
+    // Text: white glyph pixels inside the label's box, sky between them.
+    Vec2 text = label.text_size();
+    auto white = [](Pixel p) { return std::min({p.r, p.g, p.b}) > 220; };
+    int glyphs = count_near(cam, label_node.position(), 30, white);
+    EXPECT_GT(glyphs, 60);
+    EXPECT_GT(text.x, text.y * 3);
+    EXPECT_LT(glyphs, 61 * 61 * 2 / 3);
 }
 
 }  // namespace

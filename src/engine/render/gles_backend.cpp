@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -218,6 +219,7 @@ struct GlesBackend::State {
     Program programs[kKinds];
     Program depth;
     GLuint white = 0;
+    GLuint dot = 0;  // soft round spot: particles without a texture of their own
     GLuint stream_vao = 0, stream_vbo = 0, stream_ibo = 0;
     GLuint shadow_tex = 0, shadow_fbo = 0;
     int shadow_size = 0;
@@ -238,6 +240,7 @@ struct GlesBackend::State {
         for (Program& p : programs) glDeleteProgram(p.id);
         glDeleteProgram(depth.id);
         glDeleteTextures(1, &white);
+        glDeleteTextures(1, &dot);
         glDeleteTextures(1, &shadow_tex);
         glDeleteFramebuffers(1, &shadow_fbo);
         glDeleteVertexArrays(1, &stream_vao);
@@ -459,7 +462,14 @@ struct GlesBackend::State {
         Color c = mat.color();
         glUniform4f(p.color, c.r, c.g, c.b, c.a);
         glUniform1f(p.grey, mat.get_float("_Grey", 0));
-        bool flip = bind_texture(d.texture ? d.texture : mat.main_texture());
+        TexturePtr tex = d.texture ? d.texture : mat.main_texture();
+        bool flip = false;
+        if (!tex && mat.kind() == ShaderKind::Particle) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, dot);
+        } else {
+            flip = bind_texture(tex);
+        }
         glUniform1i(p.tex, 0);
         Color st = mat.get_color("_MainTex_ST", Color(1, 1, 0, 0));
         if (flip)
@@ -585,6 +595,23 @@ std::unique_ptr<GlesBackend> GlesBackend::create() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // White with a smooth round falloff in alpha, so untextured particles are soft dots.
+    constexpr int kDot = 64;
+    std::vector<uint8_t> dot(kDot * kDot * 4, 255);
+    for (int y = 0; y < kDot; ++y)
+        for (int x = 0; x < kDot; ++x) {
+            float dx = (x + 0.5f) / kDot * 2 - 1, dy = (y + 0.5f) / kDot * 2 - 1;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float a = std::clamp((1 - r) * 2.5f, 0.0f, 1.0f);
+            dot[(y * kDot + x) * 4 + 3] = static_cast<uint8_t>(a * a * (3 - 2 * a) * 255);
+        }
+    glGenTextures(1, &s->dot);
+    glBindTexture(GL_TEXTURE_2D, s->dot);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kDot, kDot, 0, GL_RGBA, GL_UNSIGNED_BYTE, dot.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenVertexArrays(1, &s->stream_vao);
     glGenBuffers(1, &s->stream_vbo);
     glGenBuffers(1, &s->stream_ibo);

@@ -49,17 +49,21 @@ void ParticleSystem::stop(bool clear_particles) {
 void ParticleSystem::spawn() {
     if (static_cast<int>(particles_.size()) >= max_particles) return;
     const Node& n = node();
+    // A scaled effect grows as a whole: size, speed and emission radius follow the node's
+    // world scale (its largest axis).
+    Vec3 ws = glm::abs(n.lossy_scale());
+    float scale = std::max({ws.x, ws.y, ws.z});
     float angle = glm::radians(std::clamp(cone_angle, 0.0f, 180.0f)) * std::sqrt(random01());
     float around = 2 * std::numbers::pi_v<float> * random01();
     Vec3 local_dir{std::sin(angle) * std::cos(around), std::cos(angle),
                    std::sin(angle) * std::sin(around)};
-    float r = shape_radius * std::sqrt(random01());
+    float r = shape_radius * scale * std::sqrt(random01());
     Vec3 local_pos{r * std::cos(around), 0, r * std::sin(around)};
     Particle p;
     p.position = n.transform_point(local_pos);
-    p.velocity = n.transform_direction(local_dir) * pick(start_speed);
+    p.velocity = n.transform_direction(local_dir) * pick(start_speed) * scale;
     p.lifetime = std::max(pick(start_lifetime), 1e-3f);
-    p.size = pick(start_size);
+    p.size = pick(start_size) * scale;
     p.color = lerp(start_color, start_color_max, random01());
     particles_.push_back(p);
 }

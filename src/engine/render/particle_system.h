@@ -3,7 +3,8 @@
 // lifetime, a start speed, size and colour (each a random pick between two values), moved
 // by gravity, sized and coloured over their life. Simulated on game time (the update hook)
 // in world space. The random sequence comes from `random_seed`, so a run repeats exactly.
-// Particles leave the node along its up axis (+Y), spread within `cone_angle`.
+// Particles leave the node along its up axis (+Y), spread within `cone_angle`. The node's
+// world scale (largest axis) multiplies start size, start speed and the emission radius.
 #include <cstdint>
 
 #include "engine/render/render_component.h"

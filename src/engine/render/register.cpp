@@ -1,4 +1,7 @@
 // Template names and fields of the renderer's components.
+#include <algorithm>
+#include <array>
+
 #include "engine/core/layers.h"
 #include "engine/core/node.h"
 #include "engine/core/templates.h"
@@ -15,6 +18,57 @@
 namespace engine {
 
 namespace {
+
+// Reads j[key] into `out` when the key is there; false with the key named in the error
+// when its value does not fit.
+template <class T>
+bool optional(const Json& j, const char* key, T& out, std::string& e) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (read_json_value(*it, out, e)) return true;
+    e = std::string("\"") + key + "\": " + e;
+    return false;
+}
+
+// An enum by one of its names (in value order) or by its number.
+template <class E, size_t N>
+bool read_enum(const Json& j, const std::array<std::string_view, N>& names, E& out,
+               std::string& e) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        for (size_t i = 0; i < N; ++i)
+            if (names[i] == s) {
+                out = static_cast<E>(i);
+                return true;
+            }
+        e = "unknown value \"" + s + "\", expected one of";
+        for (std::string_view n : names) e += " \"" + std::string(n) + "\"";
+        return false;
+    }
+    int v = 0;
+    if (!read_json_value(j, v, e)) return false;
+    if (v < 0 || v >= static_cast<int>(N)) {
+        e = "value " + std::to_string(v) + " is out of range";
+        return false;
+    }
+    out = static_cast<E>(v);
+    return true;
+}
+
+template <class T, class E, size_t N>
+std::function<bool(T&, const Json&, std::string&)> enum_field(
+    E T::*member, const std::array<std::string_view, N>& names) {
+    return [member, names](T& c, const Json& j, std::string& e) {
+        return read_enum(j, names, c.*member, e);
+    };
+}
+
+constexpr std::array<std::string_view, 3> kClearNames = {"color", "depth", "nothing"};
+constexpr std::array<std::string_view, 2> kTextureModeNames = {"stretch", "tile"};
+constexpr std::array<std::string_view, 3> kAlignmentNames = {"left", "center", "right"};
+constexpr std::array<std::string_view, 9> kAnchorNames = {
+    "upper_left",   "upper_center", "upper_right",  "middle_left", "middle_center",
+    "middle_right", "lower_left",   "lower_center", "lower_right"};
 
 // A layer mask: an integer, or an array of the built-in layer names.
 bool read_mask(const Json& j, LayerMask& out, std::string& e) {
@@ -40,74 +94,114 @@ bool read_mask(const Json& j, LayerMask& out, std::string& e) {
     return true;
 }
 
-// {"shader": "Lit", "color": "#FFF", "texture": "Assets/...", "render_queue": 0,
-//  "floats": {"_Progress": 0}, "colors": {"_Tint": [1,1,1]}}
+// Named parameters of one kind: {"_Progress": 0, ...}.
+template <class V, class Set>
+bool read_parameters(const Json& j, const char* what, std::string& e, Set set) {
+    if (!j.is_object()) {
+        e = std::string("\"") + what + "\" expects an object of named values";
+        return false;
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        V v{};
+        if (!read_json_value(*it, v, e)) {
+            e = std::string(what) + " \"" + it.key() + "\": " + e;
+            return false;
+        }
+        set(it.key(), std::move(v));
+    }
+    return true;
+}
+
+// {"shader": "Lit", "name": "Car", "color": "#FFF", "texture": "Assets/...",
+//  "render_queue": 0, "floats": {"_Progress": 0}, "colors": {"_Tint": [1,1,1]},
+//  "textures": {"_MaskTex": "Assets/..."}}. Textures load when the renderer is created.
 bool read_material(RenderComponent& r, const Json& j, std::string& e) {
     if (!j.is_object()) {
         e = "expected a material object";
         return false;
     }
-    auto m = std::make_shared<Material>(j.value(
-        "shader", r.shared_material() ? r.shared_material()->shader() : std::string("Lit")));
+    std::string shader = r.shared_material() ? r.shared_material()->shader() : "Lit";
+    if (!optional(j, "shader", shader, e)) return false;
+    auto m = std::make_shared<Material>(shader);
+    std::vector<std::pair<std::string, std::string>> textures;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
-        if (k == "shader") continue;
-        if (k == "name") {
+        bool ok = true;
+        if (k == "shader") {
+            continue;
+        } else if (k == "name") {
             std::string name;
-            if (!read_json_value(*it, name, e)) return false;
+            ok = read_json_value(*it, name, e);
             m->set_name(std::move(name));
         } else if (k == "color") {
             Color c;
-            if (!read_json_value(*it, c, e)) return false;
+            ok = read_json_value(*it, c, e);
             m->set_color(c);
         } else if (k == "texture") {
-            if (!read_json_value(*it, r.pending_texture, e)) return false;
+            std::string asset;
+            ok = read_json_value(*it, asset, e);
+            textures.emplace_back("_MainTex", std::move(asset));
         } else if (k == "render_queue") {
-            if (!read_json_value(*it, m->render_queue, e)) return false;
-        } else if (k == "floats" && it->is_object()) {
-            for (auto f = it->begin(); f != it->end(); ++f) {
-                float v = 0;
-                if (!read_json_value(*f, v, e)) return false;
-                m->set_float(f.key(), v);
-            }
-        } else if (k == "colors" && it->is_object()) {
-            for (auto f = it->begin(); f != it->end(); ++f) {
-                Color v;
-                if (!read_json_value(*f, v, e)) return false;
-                m->set_color(f.key(), v);
-            }
+            ok = read_json_value(*it, m->render_queue, e);
+        } else if (k == "floats") {
+            ok = read_parameters<float>(*it, "floats", e,
+                                        [&](const std::string& n, float v) { m->set_float(n, v); });
+        } else if (k == "colors") {
+            ok = read_parameters<Color>(*it, "colors", e,
+                                        [&](const std::string& n, Color v) { m->set_color(n, v); });
+        } else if (k == "textures") {
+            ok = read_parameters<std::string>(*it, "textures", e,
+                                              [&](const std::string& n, std::string v) {
+                                                  textures.emplace_back(n, std::move(v));
+                                              });
         } else {
             e = "unknown material key \"" + k + "\"";
             return false;
         }
+        if (!ok) return false;
     }
     r.set_shared_material(std::move(m));
+    r.pending_textures = std::move(textures);
     return true;
 }
 
-// [{"color": "#FFF", "time": 0}, ...] colour keys and [{"alpha": 1, "time": 0}] alpha keys.
+// {"colors": [{"color": "#FFF", "time": 0}, ...], "alphas": [{"alpha": 1, "time": 0}, ...]}
 bool read_gradient(const Json& j, Gradient& g, std::string& e) {
     if (!j.is_object()) {
         e = "expected {\"colors\": [...], \"alphas\": [...]}";
         return false;
     }
     Gradient out;
-    if (j.contains("colors"))
-        for (const Json& k : j["colors"]) {
-            Gradient::ColorKey key;
-            if (!k.is_object() || !read_json_value(k.value("color", Json("#FFFFFF")), key.color, e))
-                return e.empty() ? (e = "bad colour key", false) : false;
-            key.time = k.value("time", 0.0f);
-            out.color_keys.push_back(key);
+    for (const char* list : {"colors", "alphas"}) {
+        auto it = j.find(list);
+        if (it == j.end()) continue;
+        if (!it->is_array()) {
+            e = std::string("\"") + list + "\" expects an array of keys";
+            return false;
         }
-    if (j.contains("alphas"))
-        for (const Json& k : j["alphas"]) {
+        for (const Json& k : *it) {
             if (!k.is_object()) {
-                e = "bad alpha key";
+                e = std::string("a key of \"") + list + "\" must be an object";
                 return false;
             }
-            out.alpha_keys.push_back({k.value("alpha", 1.0f), k.value("time", 0.0f)});
+            float time = 0;
+            if (!optional(k, "time", time, e)) return false;
+            if (list[0] == 'c') {
+                Gradient::ColorKey key{Color::white(), time};
+                if (!optional(k, "color", key.color, e)) return false;
+                out.color_keys.push_back(key);
+            } else {
+                Gradient::AlphaKey key{1, time};
+                if (!optional(k, "alpha", key.alpha, e)) return false;
+                out.alpha_keys.push_back(key);
+            }
         }
+    }
+    // Keys may come in any order; evaluation walks them by time.
+    std::stable_sort(out.color_keys.begin(), out.color_keys.end(),
+                     [](const auto& a, const auto& b) { return a.time < b.time; });
+    std::stable_sort(out.alpha_keys.begin(), out.alpha_keys.end(),
+                     [](const auto& a, const auto& b) { return a.time < b.time; });
     g = std::move(out);
     return true;
 }
@@ -130,21 +224,7 @@ void register_render_components(ComponentRegistry& registry) {
         .field("orthographic_size", &Camera::orthographic_size)
         .field("near_clip", &Camera::near_clip)
         .field("far_clip", &Camera::far_clip)
-        .field("clear", std::function<bool(Camera&, const Json&, std::string&)>(
-                            [](Camera& c, const Json& j, std::string& e) {
-                                std::string s;
-                                if (!read_json_value(j, s, e)) return false;
-                                if (s == "color")
-                                    c.clear = CameraClear::SolidColor;
-                                else if (s == "depth")
-                                    c.clear = CameraClear::DepthOnly;
-                                else if (s == "nothing")
-                                    c.clear = CameraClear::Nothing;
-                                else
-                                    return e = "clear is \"color\", \"depth\" or \"nothing\"",
-                                           false;
-                                return true;
-                            }))
+        .field("clear", enum_field(&Camera::clear, kClearNames))
         .field("background_color", &Camera::background_color)
         .field("culling_mask", std::function<bool(Camera&, const Json&, std::string&)>(
                                    [](Camera& c, const Json& j, std::string& e) {
@@ -158,6 +238,19 @@ void register_render_components(ComponentRegistry& registry) {
                                    c.viewport = {v.x, v.y, v.z, v.w};
                                    return true;
                                }))
+        // [width, height]: the camera draws into a render texture of that many pixels.
+        .field("target_texture",
+               std::function<bool(Camera&, const Json&, std::string&)>(
+                   [](Camera& c, const Json& j, std::string& e) {
+                       Vec2 size;
+                       if (!read_json_value(j, size, e)) return false;
+                       if (size.x < 1 || size.y < 1 || size.x > 4096 || size.y > 4096)
+                           return e = "a render texture is 1..4096 pixels a side", false;
+                       c.target_texture = std::make_shared<Texture>(static_cast<int>(size.x),
+                                                                    static_cast<int>(size.y));
+                       c.target_texture->set_render_target(true);
+                       return true;
+                   }))
         .field("main", &Camera::is_main)
         .field("shadow_map", &Camera::shadow_map);
 
@@ -191,13 +284,13 @@ void register_render_components(ComponentRegistry& registry) {
                        if (!j.is_object()) return e = "expected a sprite object", false;
                        auto s = std::make_shared<Sprite>();
                        Vec4 rect{0, 0, 0, 0};
-                       if (j.contains("rect") && !read_json_value(j["rect"], rect, e)) return false;
-                       s->rect = {rect.x, rect.y, rect.z, rect.w};
-                       if (j.contains("pivot") && !read_json_value(j["pivot"], s->pivot, e))
+                       std::string texture;
+                       if (!optional(j, "rect", rect, e) || !optional(j, "pivot", s->pivot, e) ||
+                           !optional(j, "pixels_per_unit", s->pixels_per_unit, e) ||
+                           !optional(j, "name", s->name, e) || !optional(j, "texture", texture, e))
                            return false;
-                       s->pixels_per_unit = j.value("pixels_per_unit", 100.0f);
-                       s->name = j.value("name", std::string());
-                       r.pending_texture = j.value("texture", std::string());
+                       s->rect = {rect.x, rect.y, rect.z, rect.w};
+                       if (!texture.empty()) r.pending_textures.emplace_back("_MainTex", texture);
                        r.sprite = std::move(s);
                        return true;
                    }));
@@ -210,7 +303,7 @@ void register_render_components(ComponentRegistry& registry) {
         .field("end_width", &LineRenderer::end_width)
         .field("corner_vertices", &LineRenderer::corner_vertices)
         .field("loop", &LineRenderer::loop)
-        .field("texture_mode", &LineRenderer::texture_mode)
+        .field("texture_mode", enum_field(&LineRenderer::texture_mode, kTextureModeNames))
         .field("color", std::function<bool(LineRenderer&, const Json&, std::string&)>(
                             [](LineRenderer& r, const Json& j, std::string& e) {
                                 return read_gradient(j, r.color, e);
@@ -221,8 +314,8 @@ void register_render_components(ComponentRegistry& registry) {
     text.field("text", &TextMesh::text)
         .field("size", &TextMesh::size)
         .field("color", &TextMesh::color)
-        .field("anchor", &TextMesh::anchor)
-        .field("alignment", &TextMesh::alignment);
+        .field("anchor", enum_field(&TextMesh::anchor, kAnchorNames))
+        .field("alignment", enum_field(&TextMesh::alignment, kAlignmentNames));
 
     auto ps = registry.add<ParticleSystem>("ParticleSystem");
     add_common(ps);

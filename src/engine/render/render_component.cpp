@@ -20,16 +20,22 @@ Material& RenderComponent::material() {
 }
 
 void RenderComponent::on_created() {
-    if (pending_texture.empty()) return;
-    std::string name = std::move(pending_texture);
-    pending_texture.clear();
+    auto pending = std::move(pending_textures);
+    pending_textures.clear();
     AssetSource* assets = world().assets();
-    std::optional<std::string> bytes = assets ? assets->read(name) : std::nullopt;
-    if (!bytes) {
-        log_warning("Texture '" + name + "' not found for '" + node().name() + "'");
-        return;
+    for (auto& [parameter, name] : pending) {
+        std::optional<std::string> bytes = assets ? assets->read(name) : std::nullopt;
+        if (!bytes) {
+            log_warning("Texture '" + name + "' not found for '" + node().name() + "'");
+            continue;
+        }
+        if (TexturePtr t = Texture::decode(*bytes, name))
+            use_loaded_texture(parameter, std::move(t));
     }
-    if (TexturePtr t = Texture::decode(*bytes, name)) material().set_main_texture(std::move(t));
+}
+
+void RenderComponent::use_loaded_texture(const std::string& parameter, TexturePtr texture) {
+    material().set_texture(parameter, std::move(texture));
 }
 
 DrawItem RenderComponent::make_item(std::shared_ptr<const Mesh> mesh) const {

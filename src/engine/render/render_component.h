@@ -4,6 +4,7 @@
 // camera's culling mask for its draw items as seen by that camera.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -53,15 +54,17 @@ class RenderComponent : public Component {
     int sorting_order = 0;
     bool receive_shadows = true;
 
-    // A texture asset to load into the material's "_MainTex" once the renderer is in a
-    // world (templates name textures before the world is known).
-    std::string pending_texture;
+    // Texture assets to load once the renderer is in a world (templates name textures
+    // before the world is known): material parameter name ("_MainTex") and asset name.
+    std::vector<std::pair<std::string, std::string>> pending_textures;
 
     // Appends what this renderer draws for `view` (the node is active and in the mask).
     virtual void collect(const ViewInfo& view, std::vector<DrawItem>& out) = 0;
 
   protected:
     void on_created() override;
+    // Where a loaded pending texture goes: by default the material parameter of its name.
+    virtual void use_loaded_texture(const std::string& parameter, TexturePtr texture);
     // The item for `mesh` at the node's transform with this renderer's material.
     DrawItem make_item(std::shared_ptr<const Mesh> mesh) const;
 

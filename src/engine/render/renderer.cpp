@@ -94,10 +94,9 @@ void Renderer::render() {
     backend_->render(frame_);
 }
 
-void Renderer::build_shadow(const std::vector<RenderComponent*>& renderers,
+void Renderer::build_shadow(const Light* light, const std::vector<RenderComponent*>& renderers,
                             const std::vector<Camera*>& cameras) {
     ShadowPass& sp = frame_.shadow;
-    Light* light = find_light(world_);
     if (!light || !light->shadows) return;
     const Camera* shadow_cam = nullptr;
     for (const Camera* c : cameras)
@@ -112,9 +111,14 @@ void Renderer::build_shadow(const std::vector<RenderComponent*>& renderers,
     view.camera = nullptr;
     for (RenderComponent* r : renderers)
         if (in_mask(mask, r->node().layer())) r->collect(view, sp.casters);
-    // Only opaque geometry casts.
-    std::erase_if(sp.casters,
-                  [](const DrawItem& d) { return !d.material || d.material->transparent(); });
+    // Only opaque geometry casts, and with a shadow camera only what lies in its view.
+    std::array<Vec4, 6> planes{};
+    if (shadow_cam) planes = frustum_planes(shadow_cam->view_projection());
+    std::erase_if(sp.casters, [&](const DrawItem& d) {
+        if (!d.material || d.material->transparent() || !d.mesh || d.mesh->indices.empty())
+            return true;
+        return shadow_cam && outside(planes, d.mesh->bounds.transformed(d.model));
+    });
     if (sp.casters.empty()) return;
 
     if (shadow_cam) {
@@ -147,14 +151,14 @@ void Renderer::build_frame() {
     frame_.screen_width = world_.screen().width;
     frame_.screen_height = world_.screen().height;
 
-    if (Light* light = find_light(world_)) {
+    Light* light = find_light(world_);
+    if (light)
         frame_.light = {true, light->direction(), light->color, light->intensity, light->ambient};
-    }
 
     std::vector<RenderComponent*> renderers;
     for (Node* root : world_.root_nodes()) collect_renderers(*root, renderers);
     std::vector<Camera*> cameras = Camera::all(world_);
-    build_shadow(renderers, cameras);
+    build_shadow(light, renderers, cameras);
     stats_.shadows = frame_.shadow.enabled;
     stats_.shadow_casters = static_cast<int>(frame_.shadow.casters.size());
 

@@ -62,7 +62,8 @@ class Renderer {
 
   private:
     void build_frame();
-    void build_shadow(const std::vector<class RenderComponent*>& renderers,
+    void build_shadow(const class Light* light,
+                      const std::vector<class RenderComponent*>& renderers,
                       const std::vector<Camera*>& cameras);
 
     World& world_;

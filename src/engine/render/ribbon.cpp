@@ -98,25 +98,28 @@ void build_ribbon(const std::vector<RibbonPoint>& pts, const std::vector<float>&
         Vec3 n = ortho ? -fwd : glm::normalize(eye - a.position);
         uint32_t base = static_cast<uint32_t>(m.positions.size());
         if (k > 0) {
-            // Joint fan: from the previous segment's end edge to this one's start edge.
-            uint32_t centre = base;
-            add_vertex(m, a.position, a.color, {ua, 0.5f}, n);
-            for (int side = 0; side < 2; ++side) {
-                float sign = side == 0 ? 1.0f : -1.0f;
-                uint32_t from = side == 0 ? prev_left : prev_right;
-                uint32_t last = from;
+            // Joint: the outer side of the bend opens a gap between the previous segment's
+            // end edge and this one's start edge; a fan around the joint closes it with
+            // `corners` extra steps. The inner side already overlaps and gets nothing, so a
+            // translucent line is not blended twice there.
+            float turn = glm::dot(dir, prev_side);  // > 0: bends toward +side
+            float sign = turn > 0 ? -1.0f : 1.0f;
+            if (std::abs(turn) > 1e-4f || glm::length(prev_side - sa) > 1e-4f) {
+                uint32_t centre = base;
+                add_vertex(m, a.position, a.color, {ua, 0.5f}, n);
+                uint32_t last = sign > 0 ? prev_left : prev_right;
                 for (int c = 1; c <= corners + 1; ++c) {
                     float f = static_cast<float>(c) / static_cast<float>(corners + 1);
                     Vec3 mixed = glm::mix(prev_side, sa, f);
                     Vec3 s = glm::length(mixed) > 1e-4f ? glm::normalize(mixed) : sa;
                     uint32_t idx = static_cast<uint32_t>(m.positions.size());
                     add_vertex(m, a.position + s * sign * a.width * 0.5f, a.color,
-                               {ua, side == 0 ? 0.0f : 1.0f}, n);
+                               {ua, sign > 0 ? 0.0f : 1.0f}, n);
                     m.indices.insert(m.indices.end(), {centre, last, idx});
                     last = idx;
                 }
+                base = static_cast<uint32_t>(m.positions.size());
             }
-            base = static_cast<uint32_t>(m.positions.size());
         }
         Vec3 sb = side_of(b.position, dir, eye, fwd, ortho);
         add_vertex(m, a.position + sa * a.width * 0.5f, a.color, {ua, 0}, n);

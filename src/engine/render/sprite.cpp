@@ -20,6 +20,14 @@ SpriteRenderer::SpriteRenderer() {
     set_shared_material(std::make_shared<Material>("Sprite"));
 }
 
+void SpriteRenderer::use_loaded_texture(const std::string& parameter, TexturePtr texture) {
+    if (parameter == "_MainTex" && sprite && !sprite->texture) {
+        sprite->texture = std::move(texture);
+        return;
+    }
+    RenderComponent::use_loaded_texture(parameter, std::move(texture));
+}
+
 Mesh SpriteRenderer::build_mesh() const {
     Mesh m;
     if (!sprite) return m;

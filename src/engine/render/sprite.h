@@ -38,6 +38,10 @@ class SpriteRenderer : public RenderComponent {
     void collect(const ViewInfo& view, std::vector<DrawItem>& out) override;
     // The quad as drawn now (node-local metres); empty without a sprite.
     Mesh build_mesh() const;
+
+  protected:
+    // A template's sprite texture becomes the sprite's own texture.
+    void use_loaded_texture(const std::string& parameter, TexturePtr texture) override;
 };
 
 }  // namespace engine
