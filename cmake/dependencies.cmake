@@ -23,6 +23,9 @@ pp_pkg(zlib zlib)
 pp_pkg(stb stb)
 pp_pkg(glm glm)
 pp_pkg(imgui imgui)
+# Debian's libimgui.a carries the backends: the SDL2 one needs SDL2, the OpenGL3 one loads
+# its GL functions with dlopen.
+target_link_libraries(pp::imgui INTERFACE pp::sdl2 ${CMAKE_DL_LIBS})
 
 add_library(pp::json INTERFACE IMPORTED GLOBAL)
 target_link_libraries(pp::json INTERFACE nlohmann_json::nlohmann_json)

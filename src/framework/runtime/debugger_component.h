@@ -1,10 +1,13 @@
 #pragma once
-// The in-game debugger window switch: whether the window is shown and its scale. The
-// window itself is drawn by the renderer's debug overlay, which reads these values each
-// frame; this component only keeps them. World service fw::DebuggerComponent while alive.
+// The in-game debugger: a window (debugger_window.h) drawn over the game's frame while
+// active_window is on. The settings dialog switches it; it starts off unless the template
+// says otherwise. Without a GL window (headless) it does nothing at all, whatever the
+// switch says. It draws in Phase::Render after everything else (order kDebuggerRenderOrder).
+// World service fw::DebuggerComponent while alive.
+#include <memory>
+
 #include "engine/core/component.h"
 #include "engine/core/world.h"
-#include "framework/core/self_service.h"
 
 namespace engine {
 class ComponentRegistry;
@@ -12,8 +15,15 @@ class ComponentRegistry;
 
 namespace fw {
 
+class DebuggerWindow;
+
 class DebuggerComponent : public engine::Component {
   public:
+    static constexpr int kDebuggerRenderOrder = 1000;
+
+    DebuggerComponent();
+    ~DebuggerComponent() override;
+
     // Template fields: "active_window" (bool), "window_scale" (float).
     bool active_window = false;
     float window_scale = 1.f;  // 1 = the window's natural size; values <= 0 are taken as 1
@@ -23,9 +33,20 @@ class DebuggerComponent : public engine::Component {
     float get_window_scale() const { return window_scale > 0 ? window_scale : 1.f; }
     void set_window_scale(float scale) { window_scale = scale; }
 
+    // Frames in which the window was drawn (0 headless).
+    uint64_t drawn_frames() const { return drawn_frames_; }
+
   protected:
-    void on_created() override { publish_service(world(), this); }
-    void on_destroy() override { withdraw_service(world(), this); }
+    void on_created() override;
+    void on_destroy() override;
+
+  private:
+    void render();
+
+    engine::World::SystemId system_ = 0;
+    std::unique_ptr<DebuggerWindow> window_;
+    bool window_tried_ = false;  // a failed start is not retried every frame
+    uint64_t drawn_frames_ = 0;
 };
 
 void register_debugger_component(engine::ComponentRegistry& registry);
