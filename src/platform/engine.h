@@ -1,6 +1,7 @@
 #pragma once
 // The engine as the game may use it: nodes and components, the world and its clocks,
 // routines, input, layers, the screen, templates, scenes, assets and the log.
+#include "engine/core/application.h"
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
 #include "engine/core/input.h"

@@ -1,0 +1,237 @@
+#include "game/core/gf.h"
+
+#include <memory>
+
+#include "game/core/user_data_component.h"
+
+namespace game {
+
+GF* GF::sInstance = nullptr;
+GF::Services GF::sServices;
+
+namespace {
+
+constexpr const char* kRootCanvasName = "UICanvasRoot";
+
+// A framework component: the world service it publishes, else one on GF's own node.
+template <class T>
+T* Find(engine::Component& self) {
+    if (T* t = self.world().service<T>()) return t;
+    return self.node().get_component<T>();
+}
+
+}  // namespace
+
+GF::GF() = default;
+
+GF::~GF() {
+    if (sInstance == this) {
+        sInstance = nullptr;
+        sServices = {};
+    }
+}
+
+void GF::on_created() {
+    if (sInstance && sInstance != this)
+        engine::log_warning("GF: a second service root was created; the newest one is used.");
+    sInstance = this;
+    sServices = {};
+}
+
+void GF::on_start() {
+    CollectServices();
+    FindRootCanvas();
+    if (engine::Camera* camera = UICamera()) {
+        const engine::Vec3 corner = camera->viewport_to_world_point({1, 1, 1});
+        mScreenWorldSize = {corner.x, corner.y};
+    }
+    UpdateCanvasScaler();
+    ListenToApplication();
+}
+
+void GF::on_destroy() {
+    if (mApplication) {
+        mApplication->remove(mPauseListener);
+        mApplication->remove(mQuitListener);
+        mApplication = nullptr;
+    }
+    world().routines().stop_all(this);
+    if (auto* events = world().service<fw::EventComponent>()) events->unsubscribe_owner(this);
+    if (sInstance == this) {
+        sInstance = nullptr;
+        sServices = {};
+    }
+}
+
+void GF::CollectServices() {
+    Services s;
+    s.base = Find<fw::BaseComponent>(*this);
+    s.config = Find<fw::ConfigComponent>(*this);
+    s.dataNode = Find<fw::DataNodeComponent>(*this);
+    s.dataTable = Find<fw::DataTableComponent>(*this);
+    s.debugger = Find<fw::DebuggerComponent>(*this);
+    s.download = Find<fw::DownloadComponent>(*this);
+    s.entity = Find<fw::EntityComponent>(*this);
+    s.event = Find<fw::EventComponent>(*this);
+    s.fsm = Find<fw::FsmComponent>(*this);
+    s.localization = Find<fw::LocalizationComponent>(*this);
+    s.network = Find<fw::NetworkComponent>(*this);
+    s.procedure = Find<fw::ProcedureComponent>(*this);
+    s.resource = Find<fw::ResourceComponent>(*this);
+    s.scene = Find<fw::SceneComponent>(*this);
+    s.setting = Find<fw::SettingComponent>(*this);
+    s.sound = Find<fw::SoundComponent>(*this);
+    s.ui = Find<fw::UIComponent>(*this);
+    s.webRequest = Find<fw::WebRequestComponent>(*this);
+    s.ad = nullptr;  // the game has no ads gateway yet
+    s.userData = Find<UserDataComponent>(*this);
+    s.builtinView = nullptr;  // the launch view component is not part of the game yet
+    sServices = s;
+}
+
+void GF::FindRootCanvas() {
+    mRootCanvasNode = {};
+    engine::Node* root = UI() ? UI()->node().find_child(kRootCanvasName) : nullptr;
+    engine::Canvas* canvas = root ? root->get_component<engine::Canvas>() : nullptr;
+    if (!canvas) {
+        engine::log_error(std::string("GF: the UI manager's node has no child '") +
+                          kRootCanvasName + "' with a canvas; the UI is not fitted.");
+        return;
+    }
+    mRootCanvasNode = root->ref();
+    sServices.uiCamera = canvas->render_camera();
+    if (!sServices.uiCamera) engine::log_error("GF: the root UI canvas has no render camera.");
+}
+
+engine::Canvas* GF::RootCanvas() const {
+    auto n = mRootCanvasNode.lock();
+    return n && !n->is_destroyed() ? n->get_component<engine::Canvas>() : nullptr;
+}
+
+void GF::UpdateCanvasScaler() {
+    engine::Canvas* canvas = RootCanvas();
+    engine::Camera* camera = UICamera();
+    if (!canvas || !camera) return;
+    auto* fitter = camera->node().get_component<ScreenSizeFitter>();
+    if (!fitter) {
+        engine::log_warning("GF: the UI camera has no ScreenSizeFitter; the view is not fitted.");
+        return;
+    }
+    const engine::Screen& screen = world().screen();
+    auto& scaler = canvas->node().get_or_add_component<engine::CanvasScaler>();
+    scaler.mode = engine::CanvasScaleMode::ScaleWithScreenSize;
+    const float aspect = screen.height > 0
+                             ? static_cast<float>(screen.width) / static_cast<float>(screen.height)
+                             : fitter->Ratio();
+    if (aspect > fitter->Ratio()) {
+        scaler.match_width_or_height = 1;
+        fitter->SetFilterMode(ScreenFitMode::Height);
+    } else {
+        scaler.match_width_or_height = 0;
+        fitter->SetFilterMode(ScreenFitMode::Width);
+    }
+    canvas->fit_to_camera();
+}
+
+engine::Vec2 GF::World2ScreenPoint(const engine::Camera& camera,
+                                   const engine::Vec3& worldPoint) const {
+    engine::Canvas* canvas = RootCanvas();
+    auto* rect = canvas ? canvas->node().get_component<engine::RectTransform>() : nullptr;
+    if (!rect) return {0, 0};
+    const engine::Vec3 v = camera.world_to_viewport_point(worldPoint);
+    const engine::Vec2 size = rect->size();
+    return {v.x * size.x - size.x * 0.5f, v.y * size.y - size.y * 0.5f};
+}
+
+void GF::WebRequestLoad(const std::string& fullName,
+                        std::function<void(const std::string& bytes)> onSuccess) {
+    fw::WebRequestComponent* requests = WebRequest();
+    fw::EventComponent* events = Event();
+    if (!requests || !events) {
+        engine::log_warning("WebRequestLoad: no web request manager or event pool; '" + fullName +
+                            "' is not read.");
+        return;
+    }
+    struct Outcome {
+        bool done = false, ok = false;
+        std::string bytes, error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    // The shared outcome is also the request's user data, so handlers know their request.
+    const fw::UserData token = outcome;
+    auto mine = [outcome](const fw::UserData& u) {
+        const auto* p = std::any_cast<std::shared_ptr<Outcome>>(&u);
+        return p && *p == outcome;
+    };
+    const auto success = events->subscribe(
+        fw::WebRequestSuccessEventArgs::EventId,
+        [outcome, mine](fw::EventSender, const fw::GameEventArgs& e) {
+            auto& a = static_cast<const fw::WebRequestSuccessEventArgs&>(e);
+            if (!mine(a.user_data)) return;
+            *outcome = {true, true, a.bytes, ""};
+        },
+        this);
+    const auto failure = events->subscribe(
+        fw::WebRequestFailureEventArgs::EventId,
+        [outcome, mine](fw::EventSender, const fw::GameEventArgs& e) {
+            auto& a = static_cast<const fw::WebRequestFailureEventArgs&>(e);
+            if (!mine(a.user_data)) return;
+            *outcome = {true, false, "", a.error_message};
+        },
+        this);
+    const std::string uri =
+        fullName.find("://") != std::string::npos ? fullName : fw::remote_path_of(fullName);
+    requests->add_web_request(uri, token);
+
+    auto wait = [](GF* self, std::shared_ptr<Outcome> o, fw::EventComponent::Subscription s,
+                   fw::EventComponent::Subscription f, std::string name,
+                   std::function<void(const std::string&)> done) -> engine::Routine {
+        co_await engine::wait_until([o] { return o->done; });
+        if (auto* ev = self->world().service<fw::EventComponent>()) {
+            ev->unsubscribe(s);
+            ev->unsubscribe(f);
+        }
+        if (!o->ok) {
+            engine::log_warning("WebRequestLoad: '" + name + "' failed: " + o->error);
+            co_return;
+        }
+        if (done) done(o->bytes);
+    };
+    world().routines().start(this,
+                             wait(this, outcome, success, failure, fullName, std::move(onSuccess)));
+}
+
+void GF::Shutdown(fw::ShutdownType type) {
+    if (fw::BaseComponent* base = Base())
+        base->shutdown(type);
+    else
+        engine::log_warning("GF::Shutdown: there is no framework base component.");
+}
+
+bool GF::CheckNetwork() {
+    return Network() && Network()->check_network();
+}
+
+bool GF::IsPointerOverUIObject(const engine::Vec2& screenPosition) {
+    GF* gf = Instance();
+    auto* ui = gf ? gf->world().service<engine::UiSystem>() : nullptr;
+    return ui && ui->is_pointer_over_ui(screenPosition);
+}
+
+void GF::ListenToApplication() {
+    mApplication = world().service<engine::ApplicationEvents>();
+    if (!mApplication) return;  // tests and tools without a platform
+    mPauseListener = mApplication->on_pause([this](bool pause) { OnApplicationPause(pause); });
+    mQuitListener = mApplication->on_quit([this] { OnApplicationQuit(); });
+}
+
+void GF::OnApplicationPause(bool pause) {
+    if (!pause) return;
+    if (UserDataComponent* user = UserData()) user->RunExitStep();
+}
+
+void GF::OnApplicationQuit() {
+    if (UserDataComponent* user = UserData()) user->RunExitStep();
+}
+
+}  // namespace game
