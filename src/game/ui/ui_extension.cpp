@@ -1,8 +1,14 @@
 #include "game/ui/ui_extension.h"
 
+#include <cmath>
+#include <random>
+
 #include "game/core/const.h"
+#include "game/core/sound_extension.h"
 #include "game/core/utility_ext.h"
 #include "game/data/ui_table.h"
+#include "game/level/entity_extension.h"
+#include "game/level/sample_entity.h"
 #include "game/ui/ui_form_base.h"
 
 namespace game::UIExtension {
@@ -179,6 +185,62 @@ void LoadSpriteAtlas(fw::UIComponent& ui, std::string_view atlasName,
 
 void RemoveAllChildren(engine::Node& parent) {
     for (engine::Node* child : parent.children()) child->destroy();
+}
+
+void ShowRewardEffect(fw::UIComponent& ui, const engine::Vec3& centre, const engine::Vec3& target,
+                      std::function<void()> onComplete, int count) {
+    engine::World* world = &ui.world();
+    auto* tweens = world->service<tween::TweenManager>();
+    auto* entities = world->service<fw::EntityComponent>();
+    if (!tweens || !entities) {
+        engine::log_warning("ShowRewardEffect needs the tweening engine and the entity manager");
+        return;
+    }
+    tweens->sequence().append_interval(0.5f).append_callback([world] {
+        if (auto* sound = world->service<fw::SoundComponent>())
+            SoundExtension::PlayEffect(*sound, "add_money.wav");
+    });
+
+    auto flying = std::make_shared<int>(count);
+    auto xyDistance = [](const engine::Vec3& a, const engine::Vec3& b) {
+        return glm::length(engine::Vec2(a.x - b.x, a.y - b.y));
+    };
+    for (int i = 0; i < count; ++i) {
+        auto parms = fw::make_params();
+        parms->set(std::string(EntityParmKey::Position), centre);
+        parms->set(std::string(EntityParmKey::Rotation), engine::Vec3(0, 0, 0));
+        parms->set(std::string(EntityParmKey::LocalScale), engine::Vec3(1, 1, 1));
+        parms->set(
+            std::string(EntityParmKey::OnShow),
+            EntityShowCallback([world, centre, target, onComplete, flying,
+                                xyDistance](EntityBase& coin) {
+                auto* tw = world->service<tween::TweenManager>();
+                if (!tw) return;
+                // A point inside the unit circle, spread by 3 m around the centre.
+                std::uniform_real_distribution<float> unit(0.f, 1.f);
+                const float angle = unit(tw->random()) * 2.f * glm::pi<float>();
+                const float radius = std::sqrt(unit(tw->random())) * 3.f;
+                const engine::Vec3 scatter{centre.x + std::cos(angle) * radius,
+                                           centre.y + std::sin(angle) * radius, centre.z};
+                engine::Node& node = coin.node();
+                const int id = coin.id();
+                tw->sequence()
+                    .append(tw->move(node, scatter, 0.1f * xyDistance(node.position(), scatter)))
+                    .append_interval(0.25f)
+                    .append(tw->move(node, target, 0.1f * xyDistance(scatter, target))
+                                .set_ease(tween::Ease::Linear))
+                    .set_target(&node)
+                    .set_link(node)
+                    .on_complete([world, id, onComplete, flying] {
+                        if (auto* e = world->service<fw::EntityComponent>())
+                            EntityExtension::HideEntitySafe(*e, id);
+                        if (--*flying <= 0 && onComplete) onComplete();
+                    });
+            }));
+        EntityExtension::ShowEntity<SampleEntity>(*entities,
+                                                  UtilityExt::Path::GetEntityPath("Effect/Money"),
+                                                  Const::EntityGroup::Effect, parms);
+    }
 }
 
 }  // namespace game::UIExtension

@@ -66,4 +66,11 @@ void LoadSpriteAtlas(fw::UIComponent& ui, std::string_view atlasName,
 // Destroys every child node of `parent`.
 void RemoveAllChildren(engine::Node& parent);
 
+// The coin-fly effect on game time: 0.5 s later "add_money.wav" plays; `count` coins
+// ("Effect/Money" in the Effect group) appear at `centre`, each bursts to a random point
+// within 3 m (x and y) and then flies to `target`, hiding on arrival. `onComplete` (may be
+// empty) runs when the last coin arrives, so never for a count of 0.
+void ShowRewardEffect(fw::UIComponent& ui, const engine::Vec3& centre, const engine::Vec3& target,
+                      std::function<void()> onComplete, int count);
+
 }  // namespace game::UIExtension
