@@ -4,8 +4,8 @@
 //   "ResourceComponent" (fields "mode": "Editor" | "Package", "root": folder),
 //   "EntityComponent" ("groups": names or {"name", "capacity"} objects),
 //   "SceneComponent", "WebRequestComponent" ("timeout_seconds"),
-//   "DebuggerComponent" ("active_window", "window_scale"), "DownloadComponent",
-//   "NetworkComponent".
+//   "DebuggerComponent" ("active_window", "window_scale"),
+//   "DownloadComponent" ("timeout_seconds"), "NetworkComponent".
 // Each of them is the world service of its own type while it lives.
 #include "engine/core/templates.h"
 
