@@ -27,11 +27,11 @@ FontLibrary* fonts_of(World& w) {
 }  // namespace
 
 float Text::pixel_scale() const {
-    // Rasterise at the screen's density, but never below one pixel per unit, so headless
-    // runs and small windows still get readable glyph shapes when scaled up.
+    // Rasterise at the screen's density: one texel per screen pixel keeps the hinted glyphs
+    // sharp (a larger texture shrunk onto a small window blurs the thin strokes).
     const Canvas* canvas = node().get_component_in_parent<Canvas>();
     const float f = canvas ? canvas->scale_factor() : 1;
-    return std::clamp(f, 1.0f, 4.0f);
+    return std::clamp(f, 0.25f, 4.0f);
 }
 
 TextLayout Text::layout_for(FontLibrary& fonts, float size, float wrap_px, float scale) const {
