@@ -191,9 +191,11 @@ bool SettingStore::open_database(const std::string& file, bool create, std::stri
         err.text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     } else {
         sqlite3_busy_timeout(db_, 2000);
-        // Rollback journal with full sync: a committed save survives a power cut, a crash
-        // mid-save rolls back to the previous save when the file is next opened.
-        if (exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", err) &&
+        // Rollback journal with full sync: a crash mid-save rolls back to the previous save
+        // when the file is next opened. EXTRA, not FULL: the commit is the journal's unlink,
+        // and only EXTRA syncs the folder after it, so that a power cut right after a save
+        // cannot bring the journal back and roll that save away.
+        if (exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;", err) &&
             quick_check(db_, err) &&
             exec(db_,
                  "CREATE TABLE IF NOT EXISTS settings ("

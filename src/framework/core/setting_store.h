@@ -3,7 +3,7 @@
 // SQLite database in the user data folder.
 //
 // Durability: set and remove change memory only. save() writes the whole content in one
-// transaction with full sync (synchronous=FULL, rollback journal), so a save that has
+// transaction with full sync (synchronous=EXTRA, rollback journal), so a save that has
 // returned survives a power cut, and a process killed at any moment leaves the database as
 // of the last completed save. Values never saved are lost on a crash; that is the contract.
 //
