@@ -98,6 +98,8 @@ bool App::open_platform() {
     if (!headless) {
         engine::WindowOptions wo;
         wo.fullscreen = options_.fullscreen;
+        wo.width = options_.width;
+        wo.height = options_.height;
         wo.offscreen = options_.display == DisplayMode::Offscreen;
         window_ = engine::SdlWindow::create(wo);
         if (!window_) {
@@ -161,7 +163,7 @@ std::unique_ptr<App::Session> App::start_session() {
     engine::log_info(std::string("Launch scene '") + kLaunchSceneName + "' loaded");
 
     if (auto* procedures = world.service<fw::ProcedureComponent>()) {
-        procedures->set_procedures(make_procedures(), procedures->entrance_procedure);
+        procedures->set_procedures(make_procedures(world), procedures->entrance_procedure);
     } else {
         engine::log_warning("The launch scene has no procedure manager; no procedure runs");
     }

@@ -3,10 +3,13 @@
 #include "app/boot_procedure.h"
 #include "engine/core/templates.h"
 #include "engine/render/renderer.h"
-#include "framework/core/core_components.h"
 #include "engine/ui/register.h"
+#include "framework/core/core_components.h"
 #include "framework/runtime/runtime_components.h"
 #include "framework/sound/sound_component.h"
+#include "framework/ui/ui_component.h"
+#include "game/ads/ads_components.h"
+#include "game/core/user_data_component.h"
 
 namespace app {
 
@@ -16,11 +19,14 @@ void register_all_components(engine::ComponentRegistry& registry) {
     fw::register_core_components(registry);
     fw::register_runtime_components(registry);
     fw::register_sound_components(registry);
+    fw::register_ui_components(registry);
+    registry.add<game::UserDataComponent>("UserDataComponent");
+    game::register_ads_components(registry);
 }
 
-std::vector<std::unique_ptr<fw::ProcedureBase>> make_procedures() {
+std::vector<std::unique_ptr<fw::ProcedureBase>> make_procedures(engine::World& world) {
     std::vector<std::unique_ptr<fw::ProcedureBase>> list;
-    list.push_back(std::make_unique<BootProcedure>());
+    list.push_back(std::make_unique<BootProcedure>(world));
     return list;
 }
 

@@ -8,7 +8,8 @@
 
 namespace engine {
 class ComponentRegistry;
-}
+class World;
+}  // namespace engine
 
 namespace app {
 
@@ -16,7 +17,7 @@ namespace app {
 void register_all_components(engine::ComponentRegistry& registry);
 
 // A fresh set of the procedures the launch scene's procedure manager chooses its entrance
-// from (one set per start of the framework).
-std::vector<std::unique_ptr<fw::ProcedureBase>> make_procedures();
+// from (one set per start of the framework), working on `world`.
+std::vector<std::unique_ptr<fw::ProcedureBase>> make_procedures(engine::World& world);
 
 }  // namespace app

@@ -12,6 +12,18 @@ bool parse_count(const std::string& text, uint64_t& out) {
     return ec == std::errc{} && end == text.data() + text.size();
 }
 
+// "WIDTHxHEIGHT", each 16..16384 pixels.
+bool parse_size(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    uint64_t w = 0, h = 0;
+    if (!parse_count(text.substr(0, x), w) || !parse_count(text.substr(x + 1), h)) return false;
+    if (w < 16 || h < 16 || w > 16384 || h > 16384) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 }  // namespace
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -59,6 +71,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                 r.error = "--frames needs a whole number of frames above 0, not '" + v + "'";
             else
                 o.frames = n;
+        } else if (name == "--size") {
+            if (value(v) && !parse_size(v, o.width, o.height))
+                r.error = "--size needs WIDTHxHEIGHT in pixels (16 to 16384), not '" + v + "'";
         } else if (name == "--screenshot") {
             if (value(v)) o.screenshot = v;
         } else if (name == "--data-dir") {
@@ -100,6 +115,7 @@ std::string usage_text(const std::string& program) {
            "  --data-dir DIR      the player's data folder (default: the per-user folder)\n"
            "  --assets DIR        the content root (default: the built assets)\n"
            "  --log-level LEVEL   debug, info, warning or error (default: info)\n"
+           "  --size WxH          window or offscreen frame size in pixels (default 450x800)\n"
            "  --fullscreen        full-screen window\n"
            "  --help              this text\n";
 }

@@ -18,6 +18,8 @@ enum class DisplayMode {
 struct Options {
     DisplayMode display = DisplayMode::Window;
     bool fullscreen = false;
+    int width = 450;  // window (or offscreen frame) size in pixels
+    int height = 800;
     bool help = false;
     std::optional<uint64_t> frames;  // quit cleanly after this many frames; none: run on
     std::string screenshot;          // PNG of the last frame ("" for none)

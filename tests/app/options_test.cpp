@@ -111,6 +111,10 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--headless", "--offscreen"}, "cannot be used together"},
         {{"--headless", "--screenshot", "x.png"}, "--screenshot needs rendering"},
         {{"--headless", "--fullscreen"}, "needs a window"},
+        {{"--size", "390"}, "WIDTHxHEIGHT"},
+        {{"--size", "0x800"}, "'0x800'"},
+        {{"--size", "390x-844"}, "'390x-844'"},
+        {{"--size", "390x844x2"}, "'390x844x2'"},
     };
     for (const auto& [args, want] : cases) {
         const auto r = parse_options(args);
@@ -119,10 +123,20 @@ TEST(Options, BadCommandLinesNameTheProblem) {
     }
 }
 
+TEST(Options, WindowSize) {
+    const auto plain = parse_options({});
+    EXPECT_EQ(plain.options.width, 450);
+    EXPECT_EQ(plain.options.height, 800);
+    const auto r = parse_options({"--offscreen", "--size=390x845"});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.options.width, 390);
+    EXPECT_EQ(r.options.height, 845);
+}
+
 TEST(Options, UsageListsEveryOption) {
     const std::string u = app::usage_text("parkpilot");
     for (const char* o : {"--headless", "--offscreen", "--frames", "--screenshot", "--data-dir",
-                          "--assets", "--log-level", "--fullscreen", "--help"})
+                          "--assets", "--log-level", "--size", "--fullscreen", "--help"})
         EXPECT_NE(u.find(o), std::string::npos) << o;
 }
 

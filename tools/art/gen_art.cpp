@@ -1,5 +1,6 @@
 // Generates the game's pictures (logo, buttons, panels, icons, joystick, steering wheels,
-// launch background) into assets/MainGame/Textures. Usage: gen_art OUT_DIR FONT_DIR
+// launch background and car, loading spinner) into assets/MainGame/Textures.
+// Usage: gen_art OUT_DIR FONT_DIR
 // The results are committed; run it again after changing a picture here.
 #include <cmath>
 #include <cstdio>
@@ -80,19 +81,32 @@ TextStyle logo_style(float size, RGBA top, RGBA bottom) {
 }
 
 void logos(const Font& latin, const Font& cjk) {
+    // Each logo is cut to its content (badge and words) plus a margin, so that the picture
+    // centres on the screen as it is.
+    constexpr float kMargin = 24, kBadge = 220, kGap = 28;
     {
-        Canvas c(820, 300);
-        badge(c, latin, 20, 40, 220);
-        latin.draw(c, "Park", 270, 10, logo_style(132, kWhite, hex(0xDDEEFF)));
-        latin.draw(c, "Pilot", 300, 140, logo_style(132, kYellow, kOrange));
+        const TextStyle big = logo_style(132, kWhite, hex(0xDDEEFF));
+        const float words =
+            std::max(latin.measure("Park", big.size), 30 + latin.measure("Pilot", big.size)) +
+            big.outline_width * 2;
+        Canvas c(static_cast<int>(kMargin * 2 + kBadge + kGap + words), 300);
+        const float x = kMargin + kBadge + kGap;
+        badge(c, latin, kMargin, 40, kBadge);
+        latin.draw(c, "Park", x, 10, big);
+        latin.draw(c, "Pilot", x + 30, 140, logo_style(132, kYellow, kOrange));
         save(c, "UI/logo_en.png");
     }
     {
-        Canvas c(820, 300);
-        badge(c, latin, 20, 40, 220);
-        cjk.draw(c, "泊车领航", 270, 40, logo_style(130, kYellow, kOrange));
-        TextStyle small = logo_style(58, kWhite, hex(0xDDEEFF));
-        latin.draw(c, "ParkPilot", 300, 200, small);
+        const TextStyle big = logo_style(130, kYellow, kOrange);
+        const TextStyle small = logo_style(58, kWhite, hex(0xDDEEFF));
+        const float words = std::max(cjk.measure("泊车领航", big.size),
+                                     30 + latin.measure("ParkPilot", small.size)) +
+                            big.outline_width * 2;
+        Canvas c(static_cast<int>(kMargin * 2 + kBadge + kGap + words), 300);
+        const float x = kMargin + kBadge + kGap;
+        badge(c, latin, kMargin, 40, kBadge);
+        cjk.draw(c, "泊车领航", x, 40, big);
+        latin.draw(c, "ParkPilot", x + 30, 200, small);
         save(c, "UI/logo_cn.png");
     }
 }
@@ -268,26 +282,112 @@ void steering_wheel(const std::string& name, RGBA rim, RGBA accent) {
     save(c, name + ".png");
 }
 
+// The launch background, 500x889 (shown at 1000x1778 canvas units, centred): wider and
+// taller than any screen, so phones from 3:4 to 9:19.5 see it cropped, never stretched.
+// What matters lies in the centre 360x640 that every screen shows: the sky with its
+// clouds under the logo, the road the car stands on, the grass under the progress bar.
 void launch_background() {
-    Canvas c(360, 640);
-    c.fill(rounded_rect(-10, -10, 370, 650, 0), vgradient(0, 640, hex(0x52C1FF), hex(0xBFEFFF)));
-    auto cloud = [&](float x, float y, float s) {
-        Sdf k = unite(unite(circle(x, y, 22 * s), circle(x + 26 * s, y - 10 * s, 28 * s)),
+    constexpr float W = 500, H = 889;
+    Canvas c(static_cast<int>(W), static_cast<int>(H));
+    c.fill(rounded_rect(-10, -10, W + 10, 480, 0), vgradient(0, 480, hex(0x3DB2FF), hex(0xC8F1FF)));
+    // The sun with a soft glow.
+    c.shadow(circle(372, 196, 46), hex(0xFFF3B0, 0.8f), 28);
+    c.fill(circle(372, 196, 40), hex(0xFFE45C));
+    auto cloud = [&](float x, float y, float s, float alpha) {
+        Sdf k = unite(unite(circle(x, y, 22 * s), circle(x + 26 * s, y - 12 * s, 28 * s)),
                       unite(circle(x + 56 * s, y, 22 * s),
-                            rounded_rect(x - 10 * s, y, x + 70 * s, y + 18 * s, 9 * s)));
-        c.fill(k, hex(0xFFFFFF, 0.85f));
+                            rounded_rect(x - 12 * s, y - 4 * s, x + 68 * s, y + 20 * s, 12 * s)));
+        c.shadow(offset(k, 0, 5 * s), hex(0x2A7FC0, 0.18f), 6 * s);
+        c.fill(k, hex(0xFFFFFF, alpha));
     };
-    cloud(40, 110, 1.0f);
-    cloud(230, 70, 0.8f);
-    cloud(250, 200, 1.2f);
-    c.fill(circle(60, 760, 330), hex(0x7ED957));
-    c.fill(circle(330, 800, 340), hex(0x5CC44A));
-    // The car park: asphalt with white bay lines.
-    c.fill(rounded_rect(-20, 520, 380, 700, 0), hex(0x4B5563));
-    for (int i = 0; i < 6; ++i)
-        c.fill(rounded_rect(10 + i * 62.0f, 540, 16 + i * 62.0f, 620, 3), hex(0xFFFFFF, 0.9f));
-    c.fill(rounded_rect(-20, 512, 380, 524, 0), hex(0xFFD84A));
+    cloud(92, 170, 0.9f, 0.95f);
+    cloud(300, 122, 0.65f, 0.9f);
+    cloud(250, 330, 1.05f, 0.95f);
+    cloud(40, 392, 0.6f, 0.8f);
+    cloud(420, 380, 0.7f, 0.85f);
+    // Far hills with round trees, then the near grass.
+    c.fill(circle(110, 760, 330), hex(0x9BE36F));
+    c.fill(circle(420, 800, 350), hex(0x86D95F));
+    auto tree = [&](float x, float y, float s) {
+        c.fill(rounded_rect(x - 4 * s, y, x + 4 * s, y + 26 * s, 3 * s), hex(0x8A5A3C));
+        c.fill(circle(x, y - 4 * s, 18 * s), hex(0x3FAE4E));
+        c.fill(circle(x - 6 * s, y - 10 * s, 8 * s), hex(0x6CCB5F, 0.9f));
+    };
+    tree(96, 444, 1.0f);
+    tree(124, 452, 0.8f);
+    tree(368, 456, 0.9f);
+    tree(398, 462, 0.7f);
+    c.fill(rounded_rect(-10, 476, W + 10, H + 10, 0),
+           vgradient(476, H, hex(0x7AD65A), hex(0x4FB648)));
+    // The road: kerbs, asphalt and a dashed centre line.
+    c.fill(rounded_rect(-10, 486, W + 10, 566, 0), hex(0xE9EEF3));
+    c.fill(rounded_rect(-10, 492, W + 10, 560, 0),
+           vgradient(492, 560, hex(0x5B6676), hex(0x4A5463)));
+    for (int i = 0; i < 9; ++i) {
+        const float x = -20 + i * 62.0f;
+        c.fill(rounded_rect(x, 524, x + 34, 530, 3), hex(0xFFD84A));
+    }
+    // A car park below the grass line: bays with white lines, visible on tall phones.
+    c.fill(rounded_rect(-10, 700, W + 10, H + 10, 0), hex(0x4B5563));
+    c.fill(rounded_rect(-10, 694, W + 10, 702, 0), hex(0xFFD84A));
+    for (int i = 0; i < 9; ++i) {
+        const float x = 10 + i * 60.0f;
+        c.fill(rounded_rect(x, 716, x + 6, 800, 3), hex(0xFFFFFF, 0.85f));
+    }
+    // Flowers on the grass.
+    const float flowers[][2] = {{40, 600},  {70, 640},  {440, 610},
+                                {470, 650}, {120, 672}, {380, 676}};
+    for (const auto& f : flowers) {
+        for (int k = 0; k < 5; ++k) {
+            const float a = k * 2 * kPi / 5;
+            c.fill(circle(f[0] + 6 * std::cos(a), f[1] + 6 * std::sin(a), 4.5f), hex(0xFFFFFF));
+        }
+        c.fill(circle(f[0], f[1], 4), hex(0xFFC93C));
+    }
     save(c, "UI/bg_launch.png");
+}
+
+// The hero car of the launch view, side view, facing right, 400x240.
+void launch_car() {
+    Canvas c(400, 240);
+    c.shadow(rounded_rect(36, 204, 364, 226, 11), hex(0x0B2345, 0.35f), 8);
+    const RGBA body_top = hex(0xFF6B5A), body_bottom = hex(0xE23B32);
+    // Cabin with windows.
+    const Sdf cabin = rounded_rect(110, 40, 292, 130, 46);
+    c.fill(cabin, vgradient(40, 130, body_top, body_bottom));
+    c.fill(rounded_rect(130, 58, 196, 116, 20), vgradient(58, 116, hex(0xCFF4FF), hex(0x7FD0F5)));
+    c.fill(rounded_rect(206, 58, 272, 116, 20), vgradient(58, 116, hex(0xCFF4FF), hex(0x7FD0F5)));
+    c.fill(rounded_rect(140, 64, 160, 110, 8), hex(0xFFFFFF, 0.45f));
+    // Body.
+    c.fill(rounded_rect(30, 104, 370, 196, 40), vgradient(104, 196, body_top, body_bottom));
+    c.fill(rounded_rect(50, 112, 350, 130, 9), hex(0xFFFFFF, 0.28f));  // gloss
+    c.fill(rounded_rect(196, 136, 226, 142, 3), hex(0x9E2520, 0.8f));  // door handle
+    c.fill(rounded_rect(200, 110, 204, 190, 2), hex(0x9E2520, 0.5f));  // door seam
+    // Lights and bumpers.
+    c.fill(rounded_rect(342, 128, 368, 150, 10), hex(0xFFF3B0));
+    c.fill(rounded_rect(30, 128, 48, 148, 8), hex(0xFFB14A));
+    c.fill(rounded_rect(22, 170, 96, 186, 8), hex(0xE8EDF2));
+    c.fill(rounded_rect(304, 170, 378, 186, 8), hex(0xE8EDF2));
+    // Wheels.
+    for (float x : {106.0f, 294.0f}) {
+        c.fill(circle(x, 190, 38), hex(0x2B2F36));
+        c.fill(circle(x, 190, 20), vgradient(170, 210, hex(0xF2F5F8), hex(0xAEB8C4)));
+        c.fill(circle(x, 190, 7), hex(0x5A6270));
+    }
+    save(c, "UI/launch_car.png");
+}
+
+// The loading indicator: a ring with a bright head fading into a tail, 128x128.
+void loading_spinner() {
+    Canvas c(128, 128);
+    constexpr int kDots = 12;
+    for (int i = 0; i < kDots; ++i) {
+        const float a = -kPi / 2 + i * 2 * kPi / kDots;
+        const float t = static_cast<float>(i) / (kDots - 1);
+        c.fill(circle(64 + 46 * std::cos(a), 64 + 46 * std::sin(a), 5 + 5 * t),
+               hex(0xFFFFFF, 0.15f + 0.85f * t));
+    }
+    save(c, "UI/loading_spinner.png");
 }
 
 }  // namespace
@@ -318,5 +418,7 @@ int main(int argc, char** argv) {
     steering_wheel("steer_default", hex(0x2E323A), hex(0x2F8CF0));
     steering_wheel("steer_pro", hex(0x2A1E1E), hex(0xF0473C));
     launch_background();
+    launch_car();
+    loading_spinner();
     return g_failures == 0 ? 0 : 1;
 }
