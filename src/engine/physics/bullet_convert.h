@@ -11,10 +11,16 @@
 
 namespace engine::physics_detail {
 
-inline btVector3 to_bt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-inline Vec3 to_vec3(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+inline btVector3 to_bt(const Vec3& v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vec3 to_vec3(const btVector3& v) {
+    return Vec3(v.x(), v.y(), v.z());
+}
 
-inline btQuaternion to_bt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline btQuaternion to_bt(const Quat& q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
 inline Quat to_quat(const btQuaternion& q) {
     Quat r;
     r.x = q.x();

@@ -19,7 +19,9 @@ using namespace physics_detail;
 
 namespace {
 
-Vec3 abs_scale(const Node& node) { return glm::abs(node.lossy_scale()); }
+Vec3 abs_scale(const Node& node) {
+    return glm::abs(node.lossy_scale());
+}
 
 }  // namespace
 
@@ -66,11 +68,12 @@ void Collider::bounds(Vec3& min, Vec3& max) const {
         shape_->getAabb(object_->getWorldTransform(), lo, hi);
     } else {
         // A compound child: its own transform inside the body.
-        auto* compound = static_cast<const btCompoundShape*>(body_->bullet_body()->getCollisionShape());
+        auto* compound =
+            static_cast<const btCompoundShape*>(body_->bullet_body()->getCollisionShape());
         for (int i = 0; i < compound->getNumChildShapes(); ++i) {
             if (compound->getChildShape(i) != shape_.get()) continue;
-            shape_->getAabb(body_->bullet_body()->getWorldTransform() * compound->getChildTransform(i),
-                            lo, hi);
+            shape_->getAabb(
+                body_->bullet_body()->getWorldTransform() * compound->getChildTransform(i), lo, hi);
             min = to_vec3(lo);
             max = to_vec3(hi);
             return;
@@ -84,7 +87,8 @@ void Collider::bounds(Vec3& min, Vec3& max) const {
 void Collider::on_enable() {
     PhysicsWorld* physics = world().service<PhysicsWorld>();
     if (!physics) {
-        log_warning("Collider on '" + node().name() + "': no physics world; it collides with nothing");
+        log_warning("Collider on '" + node().name() +
+                    "': no physics world; it collides with nothing");
         return;
     }
     physics_ = physics;
@@ -204,8 +208,9 @@ void CapsuleCollider::set_height(float height) {
 
 void CapsuleCollider::set_direction(int axis) {
     if (axis < 0 || axis > 2) {
-        log_warning("CapsuleCollider on '" + node().name() + "': direction " + std::to_string(axis) +
-                    " is not 0, 1 or 2; kept " + std::to_string(direction_));
+        log_warning("CapsuleCollider on '" + (node_or_null() ? node().name() : std::string("?")) +
+                    "': direction " + std::to_string(axis) + " is not 0, 1 or 2; kept " +
+                    std::to_string(direction_));
         return;
     }
     direction_ = axis;
@@ -231,7 +236,8 @@ namespace {
 // before the Bullet base that refers to it.
 struct MeshStorage {
     MeshStorage(const ColliderMesh& mesh)
-        : vertices(mesh.vertices), indices(mesh.indices.begin(), mesh.indices.end()),
+        : vertices(mesh.vertices),
+          indices(mesh.indices.begin(), mesh.indices.end()),
           array(static_cast<int>(indices.size() / 3), indices.data(), 3 * sizeof(int),
                 static_cast<int>(vertices.size()), &vertices.data()->x, sizeof(Vec3)) {}
     std::vector<Vec3> vertices;
@@ -240,7 +246,7 @@ struct MeshStorage {
 };
 
 class MeshShape : private MeshStorage, public btBvhTriangleMeshShape {
-public:
+  public:
     explicit MeshShape(const ColliderMesh& mesh)
         : MeshStorage(mesh), btBvhTriangleMeshShape(&array, true) {}
 };
@@ -257,7 +263,8 @@ void MeshCollider::set_convex(bool convex) {
     rebuild();
 }
 
-std::unique_ptr<btCollisionShape> MeshCollider::make_shape(const Vec3& scale, bool in_dynamic_body) {
+std::unique_ptr<btCollisionShape> MeshCollider::make_shape(const Vec3& scale,
+                                                           bool in_dynamic_body) {
     const size_t n = mesh_.vertices.size();
     const bool indices_ok =
         mesh_.indices.size() % 3 == 0 &&

@@ -26,7 +26,7 @@ class PhysicsWorld;
 class Rigidbody;
 
 class Collider : public Component {
-public:
+  public:
     Collider();
     ~Collider() override;
 
@@ -47,7 +47,7 @@ public:
     // The current Bullet shape (null while not in a world).
     btCollisionShape* shape() const { return shape_.get(); }
 
-protected:
+  protected:
     // The Bullet shape centred on the node's origin (the centre offset is applied outside)
     // at world scale `scale`. `in_dynamic_body` is true when it becomes part of a dynamic
     // body (some shapes are not allowed there). May return null (then the collider is inert).
@@ -59,7 +59,7 @@ protected:
     void on_enable() override;
     void on_disable() override;
 
-private:
+  private:
     friend class PhysicsWorld;
     friend class Rigidbody;
     // The physics world goes away first: drop every Bullet object, stay inert.
@@ -86,34 +86,34 @@ private:
 
 // A box of `size` (full edge lengths, metres) around `center`.
 class BoxCollider : public Collider {
-public:
+  public:
     const Vec3& size() const { return size_; }
     void set_size(const Vec3& size);
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> make_shape(const Vec3& scale, bool in_dynamic_body) override;
 
-private:
+  private:
     Vec3 size_{1, 1, 1};
 };
 
 // A sphere of `radius` metres around `center`; scaled by the largest axis of the scale.
 class SphereCollider : public Collider {
-public:
+  public:
     float radius() const { return radius_; }
     void set_radius(float radius);
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> make_shape(const Vec3& scale, bool in_dynamic_body) override;
 
-private:
+  private:
     float radius_ = 0.5f;
 };
 
 // A capsule along the node's X (direction 0), Y (1) or Z (2) axis: `height` is the full
 // length including both caps (metres, at least 2 × radius).
 class CapsuleCollider : public Collider {
-public:
+  public:
     float radius() const { return radius_; }
     void set_radius(float radius);
     float height() const { return height_; }
@@ -121,17 +121,18 @@ public:
     int direction() const { return direction_; }
     void set_direction(int axis);  // 0, 1 or 2; other values are logged and ignored
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> make_shape(const Vec3& scale, bool in_dynamic_body) override;
 
-private:
+  private:
     float radius_ = 0.5f;
     float height_ = 2.0f;
     int direction_ = 1;
 };
 
 // Triangles for a mesh collider: vertex positions in the node's frame (metres) and three
-// indices per triangle. Kept as its own type until meshes are shared with the renderer.
+// indices per triangle. Its own type so that physics needs nothing of the renderer: a
+// caller hands over the vertices and indices of whatever mesh it draws.
 struct ColliderMesh {
     std::vector<Vec3> vertices;
     std::vector<uint32_t> indices;
@@ -140,7 +141,7 @@ struct ColliderMesh {
 // A collider from a mesh: the triangles themselves, or their convex hull when `convex`.
 // A dynamic body cannot carry a triangle mesh: there the hull is used (with a warning).
 class MeshCollider : public Collider {
-public:
+  public:
     const ColliderMesh& mesh() const { return mesh_; }
     // Takes the mesh; indices past the vertices or a count not divisible by three make the
     // collider inert (with an error line) until a valid mesh is set.
@@ -148,10 +149,10 @@ public:
     bool convex() const { return convex_; }
     void set_convex(bool convex);
 
-protected:
+  protected:
     std::unique_ptr<btCollisionShape> make_shape(const Vec3& scale, bool in_dynamic_body) override;
 
-private:
+  private:
     ColliderMesh mesh_;
     bool convex_ = false;
 };

@@ -70,9 +70,8 @@ void ContactTracker::gather(btDispatcher& dispatcher) {
             p.separation = pt.getDistance();
             p.this_collider = key.a;
             p.other_collider = key.b;
-            auto it = std::find_if(now.begin(), now.end(), [&](const Pair& q) {
-                return q.sa == key.sa && q.sb == key.sb;
-            });
+            auto it = std::find_if(now.begin(), now.end(),
+                                   [&](const Pair& q) { return q.sa == key.sa && q.sb == key.sb; });
             if (it == now.end()) {
                 key.trigger = key.a->is_trigger() || key.b->is_trigger();
                 now.push_back(std::move(key));
@@ -85,10 +84,9 @@ void ContactTracker::gather(btDispatcher& dispatcher) {
               [](const Pair& x, const Pair& y) { return key_less(x.sa, x.sb, y.sa, y.sb); });
 
     auto was_touching = [this](const Pair& p) {
-        return std::binary_search(touching_.begin(), touching_.end(), p,
-                                  [](const Pair& x, const Pair& y) {
-                                      return key_less(x.sa, x.sb, y.sa, y.sb);
-                                  });
+        return std::binary_search(
+            touching_.begin(), touching_.end(), p,
+            [](const Pair& x, const Pair& y) { return key_less(x.sa, x.sb, y.sa, y.sb); });
     };
     auto touches_now = [&now](const Pair& p) {
         return std::binary_search(now.begin(), now.end(), p, [](const Pair& x, const Pair& y) {
@@ -163,8 +161,7 @@ void ContactTracker::forget(const Collider& collider) {
             e.other = nullptr;
         }
     }
-    std::erase_if(touching_,
-                  [&](const Pair& p) { return p.a == &collider || p.b == &collider; });
+    std::erase_if(touching_, [&](const Pair& p) { return p.a == &collider || p.b == &collider; });
 }
 
 }  // namespace engine::physics_detail

@@ -14,7 +14,7 @@ class btDispatcher;
 namespace engine::physics_detail {
 
 class ContactTracker {
-public:
+  public:
     // After a step: compares the touching pairs with the last step's and queues events.
     void gather(btDispatcher& dispatcher);
     // Hands the queued events to the components. A handler may destroy or deactivate
@@ -25,7 +25,7 @@ public:
 
     size_t queued() const { return events_.size(); }
 
-private:
+  private:
     struct Pair {
         Collider* a = nullptr;  // the earlier-enabled collider
         Collider* b = nullptr;

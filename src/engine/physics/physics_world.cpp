@@ -2,6 +2,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,7 +44,7 @@ ObjectInfo info_of(const btCollisionObject* object) {
 // pairs that can never matter (two static things, two triggers, parts of one body, a
 // kinematic body against something that does not move or respond).
 class PairFilter : public btOverlapFilterCallback {
-public:
+  public:
     explicit PairFilter(const PhysicsWorld& physics) : physics_(physics) {}
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
         const ObjectInfo ia = info_of(static_cast<const btCollisionObject*>(a->m_clientObject));
@@ -56,14 +58,17 @@ public:
         return physics_.layers_collide(ia.layer, ib.layer);
     }
 
-private:
+  private:
     const PhysicsWorld& physics_;
 };
 
 // The nearest hit among colliders on the mask's layers, resolving compound children.
 class RayCallback : public btCollisionWorld::RayResultCallback {
-public:
-    RayCallback(LayerMask mask, bool hit_triggers) : mask_(mask), hit_triggers_(hit_triggers) {}
+  public:
+    RayCallback(LayerMask mask, bool hit_triggers) : mask_(mask), hit_triggers_(hit_triggers) {
+        // Exact against convex shapes (the default cast misses by millimetres on large ones).
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -76,20 +81,21 @@ public:
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normal_in_world) override {
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = PhysicsWorld::collider_of(r.m_collisionObject, child);
-        if (!c || !accepts(c) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        if (!c || !accepts(c) || r.m_hitFraction >= m_closestHitFraction)
+            return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
         collider = c;
-        normal = normal_in_world ? r.m_hitNormalLocal
-                                 : r.m_collisionObject->getWorldTransform().getBasis() *
-                                       r.m_hitNormalLocal;
+        normal = normal_in_world
+                     ? r.m_hitNormalLocal
+                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         return r.m_hitFraction;
     }
 
     Collider* collider = nullptr;
     btVector3 normal{0, 1, 0};
 
-private:
+  private:
     bool accepts(const Collider* c) const {
         if (c->is_trigger() && !hit_triggers_) return false;
         const int layer = c->node().layer();
@@ -263,16 +269,19 @@ void PhysicsWorld::step(float seconds) {
     ++step_count_;
 }
 
-void PhysicsWorld::bullet_pre_tick(btDynamicsWorld* world, float) {
+void PhysicsWorld::bullet_pre_tick(btDynamicsWorld* world, float seconds) {
     auto* self = static_cast<PhysicsWorld*>(world->getWorldUserInfo());
     for (Rigidbody* b : self->bodies_) b->remember_pre_step();
+    // The wheels push before the solver and the integration, from the pose the step starts
+    // at: the velocities read after the step are then the ones the bodies really move with
+    // (as a Bullet action, after integration, a resting car would read g·dt upwards).
+    for (Rigidbody* b : self->bodies_)
+        if (Vehicle* v = b->vehicle()) v->update(seconds);
 }
 
 void PhysicsWorld::bullet_post_tick(btDynamicsWorld* world, float seconds) {
     auto* self = static_cast<PhysicsWorld*>(world->getWorldUserInfo());
     for (Rigidbody* b : self->bodies_) b->limit_depenetration(seconds);
-    for (Rigidbody* b : self->bodies_)
-        if (Vehicle* v = b->vehicle()) v->update(seconds);
 }
 
 }  // namespace engine

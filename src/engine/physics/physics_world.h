@@ -38,9 +38,9 @@ class ContactTracker;
 }
 
 struct RaycastHit {
-    Vec3 point{0, 0, 0};   // world, metres
-    Vec3 normal{0, 1, 0};  // unit surface normal at the hit, facing the ray's origin
-    float distance = 0;    // metres from the ray's origin
+    Vec3 point{0, 0, 0};           // world, metres
+    Vec3 normal{0, 1, 0};          // unit surface normal at the hit, facing the ray's origin
+    float distance = 0;            // metres from the ray's origin
     Collider* collider = nullptr;  // valid until the collider is disabled or destroyed
 };
 
@@ -48,7 +48,7 @@ struct RaycastHit {
 constexpr LayerMask kDefaultRaycastLayers = ~(LayerMask{1} << 2);
 
 class PhysicsWorld {
-public:
+  public:
     // Sets itself as `world`'s PhysicsWorld service and hooks the fixed step. Create it after
     // the World and destroy it before the World; components enabled while no physics world
     // exists stay inert (with a warning).
@@ -73,8 +73,8 @@ public:
     // within `max_distance` metres, among colliders whose node layer is in `mask`. Triggers
     // are skipped unless `hit_triggers`. Sees the colliders as of the last step, plus any
     // enabled since. nullopt when nothing is hit or the direction is zero.
-    std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& direction,
-                                      float max_distance, LayerMask mask = kDefaultRaycastLayers,
+    std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& direction, float max_distance,
+                                      LayerMask mask = kDefaultRaycastLayers,
                                       bool hit_triggers = false) const;
 
     // Fixed steps simulated so far.
@@ -95,10 +95,10 @@ public:
     // The layer an object filters by, whether it is a trigger, and its body (may be null).
     static int layer_of(const btCollisionObject* object);
 
-private:
+  private:
     void step(float seconds);  // one fixed step
     // Bullet calls these around its one internal step (pre: after kinematic bodies moved,
-    // before gravity; post: after integration).
+    // before the solver adds gravity, where the wheels act; post: after integration).
     static void bullet_pre_tick(btDynamicsWorld* world, float seconds);
     static void bullet_post_tick(btDynamicsWorld* world, float seconds);
     // Re-adds every object so that a changed matrix also applies to pairs that exist now.

@@ -22,7 +22,7 @@ namespace physics_detail {
 // Kinematic bodies: Bullet reads the target pose from here at the start of each step and
 // derives the body's velocity from the move. Dynamic bodies never read it back.
 class BodyMotionState : public btMotionState {
-public:
+  public:
     void getWorldTransform(btTransform& transform) const override { transform = target; }
     void setWorldTransform(const btTransform&) override {}
     btTransform target = btTransform::getIdentity();
@@ -58,7 +58,9 @@ void Rigidbody::set_kinematic(bool kinematic) {
     rebuild_shape();
 }
 
-Vec3 Rigidbody::center_of_mass() const { return com_; }
+Vec3 Rigidbody::center_of_mass() const {
+    return com_;
+}
 
 void Rigidbody::set_center_of_mass(const Vec3& local) {
     custom_com_ = true;
@@ -93,7 +95,8 @@ void Rigidbody::set_angular_velocity(const Vec3& velocity) {
 
 Vec3 Rigidbody::point_velocity(const Vec3& world_point) const {
     if (!body_) return Vec3(0, 0, 0);
-    return to_vec3(body_->getVelocityInLocalPoint(to_bt(world_point) - body_->getCenterOfMassPosition()));
+    return to_vec3(
+        body_->getVelocityInLocalPoint(to_bt(world_point) - body_->getCenterOfMassPosition()));
 }
 
 void Rigidbody::set_max_depenetration_velocity(float metres_per_second) {
@@ -176,14 +179,17 @@ void Rigidbody::on_disable() {
     body_.reset();
     shape_.reset();
     motion_.reset();
-    // What is still enabled finds its new place: an outer body, or static.
+    // What is still enabled finds its new place: an outer body, or static. When the body's
+    // node itself goes inactive (or is destroyed), everything below goes with it: the
+    // colliders are only unhooked, their own disabled hooks follow.
+    const bool subtree_stays = node().active_in_hierarchy();
     for (Collider* c : attached) {
         c->body_ = nullptr;
         c->detach();
-        if (c->physics_ && c->is_active_and_enabled()) c->attach();
+        if (subtree_stays && c->physics_ && c->is_active_and_enabled()) c->attach();
     }
     for (WheelCollider* w : wheels)
-        if (w->joined_ && w->is_active_and_enabled())
+        if (subtree_stays && w->joined_ && w->is_active_and_enabled())
             if (Rigidbody* outer = w->find_body()) outer->attach_wheel(*w);
 }
 
@@ -284,9 +290,11 @@ void Rigidbody::rebuild_shape() {
         if (c->build_shape(!kinematic_)) compound_order_.push_back(c);
     if (!custom_com_) com_ = auto_center_of_mass();
     if (!compound_order_.empty()) {
-        auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(compound_order_.size()));
+        auto compound =
+            std::make_unique<btCompoundShape>(true, static_cast<int>(compound_order_.size()));
         const btTransform to_com(btQuaternion::getIdentity(), -to_bt(com_));
-        for (Collider* c : compound_order_) compound->addChildShape(to_com * child_pose(node(), *c), c->shape());
+        for (Collider* c : compound_order_)
+            compound->addChildShape(to_com * child_pose(node(), *c), c->shape());
         body_->setCollisionShape(compound.get());
         shape_ = std::move(compound);
     }

@@ -26,10 +26,10 @@ class WheelCollider;
 namespace physics_detail {
 class Vehicle;
 class BodyMotionState;
-}
+}  // namespace physics_detail
 
 class Rigidbody : public Component {
-public:
+  public:
     Rigidbody();
     ~Rigidbody() override;
 
@@ -88,11 +88,11 @@ public:
     void limit_depenetration(float seconds);
     physics_detail::Vehicle* vehicle() const { return vehicle_.get(); }
 
-protected:
+  protected:
     void on_enable() override;
     void on_disable() override;
 
-private:
+  private:
     friend class Collider;
     friend class WheelCollider;
     friend class PhysicsWorld;
@@ -125,7 +125,8 @@ private:
     std::unique_ptr<physics_detail::Vehicle> vehicle_;
     std::vector<Collider*> attached_;  // every collider that moves with this body
     std::vector<Collider*> children_;  // the compound's children, in child order
-    std::vector<Collider*> compound_order_;  // the colliders that gave a shape, as Bullet indexes them
+    std::vector<Collider*>
+        compound_order_;  // the colliders that gave a shape, as Bullet indexes them
     std::vector<WheelCollider*> wheels_;
     Vec3 written_position_{0, 0, 0};  // node pose as read back after the last write
     Quat written_rotation_{1, 0, 0, 0};

@@ -4,9 +4,11 @@
 // raycast vehicle; the car's axes are the body node's: +X right, +Y up, +Z forward.
 //
 // The wheel hangs from `center` (its centre when the suspension is fully compressed) down
-// the wheel node's -Y axis by up to `suspension_distance`. At rest under the car's weight
-// (shared equally by the wheels) it sits at `target_position` of that travel. Inputs are
-// read at every fixed step, so setting them once a frame is enough.
+// the wheel node's -Y axis by up to `suspension_distance`; it rolls along the node's +Z and
+// turns about the node's X axis. At rest under the car's weight (shared equally by the
+// wheels) it sits at `target_position` of that travel. Inputs are read at every fixed step,
+// so setting them once a frame is enough. Lengths are metres and are not scaled by the
+// node's scale.
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -19,7 +21,10 @@ class Vehicle;
 }
 
 class WheelCollider : public Component {
-public:
+  public:
+    WheelCollider() = default;
+    ~WheelCollider() override;
+
     // Shape and suspension (template fields) -----------------------------------------
     float radius = 0.5f;               // metres (at least 1 mm)
     Vec3 center{0, 0, 0};              // metres, in the wheel node's frame
@@ -42,9 +47,12 @@ public:
     // Revolutions per minute of the wheel; positive when rolling forward.
     float rpm() const { return rpm_; }
     bool is_grounded() const { return grounded_; }
-    // Where the visual wheel goes: the wheel centre with the suspension travel, and the
-    // wheel node's rotation turned by the steer angle and the spin. Before the first step
-    // (or without a vehicle) the wheel is shown at its rest position, unturned.
+    // Metres from `center` down to the wheel centre, as of the last step (0..distance).
+    float suspension_length() const;
+    // Where the visual wheel goes: the wheel centre with the suspension travel (world,
+    // metres), and the wheel node's rotation turned by the steer angle and the spin. Before
+    // the first step (or without a vehicle) the wheel is shown at its target position with
+    // no spin.
     Vec3 world_position() const;
     Quat world_rotation() const;
     void get_world_pose(Vec3& position, Quat& rotation) const;
@@ -52,11 +60,11 @@ public:
     // The body this wheel belongs to; null while disabled or without a body above it.
     Rigidbody* attached_rigidbody() const { return body_; }
 
-protected:
+  protected:
     void on_enable() override;
     void on_disable() override;
 
-private:
+  private:
     friend class Rigidbody;
     friend class physics_detail::Vehicle;
     Rigidbody* find_body() const;
@@ -66,8 +74,8 @@ private:
     float rpm_ = 0;
     bool grounded_ = false;
     bool simulated_ = false;  // the fields below come from a step
-    float spin_ = 0;          // radians, accumulated
-    Vec3 hub_{0, 0, 0};       // world wheel centre after the last step
+    float spin_ = 0;          // radians, accumulated; positive rolls forward
+    float travel_ = 0;        // metres from `center` to the wheel centre
 };
 
 }  // namespace engine
