@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 
 #include "app/components.h"
 #include "app/paths.h"
@@ -32,6 +33,20 @@ namespace app {
 namespace {
 
 constexpr double kVirtualFrameSeconds = 1.0 / 60.0;
+
+// Offscreen runs (and any run without a display) have no one to listen: unless the caller
+// chose a driver, SDL's dummy audio driver keeps SDL2_mixer from probing ALSA or PulseAudio.
+void choose_audio_driver(DisplayMode display) {
+    const char* chosen = std::getenv("SDL_AUDIODRIVER");
+    if (chosen && *chosen) return;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool has_display = (x11 && *x11) || (wayland && *wayland);
+    if (display == DisplayMode::Offscreen || !has_display) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        engine::log_info("Audio: offscreen or no display, using SDL's dummy audio driver");
+    }
+}
 
 const char* signal_name(int sig) {
     return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal";
@@ -107,6 +122,7 @@ bool App::open_platform() {
             return false;
         }
     }
+    if (!headless) choose_audio_driver(options_.display);
     audio_ = engine::make_audio_device(headless);
     engine::log_info(std::string("Audio device: ") + audio_->backend_name());
     return true;
