@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 namespace engine {
 namespace {
 
@@ -97,6 +99,31 @@ TEST(Meshes, MakeConsistentDropsTrianglesThatPointPastTheVertices) {
     m.make_consistent();
     EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(m.normals.size(), 3u);
+}
+
+TEST(Bounds, MovedBoundsHoldEveryMovedCornerAndNoMore) {
+    Bounds b;
+    b.encapsulate(Vec3(-1, 0, 2));
+    b.encapsulate(Vec3(3, 0.5f, 4));
+    const Mat4 moves[] = {
+        glm::translate(Mat4(1), Vec3(5, -2, 1)),
+        glm::rotate(Mat4(1), glm::radians(45.0f), Vec3(0, 1, 0)),
+        glm::scale(glm::rotate(glm::translate(Mat4(1), Vec3(1, 2, 3)), glm::radians(130.0f),
+                               glm::normalize(Vec3(1, 2, -1))),
+                   Vec3(2, -0.5f, 3)),
+    };
+    for (const Mat4& m : moves) {
+        Bounds want;
+        for (int i = 0; i < 8; ++i)
+            want.encapsulate(Vec3(m * Vec4(i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y,
+                                           i & 4 ? b.max.z : b.min.z, 1)));
+        Bounds got = b.transformed(m);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(got.min[a], want.min[a], 1e-4f);
+            EXPECT_NEAR(got.max[a], want.max[a], 1e-4f);
+        }
+    }
+    EXPECT_TRUE(Bounds{}.transformed(moves[1]).empty());
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ void main() { o_color = vec4(1.0); }
 )";
 
 constexpr int kKinds = 7;
+constexpr int kScreenSamples = 4;  // multisampling of the screen (0 or 1: off)
 
 struct Program {
     GLuint id = 0;
@@ -223,6 +224,11 @@ struct GlesBackend::State {
     GLuint stream_vao = 0, stream_vbo = 0, stream_ibo = 0;
     GLuint shadow_tex = 0, shadow_fbo = 0;
     int shadow_size = 0;
+    // The screen is drawn multisampled into this buffer and resolved into the window at
+    // the end of the frame: smooth edges on every GLES 3 device, whatever the window has.
+    GLuint screen_fbo = 0, screen_color = 0, screen_depth = 0;
+    GLuint resolve_fbo = 0, resolve_color = 0;  // single-sampled, the same format
+    int screen_fbo_w = 0, screen_fbo_h = 0, samples = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
     std::vector<Vertex> scratch;
@@ -243,6 +249,7 @@ struct GlesBackend::State {
         glDeleteTextures(1, &dot);
         glDeleteTextures(1, &shadow_tex);
         glDeleteFramebuffers(1, &shadow_fbo);
+        free_screen();
         glDeleteVertexArrays(1, &stream_vao);
         glDeleteBuffers(1, &stream_vbo);
         glDeleteBuffers(1, &stream_ibo);
@@ -388,6 +395,71 @@ struct GlesBackend::State {
         return false;
     }
 
+    void free_screen() {
+        glDeleteFramebuffers(1, &screen_fbo);
+        glDeleteRenderbuffers(1, &screen_color);
+        glDeleteRenderbuffers(1, &screen_depth);
+        glDeleteFramebuffers(1, &resolve_fbo);
+        glDeleteRenderbuffers(1, &resolve_color);
+        screen_fbo = screen_color = screen_depth = resolve_fbo = resolve_color = 0;
+        screen_fbo_w = screen_fbo_h = 0;
+    }
+
+    // The framebuffer that stands for the screen this frame: the multisampled one, or the
+    // window's own when multisampling is off or cannot be made.
+    GLuint screen_target() {
+        if (samples <= 1 || screen_w <= 0 || screen_h <= 0) return 0;
+        if (screen_fbo && screen_fbo_w == screen_w && screen_fbo_h == screen_h) return screen_fbo;
+        free_screen();
+        glGenRenderbuffers(1, &screen_color);
+        glBindRenderbuffer(GL_RENDERBUFFER, screen_color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, screen_w, screen_h);
+        glGenRenderbuffers(1, &screen_depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, screen_depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, screen_w,
+                                         screen_h);
+        glGenFramebuffers(1, &screen_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, screen_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  screen_color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  screen_depth);
+        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        // A multisampled buffer resolves only into one of its own format; the window's may
+        // differ, so the samples go through a plain RGBA8 buffer first.
+        glGenRenderbuffers(1, &resolve_color);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolve_color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, screen_w, screen_h);
+        glGenFramebuffers(1, &resolve_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  resolve_color);
+        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!complete) {
+            log_warning("Multisampled screen buffer is incomplete; drawing without it");
+            free_screen();
+            samples = 0;
+            return 0;
+        }
+        screen_fbo_w = screen_w;
+        screen_fbo_h = screen_h;
+        return screen_fbo;
+    }
+
+    // Copies the multisampled screen into the window's framebuffer.
+    void resolve_screen() {
+        if (!screen_fbo || screen_fbo_w != screen_w || screen_fbo_h != screen_h) return;
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo);
+        glBlitFramebuffer(0, 0, screen_w, screen_h, 0, 0, screen_w, screen_h, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, screen_w, screen_h, 0, 0, screen_w, screen_h, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+
     void ensure_shadow_map(int size) {
         if (shadow_tex && shadow_size == size) return;
         glDeleteTextures(1, &shadow_tex);
@@ -442,7 +514,7 @@ struct GlesBackend::State {
             g.drawn = true;
             glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
         } else {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, screen_target());
         }
         glViewport(x, y, w, h);
         glEnable(GL_SCISSOR_TEST);
@@ -620,8 +692,12 @@ std::unique_ptr<GlesBackend> GlesBackend::create() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->stream_ibo);
     set_attributes();
     glBindVertexArray(0);
+    GLint max_samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+    s->samples = std::min(kScreenSamples, static_cast<int>(max_samples));
     log_info(std::string("GLES backend on ") + version + " (" +
-             reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ")");
+             reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + "), " +
+             std::to_string(s->samples) + "x multisampling");
     return std::unique_ptr<GlesBackend>(new GlesBackend(std::move(s)));
 }
 
@@ -643,7 +719,7 @@ void GlesBackend::render(const FrameData& frame) {
     }
     if (!screen_cleared) {
         // Nothing drew to the screen: start from black rather than last frame's leftovers.
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, s.screen_target());
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, frame.screen_width, frame.screen_height);
         glClearColor(0, 0, 0, 1);
@@ -651,6 +727,7 @@ void GlesBackend::render(const FrameData& frame) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     for (const UiPass& up : frame.ui) s.draw_ui(up);
+    s.resolve_screen();
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -9,10 +9,12 @@ namespace engine {
 Bounds Bounds::transformed(const Mat4& m) const {
     Bounds out;
     if (empty()) return out;
-    for (int i = 0; i < 8; ++i) {
-        Vec3 p{i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z};
-        out.encapsulate(Vec3(m * Vec4(p, 1)));
-    }
+    // The centre moves with the matrix; the half size spreads over the new axes by the
+    // absolute values of the matrix (the same box as moving all eight corners).
+    Vec3 c = Vec3(m * Vec4(center(), 1)), h = (max - min) * 0.5f, e{0};
+    for (int col = 0; col < 3; ++col) e += glm::abs(Vec3(m[col])) * h[col];
+    out.min = c - e;
+    out.max = c + e;
     return out;
 }
 

@@ -109,8 +109,12 @@ void Renderer::build_shadow(const Light* light, const std::vector<RenderComponen
     ViewInfo view;
     if (shadow_cam) view = view_of(*shadow_cam);
     view.camera = nullptr;
-    for (RenderComponent* r : renderers)
+    for (RenderComponent* r : renderers) {
+        // Blended renderers (lines, particles, text) never cast: skip building their meshes.
+        const MaterialPtr& m = r->shared_material();
+        if (m && m->transparent()) continue;
         if (in_mask(mask, r->node().layer())) r->collect(view, sp.casters);
+    }
     // Only opaque geometry casts, and with a shadow camera only what lies in its view.
     std::array<Vec4, 6> planes{};
     if (shadow_cam) planes = frustum_planes(shadow_cam->view_projection());

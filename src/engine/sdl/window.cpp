@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
 
@@ -25,23 +23,13 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const WindowOptions& o) {
     auto w = std::unique_ptr<SdlWindow>(new SdlWindow());
     const char* driver = SDL_GetCurrentVideoDriver();
     w->offscreen_ = driver && std::string(driver) == "offscreen";
-    // Multisampled first; a driver without that mode fails either the window or the
-    // context, and then the window opens again without it.
-    for (int samples : {std::max(o.msaa_samples, 0), 0}) {
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-        w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                      SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
-        if (w->window_) w->context_ = SDL_GL_CreateContext(w->window_);
-        if (w->context_ || samples == 0) break;
-        log_warning("No " + std::to_string(samples) + "x multisampling: " + SDL_GetError());
-        if (w->window_) SDL_DestroyWindow(w->window_);
-        w->window_ = nullptr;
-    }
+    w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  o.width, o.height, flags);
     if (!w->window_) {
         log_error(std::string("SDL window does not open: ") + SDL_GetError());
         return nullptr;  // the destructor quits the video subsystem
     }
+    w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
         log_error(std::string("GLES 3.0 context does not start: ") + SDL_GetError());
         return nullptr;
@@ -51,11 +39,8 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const WindowOptions& o) {
     if (!w->offscreen_ && o.vsync && SDL_GL_SetSwapInterval(1) != 0)
         log_warning(std::string("No vsync: ") + SDL_GetError());
     if (w->offscreen_) SDL_GL_SetSwapInterval(0);
-    int samples = 0;
-    SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
     log_info("Window " + std::to_string(w->drawable_width()) + "x" +
-             std::to_string(w->drawable_height()) + " on " + (driver ? driver : "?") +
-             (samples > 0 ? ", " + std::to_string(samples) + "x multisampling" : ""));
+             std::to_string(w->drawable_height()) + " on " + (driver ? driver : "?"));
     return w;
 }
 

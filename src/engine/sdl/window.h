@@ -20,9 +20,6 @@ struct WindowOptions {
     bool fullscreen = false;
     bool offscreen = false;  // use SDL's offscreen video driver (no display needed)
     bool vsync = true;
-    // Multisampling of the screen: smooth edges on the low-poly shapes. 0 turns it off;
-    // when the driver has no such mode the window opens without it.
-    int msaa_samples = 4;
 };
 
 class SdlWindow {
