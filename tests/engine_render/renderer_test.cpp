@@ -80,6 +80,7 @@ TEST_F(HeadlessScene, OpaqueDrawsFrontToBackThenTransparentBySortingOrder) {
 
 TEST_F(HeadlessScene, OnlyTheCastShadowLayerCastsAndAShadowCameraFramesIt) {
     add_box("Car", {0, 0.5f, 5}, "CastShadow");
+    add_box("FarCar", {200, 0.5f, 5}, "CastShadow");
     add_box("Ground", {0, -0.5f, 5});
     add_camera("Main", kAllLayers);
     world.frame(1.0 / 60);
@@ -88,7 +89,7 @@ TEST_F(HeadlessScene, OnlyTheCastShadowLayerCastsAndAShadowCameraFramesIt) {
     world.create_node("Sun").add_component<Light>();
     world.frame(1.0 / 60);
     EXPECT_TRUE(renderer.last_frame().shadows);
-    EXPECT_EQ(renderer.last_frame().shadow_casters, 1);
+    EXPECT_EQ(renderer.last_frame().shadow_casters, 2);  // the map fits every caster
 
     // A shadow camera: its view is the shadow map, and it is not drawn as a view.
     Camera& shadow = add_camera("ShadowCam", mask({"CastShadow"}));
@@ -98,6 +99,7 @@ TEST_F(HeadlessScene, OnlyTheCastShadowLayerCastsAndAShadowCameraFramesIt) {
     shadow.node().set_euler_angles({90, 0, 0});
     world.frame(1.0 / 60);
     EXPECT_EQ(renderer.last_frame().camera("ShadowCam"), nullptr);
+    EXPECT_EQ(renderer.last_frame().shadow_casters, 1);  // the far car is outside its view
     const Mat4& vp = renderer.last_frame_data().shadow.view_projection;
     Vec4 car = vp * Vec4(0, 0.5f, 5, 1);
     EXPECT_NEAR(car.x / car.w, 0, 1e-4f);  // the car is in the middle of the map
