@@ -148,7 +148,9 @@ TEST_F(ContactTest, DestroyingAndDeactivatingNodesInsideANotificationIsSafe) {
     auto& a = nodes[0]->add_component<Recorder>();
     a.log = &log;
     a.on_enter = [&](const Collision&) {
+        if (!nodes[1]) return;  // only the first touch: B is freed with that frame
         nodes[1]->destroy();
+        nodes[1] = nullptr;
         nodes[0]->set_active(false);
     };
     nodes[1]->add_component<Recorder>().log = &log;
