@@ -9,7 +9,8 @@
 #include "framework/sound/sound_component.h"
 #include "framework/ui/ui_component.h"
 #include "game/ads/ads_components.h"
-#include "game/core/user_data_component.h"
+#include "game/core/core_components.h"
+#include "game/ui/custom_ui_group_helper.h"
 
 namespace app {
 
@@ -20,7 +21,8 @@ void register_all_components(engine::ComponentRegistry& registry) {
     fw::register_runtime_components(registry);
     fw::register_sound_components(registry);
     fw::register_ui_components(registry);
-    registry.add<game::UserDataComponent>("UserDataComponent");
+    game::RegisterCoreComponents(registry);
+    game::RegisterUIComponents(registry);
     game::register_ads_components(registry);
 }
 

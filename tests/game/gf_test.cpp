@@ -46,7 +46,7 @@ struct LaunchWorld {
     engine::ApplicationEvents application;
     engine::UiSystem ui{world};
 
-    explicit LaunchWorld(int width = 720, int height = 1280) {
+    explicit LaunchWorld(int width = 720, int height = 1280, bool withFitter = true) {
         world.set_service<engine::ApplicationEvents>(&application);
         world.screen().resize(width, height);
         engine::ComponentRegistry& r = world.registry();
@@ -58,8 +58,10 @@ struct LaunchWorld {
         fw::register_ui_components(r);
         RegisterCoreComponents(r);
         std::string error;
-        EXPECT_TRUE(world.scenes().load("Launch", kLaunchScene, "launch.scene.json", &error))
-            << error;
+        std::string scene = kLaunchScene;
+        const std::string fitter = R"(, {"type": "ScreenSizeFitter"})";
+        if (!withFitter) scene.erase(scene.find(fitter), fitter.size());
+        EXPECT_TRUE(world.scenes().load("Launch", scene, "launch.scene.json", &error)) << error;
         world.frame(1.0 / 60);  // start
     }
     ~LaunchWorld() {
@@ -115,15 +117,17 @@ TEST(GFCanvasFit, MatchesWidthOrHeightByTheScreenShape) {
         const char* what;
         int width, height;
         float match, ortho;
+        bool withFitter = true;
     };
     const Case cases[] = {
         {"9:16 fits the width", 720, 1280, 0, 6.4f},
         {"9:19.5 fits the width, taller than the design", 900, 1950, 0, 7.8f},
         {"3:4 fits the height", 768, 1024, 1, 6.4f},
         {"9:16 at another size", 1080, 1920, 0, 6.4f},
+        {"a camera without a fitter gets the default design area", 900, 1950, 0, 7.8f, false},
     };
     for (const Case& c : cases) {
-        LaunchWorld w(c.width, c.height);
+        LaunchWorld w(c.width, c.height, c.withFitter);
         EXPECT_FLOAT_EQ(w.Scaler()->match_width_or_height, c.match) << c.what;
         EXPECT_EQ(w.Scaler()->mode, engine::CanvasScaleMode::ScaleWithScreenSize) << c.what;
         EXPECT_NEAR(w.UICamera()->orthographic_size, c.ortho, 1e-4) << c.what;

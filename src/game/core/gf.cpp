@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "game/ads/builtin_view_component.h"
 #include "game/core/user_data_component.h"
 
 namespace game {
@@ -85,7 +86,7 @@ void GF::CollectServices() {
     s.webRequest = Find<fw::WebRequestComponent>(*this);
     s.ad = nullptr;  // the game has no ads gateway yet
     s.userData = Find<UserDataComponent>(*this);
-    s.builtinView = nullptr;  // the launch view component is not part of the game yet
+    s.builtinView = Find<BuiltinViewComponent>(*this);
     sServices = s;
 }
 
@@ -112,11 +113,8 @@ void GF::UpdateCanvasScaler() {
     engine::Canvas* canvas = RootCanvas();
     engine::Camera* camera = UICamera();
     if (!canvas || !camera) return;
-    auto* fitter = camera->node().get_component<ScreenSizeFitter>();
-    if (!fitter) {
-        engine::log_warning("GF: the UI camera has no ScreenSizeFitter; the view is not fitted.");
-        return;
-    }
+    // A scene that sets no design area of its own gets the default one.
+    auto* fitter = &camera->node().get_or_add_component<ScreenSizeFitter>();
     const engine::Screen& screen = world().screen();
     auto& scaler = canvas->node().get_or_add_component<engine::CanvasScaler>();
     scaler.mode = engine::CanvasScaleMode::ScaleWithScreenSize;

@@ -61,7 +61,8 @@ class GF : public engine::Component {
     engine::Vec2 ScreenWorldSize() const { return mScreenWorldSize; }
 
     // Fits the root canvas's scaler and the UI camera to the screen: a screen wider than
-    // the design area matches the height (match 1), any other the width (match 0).
+    // the design area matches the height (match 1), any other the width (match 0). The
+    // design area is the UI camera's ScreenSizeFitter (added with its defaults if missing).
     void UpdateCanvasScaler();
 
     // The camera's viewport position of `worldPoint` in root canvas units with (0, 0) at
