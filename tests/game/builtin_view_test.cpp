@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/renderer.h"
 #include "engine/ui/register.h"
+#include "framework/core/core_components.h"
+#include "framework/runtime/runtime_components.h"
+#include "framework/ui/ui_component.h"
 #include "game/ads/ads_components.h"
 #include "game/ads/builtin_view_component.h"
+#include "game/core/core_components.h"
 #include "game/test_support.h"
 #include "platform/tween.h"
 
@@ -17,11 +22,30 @@ namespace {
 using game::BuiltinViewComponent;
 using game_test::LogCapture;
 
-// The launch view's objects as the launch scene lays them out, reduced to what the
-// component touches.
-constexpr const char* kViewTemplate = R"({
-  "name": "Canvas",
-  "components": [ { "type": "RectTransform", "size_delta": [720, 1280] }, { "type": "Canvas" } ],
+// The launch scene reduced to what the component touches: the framework's node with the
+// UI manager, GF and the component, the launch view's objects below the root canvas, and
+// the UI camera.
+constexpr const char* kLaunchTemplate = R"({
+  "name": "GameFramework",
+  "components": [
+    { "type": "EventComponent" },
+    { "type": "ResourceComponent", "mode": "Package" },
+    { "type": "LocalizationComponent" },
+    { "type": "UIComponent", "groups": ["UIForm", {"name": "Dialog", "depth": 1}, {"name": "Tips", "depth": 2}] },
+    { "type": "GF" },
+    { "type": "BuiltinViewComponent",
+      "appLogoImg": "./UICanvasRoot/Progress/Logo",
+      "appLogoSprites": ["Assets/MainGame/Textures/UI/logo_en.png", "Assets/MainGame/Textures/UI/logo_cn.png"],
+      "rootNode": "./UICanvasRoot/Progress",
+      "loadingNode": "./UICanvasRoot/Loading",
+      "tipsDialog": "./UICanvasRoot/Tips",
+      "adLoadingMask": "./UICanvasRoot/AdMask",
+      "joystick": "./UICanvasRoot/Steer",
+      "slider": "./UICanvasRoot/Progress/Bar",
+      "progressText": "./UICanvasRoot/Progress/Percent" } ],
+  "children": [ {
+  "name": "UICanvasRoot",
+  "components": [ { "type": "RectTransform" }, { "type": "Canvas", "camera": "UICamera" }, { "type": "CanvasScaler" } ],
   "children": [
     { "name": "Progress", "active": false, "components": [ { "type": "RectTransform" }, { "type": "CanvasGroup" } ],
       "children": [
@@ -54,22 +78,12 @@ constexpr const char* kViewTemplate = R"({
               "children": [ { "name": "Wheel", "components": [ { "type": "RectTransform" }, { "type": "Image" } ] } ] },
             { "name": "Handle", "components": [ { "type": "RectTransform", "size_delta": [120, 120] }, { "type": "Image" } ] } ] } ] }
   ]
+} ]
 })";
 
-constexpr const char* kFrameworkTemplate = R"({
-  "name": "GameFramework",
-  "components": [
-    { "type": "BuiltinViewComponent",
-      "appLogoImg": "Canvas/Progress/Logo",
-      "appLogoSprites": ["Assets/MainGame/Textures/UI/logo_en.png", "Assets/MainGame/Textures/UI/logo_cn.png"],
-      "rootNode": "Canvas/Progress",
-      "loadingNode": "Canvas/Loading",
-      "tipsDialog": "Canvas/Tips",
-      "adLoadingMask": "Canvas/AdMask",
-      "joystick": "Canvas/Steer",
-      "slider": "Canvas/Progress/Bar",
-      "progressText": "Canvas/Progress/Percent" }
-  ]
+constexpr const char* kCameraTemplate = R"({
+  "name": "UICamera",
+  "components": [ { "type": "Camera", "orthographic": true }, { "type": "ScreenSizeFitter" } ]
 })";
 
 class BuiltinViewTest : public ::testing::Test {
@@ -77,21 +91,29 @@ class BuiltinViewTest : public ::testing::Test {
     BuiltinViewTest() {
         world.set_assets(&assets);
         world.set_service<tween::TweenManager>(tweens.get());
-        engine::register_ui_components(world.registry());
-        game::register_ads_components(world.registry());
+        world.screen().resize(720, 1280);
+        engine::ComponentRegistry& r = world.registry();
+        engine::register_render_components(r);
+        engine::register_ui_components(r);
+        fw::register_core_components(r);
+        fw::register_runtime_components(r);
+        fw::register_ui_components(r);
+        game::RegisterCoreComponents(r);
+        game::register_ads_components(r);
         world.input().add_source(&script);
-        framework = &world.create_node("Framework");
-        resources = &framework->add_component<fw::ResourceComponent>();
-        localization = &framework->add_component<fw::LocalizationComponent>();
-        localization->set_language(fw::Language::English);
         std::string error;
-        canvas = engine::instantiate_template(world, kViewTemplate, "view.json", nullptr, &error);
-        EXPECT_NE(canvas, nullptr) << error;
-        engine::Node* root =
-            engine::instantiate_template(world, kFrameworkTemplate, "fw.json", nullptr, &error);
-        EXPECT_NE(root, nullptr) << error;
-        view = root ? root->get_component<BuiltinViewComponent>() : nullptr;
-        Frame();  // the component starts
+        EXPECT_NE(
+            engine::instantiate_template(world, kCameraTemplate, "camera.json", nullptr, &error),
+            nullptr)
+            << error;
+        framework =
+            engine::instantiate_template(world, kLaunchTemplate, "launch.json", nullptr, &error);
+        EXPECT_NE(framework, nullptr) << error;
+        canvas = framework ? framework->find("UICanvasRoot") : nullptr;
+        view = framework ? framework->get_component<BuiltinViewComponent>() : nullptr;
+        localization = framework ? framework->get_component<fw::LocalizationComponent>() : nullptr;
+        if (localization) localization->set_language(fw::Language::English);
+        Frame();  // the components start
     }
     ~BuiltinViewTest() override {
         world.destroy_all();
@@ -113,7 +135,6 @@ class BuiltinViewTest : public ::testing::Test {
     engine::ScriptedInput script;
     engine::Node* framework = nullptr;
     engine::Node* canvas = nullptr;
-    fw::ResourceComponent* resources = nullptr;
     fw::LocalizationComponent* localization = nullptr;
     BuiltinViewComponent* view = nullptr;
 };

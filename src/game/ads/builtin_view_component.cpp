@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/core/gf.h"
 #include "game/core/utility_ext.h"
+#include "game/ui/ui_extension.h"
 #include "platform/tween.h"
 
 namespace game {
@@ -32,33 +34,6 @@ T* ComponentOf(const engine::NodeRef& ref) {
 // The first text label on `node` or below it, inactive ones included.
 engine::Text* LabelIn(engine::Node* node) {
     return node ? node->get_component_in_children<engine::Text>(true) : nullptr;
-}
-
-// The sprite of a picture asset, delivered at a later framework update through the resource
-// manager; a missing asset logs a warning and never calls back.
-// TODO(launch): replace with UIExtension::LoadSprite once the UI helpers are in.
-void LoadSprite(engine::World& world, const std::string& name,
-                std::function<void(engine::SpritePtr)> callback) {
-    auto* resources = world.service<fw::ResourceComponent>();
-    if (!resources || !resources->has_asset(name)) {
-        engine::log_warning(
-            engine::format_message("UIExtension.SetSprite()失败, 资源不存在:{0}", {name}));
-        return;
-    }
-    fw::LoadAssetCallbacks cbs;
-    cbs.success = [&world, callback](const fw::LoadedAsset& asset, float, const fw::UserData&) {
-        auto* ui = world.service<engine::UiSystem>();
-        engine::TexturePtr tex = ui ? ui->load_texture(asset.name) : nullptr;
-        engine::SpritePtr sprite;
-        if (tex) {
-            sprite = std::make_shared<engine::Sprite>();
-            sprite->name = asset.name;
-            sprite->texture = tex;
-            sprite->pivot = {0.5f, 0.5f};
-        }
-        if (callback) callback(sprite);
-    };
-    resources->load_bytes(name, std::move(cbs));
 }
 
 }  // namespace
@@ -181,7 +156,7 @@ void BuiltinViewComponent::ShowProgressView(bool autoHide, Callback onComplete) 
     onProgressComplete = std::move(onComplete);
     autoHideOnComplete = autoHide;
 
-    auto* localization = world().service<fw::LocalizationComponent>();
+    fw::LocalizationComponent* localization = GF::Localization();
     SetAppLogo(localization ? localization->language() : fw::Language::Unspecified);
 }
 
@@ -357,15 +332,21 @@ void BuiltinViewComponent::ShowJoystick(std::string_view steerTex) {
 
     // Only the newest load may put its picture in.
     const int serial = ++steer_load_;
+    fw::UIComponent* ui = GF::UI();
+    if (!ui) {
+        engine::log_warning("BuiltinViewComponent: no UI manager to load the steering picture");
+        stick->enable_joystick();
+        return;
+    }
     std::weak_ptr<int> alive = life_;
-    LoadSprite(world(), UtilityExt::Path::GetTexturePath(steerTex),
-               [this, serial, image_node, alive](engine::SpritePtr sprite) {
-                   if (alive.expired() || serial != steer_load_ || !sprite) return;
-                   if (auto* image = ComponentOf<engine::Image>(image_node)) {
-                       image->set_sprite(std::move(sprite));
-                       image->set_enabled(true);
-                   }
-               });
+    UIExtension::LoadSprite(*ui, UtilityExt::Path::GetTexturePath(steerTex),
+                            [this, serial, image_node, alive](engine::SpritePtr sprite) {
+                                if (alive.expired() || serial != steer_load_ || !sprite) return;
+                                if (auto* image = ComponentOf<engine::Image>(image_node)) {
+                                    image->set_sprite(std::move(sprite));
+                                    image->set_enabled(true);
+                                }
+                            });
     stick->enable_joystick();
 }
 

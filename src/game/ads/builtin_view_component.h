@@ -15,7 +15,7 @@
 //
 // Bar moves and fades are tweens on scaled game time. Needs the world services
 // tween::TweenManager (moves, fades, the completion delay) and engine::UiSystem (logo
-// pictures); the language comes from fw::LocalizationComponent.
+// pictures), and GF's Localization (the language) and UI (the steering picture's load).
 #include <functional>
 #include <memory>
 #include <string>
