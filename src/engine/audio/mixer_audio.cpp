@@ -76,7 +76,9 @@ MixerAudioDevice::~MixerAudioDevice() {
 
 AudioClipPtr MixerAudioDevice::load_clip(std::string name, std::string_view wav_bytes) {
     SDL_RWops* rw = SDL_RWFromConstMem(wav_bytes.data(), static_cast<int>(wav_bytes.size()));
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    // Closed here rather than by the mixer: it does not free the stream of a file it rejects.
+    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+    if (rw) SDL_RWclose(rw);
     if (!chunk) {
         log_error("Audio: cannot load clip '" + name + "': " + Mix_GetError());
         return nullptr;
