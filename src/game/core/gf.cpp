@@ -141,6 +141,50 @@ engine::Vec2 GF::World2ScreenPoint(const engine::Camera& camera,
     return {v.x * size.x - size.x * 0.5f, v.y * size.y - size.y * 0.5f};
 }
 
+// One WebRequestLoad under way; it is also the request's user data, so that the handlers
+// recognise their own request.
+struct GF::PendingLoad {
+    std::string name;
+    std::function<void(const std::string&)> onSuccess;
+    fw::EventComponent::Subscription success = 0, failure = 0;
+    bool done = false, ok = false;
+    std::string bytes, error;
+};
+
+namespace {
+
+using PendingLoadPtr = std::shared_ptr<GF::PendingLoad>;
+
+bool IsLoad(const fw::UserData& userData, const GF::PendingLoad* load) {
+    const auto* p = std::any_cast<PendingLoadPtr>(&userData);
+    return p && p->get() == load;
+}
+
+}  // namespace
+
+// Waits for the request to finish, then reports it. Only plain pointers cross into the
+// routine; the GF owns the load and outlives its routines (they stop when it is destroyed).
+engine::Routine GF::WaitForLoad(GF* self, PendingLoad* load) {
+    co_await engine::wait_until([load] { return load->done; });
+    if (auto* events = self->world().service<fw::EventComponent>()) {
+        events->unsubscribe(load->success);
+        events->unsubscribe(load->failure);
+    }
+    // Keep the load alive while its callback runs, then let it go.
+    PendingLoadPtr keep;
+    for (auto it = self->mLoads.begin(); it != self->mLoads.end(); ++it)
+        if (it->get() == load) {
+            keep = *it;
+            self->mLoads.erase(it);
+            break;
+        }
+    if (!load->ok) {
+        engine::log_warning("WebRequestLoad: '" + load->name + "' failed: " + load->error);
+        co_return;
+    }
+    if (load->onSuccess) load->onSuccess(load->bytes);
+}
+
 void GF::WebRequestLoad(const std::string& fullName,
                         std::function<void(const std::string& bytes)> onSuccess) {
     fw::WebRequestComponent* requests = WebRequest();
@@ -150,53 +194,33 @@ void GF::WebRequestLoad(const std::string& fullName,
                             "' is not read.");
         return;
     }
-    struct Outcome {
-        bool done = false, ok = false;
-        std::string bytes, error;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    // The shared outcome is also the request's user data, so handlers know their request.
-    const fw::UserData token = outcome;
-    auto mine = [outcome](const fw::UserData& u) {
-        const auto* p = std::any_cast<std::shared_ptr<Outcome>>(&u);
-        return p && *p == outcome;
-    };
-    const auto success = events->subscribe(
+    auto load = std::make_shared<PendingLoad>();
+    load->name = fullName;
+    load->onSuccess = std::move(onSuccess);
+    PendingLoad* raw = load.get();
+    load->success = events->subscribe(
         fw::WebRequestSuccessEventArgs::EventId,
-        [outcome, mine](fw::EventSender, const fw::GameEventArgs& e) {
+        [raw](fw::EventSender, const fw::GameEventArgs& e) {
             auto& a = static_cast<const fw::WebRequestSuccessEventArgs&>(e);
-            if (!mine(a.user_data)) return;
-            *outcome = {true, true, a.bytes, ""};
+            if (!IsLoad(a.user_data, raw)) return;
+            raw->done = raw->ok = true;
+            raw->bytes = a.bytes;
         },
         this);
-    const auto failure = events->subscribe(
+    load->failure = events->subscribe(
         fw::WebRequestFailureEventArgs::EventId,
-        [outcome, mine](fw::EventSender, const fw::GameEventArgs& e) {
+        [raw](fw::EventSender, const fw::GameEventArgs& e) {
             auto& a = static_cast<const fw::WebRequestFailureEventArgs&>(e);
-            if (!mine(a.user_data)) return;
-            *outcome = {true, false, "", a.error_message};
+            if (!IsLoad(a.user_data, raw)) return;
+            raw->done = true;
+            raw->error = a.error_message;
         },
         this);
     const std::string uri =
         fullName.find("://") != std::string::npos ? fullName : fw::remote_path_of(fullName);
-    requests->add_web_request(uri, token);
-
-    auto wait = [](GF* self, std::shared_ptr<Outcome> o, fw::EventComponent::Subscription s,
-                   fw::EventComponent::Subscription f, std::string name,
-                   std::function<void(const std::string&)> done) -> engine::Routine {
-        co_await engine::wait_until([o] { return o->done; });
-        if (auto* ev = self->world().service<fw::EventComponent>()) {
-            ev->unsubscribe(s);
-            ev->unsubscribe(f);
-        }
-        if (!o->ok) {
-            engine::log_warning("WebRequestLoad: '" + name + "' failed: " + o->error);
-            co_return;
-        }
-        if (done) done(o->bytes);
-    };
-    world().routines().start(this,
-                             wait(this, outcome, success, failure, fullName, std::move(onSuccess)));
+    mLoads.push_back(load);
+    requests->add_web_request(uri, fw::UserData(load));
+    world().routines().start(this, WaitForLoad(this, raw));
 }
 
 void GF::Shutdown(fw::ShutdownType type) {

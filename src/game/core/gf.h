@@ -11,7 +11,9 @@
 // (sent to the background, window minimised) and when it quits (window closed, process
 // asked to end), as delivered by the engine's ApplicationEvents service.
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "game/core/screen_size_fitter.h"
 #include "platform/engine.h"
@@ -89,6 +91,8 @@ class GF : public engine::Component {
     void OnApplicationPause(bool pause);
     void OnApplicationQuit();
 
+    struct PendingLoad;  // a WebRequestLoad under way (internal)
+
   protected:
     void on_created() override;
     void on_start() override;
@@ -122,6 +126,7 @@ class GF : public engine::Component {
     void CollectServices();
     void FindRootCanvas();
     void ListenToApplication();
+    static engine::Routine WaitForLoad(GF* self, PendingLoad* load);
 
     static GF* sInstance;
     static Services sServices;
@@ -132,6 +137,8 @@ class GF : public engine::Component {
     engine::Vec2 mScreenWorldSize{0, 0};
     engine::ApplicationEvents* mApplication = nullptr;
     engine::ApplicationEvents::ListenerId mPauseListener = 0, mQuitListener = 0;
+    // Owned here and handed to the waiting routines by plain pointer.
+    std::vector<std::shared_ptr<PendingLoad>> mLoads;
 };
 
 }  // namespace game
