@@ -104,7 +104,10 @@ void BuiltinViewComponent::on_start() {
         engine::log_warning("BuiltinViewComponent: the slider's parent has no CanvasGroup");
     if (bar) {
         bar->remove_all_listeners();
-        bar->add_listener([this](float v) { OnSliderValueChanged(v); });
+        std::weak_ptr<int> alive = life_;  // the bar may outlive this component
+        bar->add_listener([this, alive](float v) {
+            if (!alive.expired()) OnSliderValueChanged(v);
+        });
     }
     if (engine::CanvasGroup* group = CanvasGp()) group->alpha = 0;
 }
