@@ -84,19 +84,20 @@ TEST(Lifecycle, InactiveComponentsGetNoUpdatesAndStartOnFirstActivation) {
 }
 
 namespace {
+// Both count into the test's own variables: their nodes are freed at the end of the frame.
 struct Killer : Component {
     Node* victim = nullptr;
     bool kill_self = false;
-    int updates = 0;
+    int* updates = nullptr;
     void on_update() override {
-        ++updates;
+        ++*updates;
         if (victim) victim->destroy();
         if (kill_self) node().destroy();
     }
 };
 struct Counter : Component {
-    int updates = 0;
-    void on_update() override { ++updates; }
+    int* updates = nullptr;
+    void on_update() override { ++*updates; }
 };
 }  // namespace
 
@@ -107,13 +108,16 @@ TEST(Lifecycle, DestroyingNodesDuringUpdateIsSafe) {
     Node& b_child = world.create_node("BC", &b);
     auto& killer = a.add_component<Killer>();
     auto& counter = b_child.add_component<Counter>();
+    int killer_updates = 0, counter_updates = 0;
+    killer.updates = &killer_updates;
+    counter.updates = &counter_updates;
     killer.victim = &b;
     killer.kill_self = true;
     NodeRef a_ref = a.ref(), b_ref = b.ref();
 
     world.frame(1.0 / 60);
-    EXPECT_EQ(killer.updates, 1);
-    EXPECT_EQ(counter.updates, 0);  // its node died earlier in the same frame
+    EXPECT_EQ(killer_updates, 1);
+    EXPECT_EQ(counter_updates, 0);  // its node died earlier in the same frame
     EXPECT_EQ(world.find("B"), nullptr);
     world.frame(1.0 / 60);
     EXPECT_TRUE(a_ref.expired());
@@ -124,12 +128,15 @@ TEST(Lifecycle, DestroyingNodesDuringUpdateIsSafe) {
 TEST(Lifecycle, DestroyedComponentLeavesItsNodeAndGetsNoMoreHooks) {
     World world;
     Node& n = world.create_node("N");
+    int updates = 0;
     auto& c = n.add_component<Counter>();
+    c.updates = &updates;
     world.frame(1.0 / 60);
     c.destroy();
     EXPECT_EQ(n.get_component<Counter>(), nullptr);
     world.frame(1.0 / 60);
     EXPECT_EQ(n.components().size(), 0u);
+    EXPECT_EQ(updates, 1);
 }
 
 TEST(Lifecycle, FixedStepsFollowScaledTime) {
