@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,38 +64,76 @@ class ProgramTest : public ::testing::Test {
     fs::path dir_;
 };
 
-// Pixels of the picture within `tolerance` (per channel) of `c`.
-int CountNear(const unsigned char* px, int n, Rgb c, int tolerance) {
-    int count = 0;
-    for (int i = 0; i < n; ++i) {
-        const unsigned char* p = px + i * 3;
-        if (std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance &&
-            std::abs(p[2] - c.b) <= tolerance)
-            ++count;
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool Near(int x, int y, Rgb c, int tolerance) const {
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return std::abs(p[0] - c.r) <= tolerance && std::abs(p[1] - c.g) <= tolerance &&
+               std::abs(p[2] - c.b) <= tolerance;
     }
-    return count;
+    // Pixels near `c` in rows y0..y1 (exclusive), and the columns they span.
+    struct Area {
+        int count = 0, min_x = 1 << 30, max_x = -1;
+    };
+    Area Find(Rgb c, int y0, int y1, int tolerance = 20) const {
+        Area a;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < width; ++x)
+                if (Near(x, y, c, tolerance)) {
+                    ++a.count;
+                    a.min_x = std::min(a.min_x, x);
+                    a.max_x = std::max(a.max_x, x);
+                }
+        return a;
+    }
+};
+
+bool LoadPng(const fs::path& path, Picture& out) {
+    int channels = 0;
+    unsigned char* px = stbi_load(path.string().c_str(), &out.width, &out.height, &channels, 3);
+    if (!px) return false;
+    out.rgb.assign(px, px + static_cast<size_t>(out.width) * out.height * 3);
+    stbi_image_free(px);
+    return true;
 }
 
-TEST_F(ProgramTest, OffscreenRunSavesTheLaunchView) {
-    const fs::path shot = dir_ / "launch.png";
-    ASSERT_EQ(Run("--offscreen --frames 60", shot), 0) << "see " << (dir_ / "log.txt");
-    ASSERT_TRUE(fs::is_regular_file(shot));
+// The logo's outline and the bar's track share the deep blue; the bar fills orange.
+constexpr Rgb kDeepBlue{0x1C, 0x4E, 0x9A};
+constexpr Rgb kBarFill{0xFF, 0xA7, 0x26};
 
-    int w = 0, h = 0, channels = 0;
-    unsigned char* px = stbi_load(shot.string().c_str(), &w, &h, &channels, 3);
-    ASSERT_NE(px, nullptr) << "not a PNG";
-    EXPECT_EQ(w, 450);
-    EXPECT_EQ(h, 800);
-    const int n = w * h;
+TEST_F(ProgramTest, OffscreenRunsSaveTheLaunchViewOnPhonesAndTablets) {
+    const struct {
+        const char* size;
+        int width, height;
+    } screens[] = {{"450x800", 450, 800}, {"390x845", 390, 845}, {"600x800", 600, 800}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.size);
+        const fs::path shot = dir_ / (std::string("launch-") + screen.size + ".png");
+        ASSERT_EQ(Run(std::string("--offscreen --frames 60 --size ") + screen.size, shot), 0)
+            << "see " << (dir_ / "log.txt");
+        Picture pic;
+        ASSERT_TRUE(LoadPng(shot, pic)) << "no PNG at " << shot;
+        EXPECT_EQ(pic.width, screen.width);
+        EXPECT_EQ(pic.height, screen.height);
 
-    std::set<int> colours;
-    for (int i = 0; i < n; i += 7)
-        colours.insert(px[i * 3] << 16 | px[i * 3 + 1] << 8 | px[i * 3 + 2]);
-    EXPECT_GT(colours.size(), 50u) << "one flat colour (or nearly)";
-    // The progress bar's orange fill and dark-blue track, and the logo's deep-blue outline.
-    EXPECT_GT(CountNear(px, n, {0xFF, 0xA7, 0x26}, 24), 1000) << "no bar fill";
-    EXPECT_GT(CountNear(px, n, {0x1C, 0x4E, 0x9A}, 24), 1000) << "no bar track or logo";
-    stbi_image_free(px);
+        std::set<int> colours;
+        for (size_t i = 0; i + 2 < pic.rgb.size(); i += 21)
+            colours.insert(pic.rgb[i] << 16 | pic.rgb[i + 1] << 8 | pic.rgb[i + 2]);
+        EXPECT_GT(colours.size(), 50u) << "one flat colour (or nearly)";
+
+        const int half = pic.height / 2;
+        EXPECT_GT(pic.Find(kDeepBlue, 0, half).count, 500) << "no logo in the upper half";
+        const Picture::Area track = pic.Find(kDeepBlue, half, pic.height);
+        const Picture::Area fill = pic.Find(kBarFill, half, pic.height);
+        EXPECT_GT(fill.count, 500) << "no filled bar in the lower half";
+        EXPECT_GT(track.count, 500) << "no bar track in the lower half";
+        // The whole bar is on screen, with room at both sides.
+        EXPECT_GT(track.min_x, pic.width / 20);
+        EXPECT_LT(track.max_x, pic.width - pic.width / 20);
+        EXPECT_LT(fill.max_x, track.max_x) << "the bar is not full yet after one second";
+    }
 }
 
 class QuitSignals : public ProgramTest, public ::testing::WithParamInterface<int> {};
