@@ -1,8 +1,10 @@
 # pp_module(NAME DIR DEPS ...): a library of every .cpp below DIR (an interface library
 # while it has none yet), includes rooted at src/, and a test executable NAME_tests of
 # every .cpp below tests/NAME, registered with CTest.
+#
+# GL marks modules whose tests open GL contexts (see tests/support/test_environment.cpp).
 function(pp_module name dir)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "GL" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -17,14 +19,22 @@ function(pp_module name dir)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
   if(tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-    include(GoogleTest)
-    gtest_discover_tests(${name}_tests
-      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
+    target_link_libraries(${name}_tests PRIVATE ${name})
+    pp_test_program(${name}_tests "${M_GL}")
   endif()
+endfunction()
+
+# pp_test_program(TARGET GL): what every test program links: GoogleTest with its main and
+# tests/support (drivers and sanitizer settings; GL: the program opens GL contexts).
+function(pp_test_program target gl)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  if(gl)
+    target_compile_definitions(${target} PRIVATE PP_TESTS_OPEN_GL)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # The built assets: the content folder plus the fonts copied from Debian's packages.
