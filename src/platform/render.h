@@ -1,0 +1,8 @@
+#pragma once
+// The engine's world renderers as the game may use it: materials, meshes, sprites, 3D text
+// and particle systems.
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/sprite.h"
+#include "engine/render/text_mesh.h"
