@@ -33,6 +33,9 @@ function(pp_test_program target gl)
   if(gl)
     target_compile_definitions(${target} PRIVATE PP_TESTS_OPEN_GL)
   endif()
+  # Test sources are many and heavy with GoogleTest's templates; optimising them costs more
+  # build time than it saves at run time. The code under test keeps the build's own flags.
+  target_compile_options(${target} PRIVATE -O0)
   include(GoogleTest)
   gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
@@ -55,12 +58,17 @@ function(pp_built_assets)
   endforeach()
 endfunction()
 
-# Every bench/*.cpp is a Google Benchmark executable linking the whole game.
+# Every bench/*.cpp is a Google Benchmark executable linking the whole game. Sanitizer
+# builds leave them out of the default build (their figures mean nothing there).
 function(pp_benchmarks)
   file(GLOB benches CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
   foreach(b ${benches})
     get_filename_component(n ${b} NAME_WE)
-    add_executable(bench_${n} ${b})
+    if(PP_SANITIZE)
+      add_executable(bench_${n} EXCLUDE_FROM_ALL ${b})
+    else()
+      add_executable(bench_${n} ${b})
+    endif()
     target_link_libraries(bench_${n} PRIVATE game engine_sdl benchmark::benchmark benchmark::benchmark_main)
     target_include_directories(bench_${n} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   endforeach()
