@@ -10,6 +10,7 @@
 #include "framework/ui/ui_component.h"
 #include "game/ads/ads_components.h"
 #include "game/core/core_components.h"
+#include "game/level/level_components.h"
 #include "game/ui/custom_ui_group_helper.h"
 
 namespace app {
@@ -23,6 +24,7 @@ void register_all_components(engine::ComponentRegistry& registry) {
     fw::register_ui_components(registry);
     game::RegisterCoreComponents(registry);
     game::RegisterUIComponents(registry);
+    game::RegisterLevelComponents(registry);
     game::register_ads_components(registry);
 }
 

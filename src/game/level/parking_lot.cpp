@@ -1,0 +1,127 @@
+#include "game/level/parking_lot.h"
+
+#include <cmath>
+
+#include "game/core/gf.h"
+#include "game/core/localization_extension.h"
+#include "game/core/localization_keys.h"
+
+namespace game {
+
+namespace {
+
+constexpr engine::Color kRed{1, 0, 0, 1};
+constexpr engine::Color kGreen{0, 1, 0, 1};
+constexpr const char* kProgressParam = "_Progress";
+
+// Angle in degrees between two directions (0..180); 180 when either is zero.
+float AngleBetween(const engine::Vec3& a, const engine::Vec3& b) {
+    const float la = glm::length(a), lb = glm::length(b);
+    if (la <= 0.f || lb <= 0.f) return 180.f;
+    const float c = glm::clamp(glm::dot(a, b) / (la * lb), -1.f, 1.f);
+    return glm::degrees(std::acos(c));
+}
+
+}  // namespace
+
+void ParkingLot::on_created() {
+    engine::Node& self = node();
+    engine::Node* graphics = self.find_child("Graphics");
+    if (!graphics) {
+        engine::log_error("ParkingLot '" + self.name() + "' has no child \"Graphics\"");
+    } else {
+        spr = graphics->get_component<engine::SpriteRenderer>();
+        if (engine::Node* arrow = graphics->find_child("Arrow"))
+            arrowSpr = arrow->get_component<engine::SpriteRenderer>();
+        textMesh = graphics->get_component_in_children<engine::TextMesh>(true);
+        if (engine::Node* progress = graphics->find_child("Progress"))
+            if (auto* r = progress->get_component<engine::SpriteRenderer>())
+                progressMat = &r->material();  // the lot's own copy
+        if (engine::Node* effects = graphics->find_child("Effects")) effectNode = effects->ref();
+    }
+    if (!spr || !arrowSpr || !progressMat)
+        engine::log_warning("ParkingLot '" + self.name() +
+                            "' lacks a sprite on \"Graphics\", \"Graphics/Arrow\" or "
+                            "\"Graphics/Progress\"");
+
+    boxCollider = &self.get_or_add_component<engine::BoxCollider>();
+    boxCollider->set_trigger(true);
+
+    curIsSameDir = false;
+    progressSpeed = mIsEndTarget ? kEndTargetSpeed : kCheckpointSpeed;
+    SetIsTarget(false);
+}
+
+void ParkingLot::on_enable() {
+    if (engine::Node* effects = effectNode.lock().get()) effects->set_active(false);
+    if (arrowSpr) arrowSpr->node().set_active(matchDir);
+}
+
+void ParkingLot::SetIsTarget(bool isTarget) {
+    mIsTarget = isTarget;
+    SetState(0);
+    if (boxCollider) boxCollider->set_enabled(isTarget);
+    if (engine::Node* glow = node().find_child("ParkingLotGlow")) glow->set_active(isTarget);
+}
+
+float ParkingLot::Progress() const {
+    return progressMat ? progressMat->get_float(kProgressParam) : 0.f;
+}
+
+void ParkingLot::SetProgress(float progress) {
+    if (progressMat) progressMat->set_float(kProgressParam, progress);
+}
+
+void ParkingLot::SetState(int state) {
+    engine::Color ground = engine::Color::white();
+    engine::Color arrow = engine::Color::white();
+    const engine::Color heading = curIsSameDir ? kGreen : kRed;
+    switch (state) {
+        case 0:
+            ground = arrow = mIsTarget ? kTargetColor : engine::Color::white();
+            SetProgress(0);
+            break;
+        case 1:
+            ground = kRed;
+            arrow = heading;
+            SetProgress(0);
+            break;
+        case 2:
+            ground = kGreen;
+            arrow = heading;
+            SetProgress(Progress() + engine::Time::fixed_delta_time * progressSpeed);
+            break;
+        default:
+            break;
+    }
+    if (spr) spr->color = ground;
+    if (arrowSpr) arrowSpr->color = arrow;
+}
+
+bool ParkingLot::IsInside(const engine::Node& car) {
+    if (mIsEndTarget) return true;
+    const engine::Node& self = node();
+    const float d = glm::distance(self.position(), car.position());
+    const engine::Vec3 lotForward = self.forward();
+    curIsSameDir = AngleBetween(car.forward(), lotForward) < kMaxAngle;
+    if (matchDir) return d < kDistance && curIsSameDir;
+    const bool reversed = AngleBetween(-car.forward(), lotForward) < kMaxAngle;
+    return d < kDistance && (curIsSameDir || reversed);
+}
+
+void ParkingLot::SetText(bool isFinal) {
+    if (!textMesh) return;
+    const std::string_view key = isFinal ? LocalizationKeys::FINISH : LocalizationKeys::CHECK_POINT;
+    const fw::LocalizationComponent* localization = GF::Localization();
+    textMesh->text =
+        localization ? LocalizationExtension::GetLocalString(*localization, key) : std::string(key);
+}
+
+void ParkingLot::PlayEffect() {
+    engine::Node* effects = effectNode.lock().get();
+    if (!effects) return;
+    effects->set_active(true);
+    for (auto* ps : effects->get_components_in_children<engine::ParticleSystem>(true)) ps->play();
+}
+
+}  // namespace game

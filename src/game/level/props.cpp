@@ -1,0 +1,106 @@
+#include "game/level/props.h"
+
+#include <typeindex>
+
+#include "game/core/gf.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kShadowLayer = "CastShadow";
+
+engine::NodeRef ResolveRef(engine::Node& from, const std::string& path, const char* what) {
+    if (path.empty()) return {};
+    if (engine::Node* n = engine::resolve_node_path(from, path)) return n->ref();
+    engine::log_warning("'" + from.name() + "': " + what + " \"" + path + "\" names no node");
+    return {};
+}
+
+}  // namespace
+
+void MoveToShadowLayer(engine::Node& node) {
+    const int layer = node.world().layers().find(kShadowLayer);
+    if (layer < 0) {
+        engine::log_warning(std::string("No render layer \"") + kShadowLayer + "\"");
+        return;
+    }
+    node.set_layer_recursive(layer);
+}
+
+bool IsVehicleBody(const engine::Rigidbody& body) {
+    fw::EntityComponent* entity = GF::Entity();
+    if (!entity) return false;
+    const auto* vehicle = entity->logic_registry().find("VehicleEntity");
+    if (!vehicle) return false;
+    for (auto* logic : body.node().get_components<fw::EntityLogic>())
+        if (std::type_index(typeid(*logic)) == vehicle->type) return true;
+    return false;
+}
+
+// BarrierSwitch -------------------------------------------------------------------------
+
+void BarrierSwitch::on_created() {
+    stickNode = ResolveRef(node(), stick, "stick");
+    if (stickNode.expired())
+        engine::log_warning("BarrierSwitch '" + node().name() + "' has no arm");
+}
+
+void BarrierSwitch::on_enable() {
+    if (engine::Node* arm = Stick()) arm->set_local_rotation(engine::Quat{1, 0, 0, 0});
+    lastStep = UINT64_MAX;
+}
+
+void BarrierSwitch::on_trigger_stay(engine::Collider& other) {
+    engine::Node* arm = Stick();
+    const engine::Rigidbody* body = other.attached_rigidbody();
+    if (!arm || !body || !IsVehicleBody(*body)) return;
+    // A car of several colliders reports one stay per collider: turn once per step.
+    if (const auto* physics = world().service<engine::PhysicsWorld>()) {
+        if (physics->step_count() == lastStep) return;
+        lastStep = physics->step_count();
+    }
+    float a = arm->local_euler_angles().z;
+    if (a > 180.f) a -= 360.f;
+    if (a <= maxOpenAngle) return;
+    const float turn = -(engine::Time::fixed_delta_time * openSpeed);
+    arm->set_local_rotation(arm->local_rotation() *
+                            glm::angleAxis(glm::radians(turn), engine::Vec3{0, 0, 1}));
+}
+
+// ResetNode -----------------------------------------------------------------------------
+
+void ResetNode::on_created() {
+    initPos = node().position();
+    initRot = node().rotation();
+}
+
+void ResetNode::on_enable() {
+    node().set_position(initPos);
+    node().set_rotation(initRot);
+}
+
+// GroundTilingFix -----------------------------------------------------------------------
+
+void GroundTilingFix::on_start() {
+    auto* mesh = node().get_component<engine::MeshRenderer>();
+    if (!mesh) return;
+    engine::Material& m = mesh->material();
+    const engine::Vec3 s = node().lossy_scale();
+    const engine::Color st = m.get_color("_MainTex_ST", engine::Color{1, 1, 0, 0});
+    m.set_color("_MainTex_ST", engine::Color{maxTiling * s.x, maxTiling * s.z, st.b, st.a});
+}
+
+// View ----------------------------------------------------------------------------------
+
+void View::on_start() {
+    target = ResolveRef(node(), Target, "Target");
+}
+
+void View::on_update() {
+    if (engine::Node* t = target.lock().get()) node().look_at(t->position(), engine::kUp);
+}
+
+}  // namespace game

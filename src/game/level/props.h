@@ -1,0 +1,83 @@
+#pragma once
+// Scene props of the level templates, needing no game state:
+//   BarrierSwitch    lifts its arm while the car waits in its trigger ("stick": node path,
+//                    "openSpeed": degrees per second); the arm stops at -80 degrees and
+//                    stays open until the barrier is activated again.
+//   ResetNode        puts its node back to the world pose it had at creation on every
+//                    activation (a level shown again from the pool).
+//   ShadowTarget     moves its node and all descendants to the "CastShadow" render layer on
+//                    every activation.
+//   GroundTilingFix  at start, tiles its mesh's texture by "maxTiling" × the world scale's
+//                    x and z, so the ground texture keeps its size on a larger ground.
+//   View             turns its node toward "Target" (node path) every frame, world up.
+#include <cstdint>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/physics.h"
+
+namespace game {
+
+// Moves `node` and its descendants to the "CastShadow" render layer.
+void MoveToShadowLayer(engine::Node& node);
+
+// Whether `body` is the driven car: its node carries the entity logic registered as
+// "VehicleEntity" with the game's entity component.
+bool IsVehicleBody(const engine::Rigidbody& body);
+
+class BarrierSwitch : public engine::Component {
+  public:
+    static constexpr float maxOpenAngle = -80.f;  // degrees about the arm's own z axis
+
+    std::string stick;       // node path of the arm
+    float openSpeed = 10.f;  // degrees per second
+
+    engine::Node* Stick() const { return stickNode.lock().get(); }
+
+    void on_trigger_stay(engine::Collider& other) override;
+
+  protected:
+    void on_created() override;
+    void on_enable() override;
+
+  private:
+    engine::NodeRef stickNode;
+    uint64_t lastStep = UINT64_MAX;  // the physics step the arm last turned in
+};
+
+class ResetNode : public engine::Component {
+  public:
+    engine::Vec3 initPos{0, 0, 0};
+    engine::Quat initRot{1, 0, 0, 0};
+
+  protected:
+    void on_created() override;
+    void on_enable() override;
+};
+
+class ShadowTarget : public engine::Component {
+  protected:
+    void on_enable() override { MoveToShadowLayer(node()); }
+};
+
+class GroundTilingFix : public engine::Component {
+  public:
+    float maxTiling = 1.f;
+
+  protected:
+    void on_start() override;
+};
+
+class View : public engine::Component {
+  public:
+    std::string Target;  // node path
+
+  protected:
+    void on_start() override;
+    void on_update() override;
+
+  private:
+    engine::NodeRef target;
+};
+
+}  // namespace game
