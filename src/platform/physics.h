@@ -6,3 +6,4 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/register.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"

@@ -159,9 +159,9 @@ std::vector<UiSystem::Entry> UiSystem::collect() {
     return out;
 }
 
-std::vector<RaycastHit> UiSystem::raycast_all(Vec2 p) {
+std::vector<UiRaycastHit> UiSystem::raycast_all(Vec2 p) {
     struct Ranked {
-        RaycastHit hit;
+        UiRaycastHit hit;
         float camera_depth;
         size_t index;
     };
@@ -188,7 +188,7 @@ std::vector<RaycastHit> UiSystem::raycast_all(Vec2 p) {
             return a.hit.sorting_order > b.hit.sorting_order;
         return a.index > b.index;
     });
-    std::vector<RaycastHit> out;
+    std::vector<UiRaycastHit> out;
     for (auto& h : hits) out.push_back(h.hit);
     return out;
 }

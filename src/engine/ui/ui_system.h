@@ -37,7 +37,7 @@ class LayoutController {
     virtual void layout_node() = 0;
 };
 
-struct RaycastHit {
+struct UiRaycastHit {
     Graphic* graphic = nullptr;
     Canvas* canvas = nullptr;  // the graphic's nearest canvas
     int sorting_order = 0;
@@ -67,7 +67,7 @@ class UiSystem {
     // Every raycast-able graphic under a screen point, topmost first: by camera depth, then
     // canvas sorting order, then drawing order. Groups that do not block raycasts, masks
     // and graphics with raycast_target off are skipped.
-    std::vector<RaycastHit> raycast_all(Vec2 screen_point);
+    std::vector<UiRaycastHit> raycast_all(Vec2 screen_point);
     bool is_pointer_over_ui(Vec2 screen_point) { return !raycast_all(screen_point).empty(); }
     // Builds the draw items of every canvas into `queue` (appends).
     void build_draw_items(UiDrawQueue& queue);

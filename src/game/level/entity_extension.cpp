@@ -7,6 +7,7 @@
 #include "game/level/entity_base.h"
 #include "game/level/particle_entity.h"
 #include "game/level/sample_entity.h"
+#include "game/level/vehicle_entity.h"
 #include "platform/tween.h"
 
 namespace game::EntityExtension {
@@ -143,6 +144,7 @@ void RegisterEntityLogics(fw::EntityLogicRegistry& registry) {
     registry.add<EntityBase>("EntityBase");
     registry.add<ParticleEntity>("ParticleEntity");
     registry.add<SampleEntity>("SampleEntity");
+    RegisterVehicleEntity(registry);
 }
 
 }  // namespace game::EntityExtension

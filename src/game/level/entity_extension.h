@@ -57,8 +57,8 @@ int ShowPopMoney(fw::EntityComponent& entity, const engine::Vec3& start, const e
 // "Entity Group Is Null Or WhiteSpace".
 void HideGroup(fw::EntityComponent& entity, std::string_view groupName);
 
-// Registers the game's general logic classes ("EntityBase", "ParticleEntity",
-// "SampleEntity") by name, so that shows may name them.
+// Registers the game's logic classes ("EntityBase", "ParticleEntity", "SampleEntity",
+// "VehicleEntity") by name, so that shows may name them.
 void RegisterEntityLogics(fw::EntityLogicRegistry& registry);
 
 }  // namespace game::EntityExtension

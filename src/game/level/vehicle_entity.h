@@ -1,0 +1,139 @@
+#pragma once
+// VehicleEntity: the player's car in a level and in the menu's preview.
+//
+// The car template carries "Graphics" with "Wheels" (one child per wheel, front wheels
+// first) and "Body" (the mesh that dents); it may carry "WheelColliders" (one node per
+// wheel, same order), "SmokeNode" and "TrailNodes". At its first show the wheel physics is
+// built from the wheel graphics; at every show mass, suspension and handling come from the
+// "CarData" parameter (a const CarTable*, a row of the loaded car table).
+//
+// Input reaches the car only as a CarControl (stick horizontal and vertical, -1..1): the
+// level calls UpdateController() once a frame, which reads the joystick's named axes
+// ("Steer.Horizontal", "Steer.Vertical") that a finger, the keyboard, a gamepad, the
+// autopilot or a replay feed alike; Drive() takes a control filled by anyone else.
+//
+// Reports: OnDamgeTrigger(entity id, point) for a damaging collision with an ObsTarget
+// (relative speed >= 1 m/s, at most one per damageInterval seconds of real time) and for
+// being stuck (stick held 3 s of game time without moving 0.1 m); OnParkedTrigger() while
+// the car stands well in the target lot and the lot is full. Both only while CanControl.
+//
+// Needs GF's Entity (trails, pop emoji), Sound (engine and crash sounds) and BuiltinView
+// (the joystick); without one of them the matching part quietly does nothing.
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "game/data/car_table.h"
+#include "game/level/entity_base.h"
+#include "platform/engine.h"
+#include "platform/mesh_deformation.h"
+#include "platform/physics.h"
+#include "platform/tween.h"
+
+namespace game {
+
+class ParkingLot;
+
+// One frame's driving input: the stick as (horizontal, vertical), each -1..1.
+struct CarControl {
+    float horizontal = 0;  // + right
+    float vertical = 0;    // + forward
+    // The named axes of the joystick `joystickName` ("Steer" reads "Steer.Horizontal").
+    static CarControl FromJoystick(const engine::Input& input, std::string_view joystickName);
+};
+
+class VehicleEntity : public EntityBase {
+  public:
+    using DamageCallback = std::function<void(int entityId, const engine::Vec3& point)>;
+    using ParkedCallback = std::function<void()>;
+
+    static constexpr float kStuckCheckSeconds = 3.f;  // canotMoveMaxCd
+    static constexpr float kStuckDistance = 0.1f;     // metres the car must move per check
+    static constexpr float kMinDamageSpeed = 1.f;     // m/s of relative speed
+    static constexpr float kEngineStartDelay = 1.f;   // game seconds after control is given
+    static constexpr float kSoundFade = 0.5f;         // seconds of the engine loops' fade-out
+
+    // Entity hooks ------------------------------------------------------------------
+    void OnInit(const fw::UserData& userData) override;
+    void OnShow(const fw::UserData& userData) override;
+    void OnHide(bool isShutdown, const fw::UserData& userData) override;
+    void OnAttached(fw::EntityLogic& child, engine::Node& parentTransform,
+                    const fw::UserData& userData) override;
+
+    // Properties ----------------------------------------------------------------------
+    bool CanControl() const { return mCanControl; }
+    void SetCanControl(bool canControl);
+    int ImpactLevel() const { return mImpactLevel; }
+    // 1..3 (clamped): the body's hardness becomes impactPowerArr[level - 1].
+    void SetImpactLevel(int level);
+    int Hp() const { return curHp; }
+    void SetHp(int hp);  // clamped to [0, row Hp]
+    bool PlayIdleSound() const { return mPlayIdleSound; }
+    // Picks the engine loop ("idle.wav" when true, "moving.wav" otherwise) once the engine
+    // has started.
+    void SetPlayIdleSound(bool idle);
+    const CarTable* CarData() const { return mCarData; }
+
+    // The driving step from the joystick, once a frame (not per physics step).
+    void UpdateController();
+    // The driving step from any control, with `seconds` of game time since the last one.
+    void Drive(const CarControl& control, float seconds);
+
+    DamageCallback OnDamgeTrigger;
+    ParkedCallback OnParkedTrigger;
+
+    // State, readable for the level, the HUD and tests ------------------------------------
+    std::vector<engine::NodeRef> wheels;            // the visual wheels, in order
+    std::vector<engine::WheelCollider*> wheelCols;  // same order; the first two steer
+    int idleSoundId = 0, movingSoundId = 0;         // 0 = not playing
+    bool isEngineStart = false;
+    engine::Vec2 steerDir{1, 1};
+    float motorPower = 0;
+    engine::Rigidbody* rbody = nullptr;
+    engine::NodeRef smokeNode, trailRootNode;
+    int curHp = 0;
+    float damageInterval = 1.f;  // real seconds between two damaging collisions
+    float brakePower = 0;
+    float maxSteerAngle = 0;  // degrees
+    float curBrakePower = 0, curMotorPower = 0, curSteerAngle = 0;
+    float carSpeed = 0;  // km/h
+    float canotMoveMaxCd = kStuckCheckSeconds;
+    float cannotMoveTime = 0;
+    engine::Vec3 lastFrameCarPos{0, 0, 0};
+    engine::MeshDeformation* carImpact = nullptr;
+    std::array<float, 3> impactPowerArr{0.2f, 0.4f, 100.f};
+
+    // Physics notifications (the car's rigid body is on this node) ----------------------
+    void on_collision_enter(const engine::Collision& collision) override;
+    void on_trigger_stay(engine::Collider& other) override;
+    void on_trigger_exit(engine::Collider& other) override;
+
+  private:
+    void BuildWheels();
+    void BuildTrailNodes(engine::Node& graphics, engine::Node& wheelsNode);
+    void ApplyCarData();
+    void ShowTrails();
+    void ReportDamage(const engine::Vec3& point);
+    // The contact point as the UI camera sees it (the same viewport point and depth).
+    engine::Vec3 ToUIWorldPoint(const engine::Vec3& worldPoint) const;
+    void StopEngineLoops(float fade);
+    void ApplyWheels();
+    static ParkingLot* TargetLotOf(engine::Collider& other);
+
+    const CarTable* mCarData = nullptr;
+    bool mCanControl = false;
+    int mImpactLevel = 3;
+    bool mPlayIdleSound = false;
+    bool mBuilt = false;
+    // Real time of the last damaging collision; none yet at show (so a hit in the first
+    // second of the run still counts).
+    double lastDamgeTime = 0;
+    bool mHasDamaged = false;
+    tween::Tween mEngineStart;            // the pending 1-second start of the engine loops
+    uint64_t mLastParkStep = UINT64_MAX;  // physics step of the last lot update
+};
+
+// Registers VehicleEntity under the name the car table's CtrlLogic column uses.
+void RegisterVehicleEntity(fw::EntityLogicRegistry& registry);
+
+}  // namespace game
