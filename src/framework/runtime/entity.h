@@ -14,6 +14,7 @@
 
 #include "engine/core/node.h"
 #include "framework/core/params.h"
+#include "framework/runtime/instance_pool.h"
 
 namespace fw {
 
@@ -62,24 +63,23 @@ class EntityGroup {
     std::vector<Entity*> entities() const;
     size_t entity_count() const;
     // Hidden instances kept for reuse.
-    size_t pooled_count() const { return free_.size(); }
+    size_t pooled_count() const { return pool_.pooled_count(); }
     bool has_entity(int id) const;
 
   private:
     friend class EntityComponent;
     // A hidden instance of `asset`, taken out of the pool; null when there is none.
-    Entity* take_free(const std::string& asset);
+    Entity* take_free(const std::string& asset) { return pool_.take_free(asset); }
     Entity& add_instance(std::unique_ptr<Entity> entity);
     // Puts a hidden instance back into the pool; returns the instance to destroy when the
     // pool is over capacity (the oldest hidden one), or null.
     std::unique_ptr<Entity> release(Entity& entity);
-    std::unique_ptr<Entity> remove_instance(Entity& entity);
+    std::unique_ptr<Entity> remove_instance(Entity& entity) { return pool_.remove(entity); }
 
     std::string name_;
     engine::NodeRef root_;
     size_t instance_capacity_;
-    std::vector<std::unique_ptr<Entity>> instances_;  // shown and pooled
-    std::vector<Entity*> free_;                       // pooled, oldest first
+    InstancePool<Entity> pool_;  // shown and hidden instances
 };
 
 }  // namespace fw

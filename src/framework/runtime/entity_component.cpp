@@ -25,7 +25,11 @@ void record_layers(engine::Node& n, std::vector<std::pair<engine::NodeRef, int>>
 
 }  // namespace
 
-EntityComponent::EntityComponent() = default;
+EntityComponent::EntityComponent()
+    : loading_("entity asset", [this](PendingShow&& p, std::string error) {
+          failed_.push_back({p.id, p.asset, p.group->name(), p.logic.name, std::move(error),
+                             std::move(p.user_data)});
+      }) {}
 EntityComponent::~EntityComponent() = default;
 
 void EntityComponent::on_created() {
@@ -46,7 +50,7 @@ void EntityComponent::on_disable() {
 
 void EntityComponent::on_destroy() {
     shut_down();
-    lifetime_.reset();
+    loading_.abandon();
     world().remove_system(system_);
     withdraw_service(world(), this);
 }
@@ -127,69 +131,16 @@ bool EntityComponent::start_show(int id, EntityLogicRegistry::Entry logic, std::
         engine::log_error("Entity '" + id_text(id) + "' has no asset name; show refused");
         return false;
     }
-    loading_.emplace(id, PendingShow{id, std::move(logic), std::move(asset), group,
-                                     std::move(user_data), world().time().unscaled_time});
+    loading_.add(id, PendingShow{id, std::move(logic), std::move(asset), group,
+                                 std::move(user_data), world().time().unscaled_time});
     return true;
 }
 
-void EntityComponent::request_template(const std::string& asset) {
-    if (std::find(requested_.begin(), requested_.end(), asset) != requested_.end()) return;
-    auto* resources = world().service<ResourceComponent>();
-    if (!resources) {
-        for (auto& [id, p] : loading_)
-            if (p.asset == asset)
-                failed_.push_back({id, p.asset, p.group->name(), p.logic.name,
-                                   "there is no resource manager", p.user_data});
-        std::erase_if(loading_, [&](auto& kv) { return kv.second.asset == asset; });
-        return;
-    }
-    requested_.push_back(asset);
-    std::weak_ptr<char> guard = lifetime_;
-    LoadAssetCallbacks callbacks;
-    callbacks.success = [this, guard, asset](const LoadedAsset& a, float, const UserData&) {
-        if (guard.expired()) return;
-        std::erase(requested_, asset);
-        templates_[asset] = a.template_asset;
-    };
-    callbacks.failure = [this, guard, asset](const std::string&, LoadResourceStatus status,
-                                             const std::string& error, const UserData&) {
-        if (guard.expired()) return;
-        std::erase(requested_, asset);
-        // Every show waiting for this asset fails; a later show tries the load again.
-        for (auto it = loading_.begin(); it != loading_.end();) {
-            if (it->second.asset != asset) {
-                ++it;
-                continue;
-            }
-            PendingShow& p = it->second;
-            failed_.push_back({p.id, p.asset, p.group->name(), p.logic.name,
-                               std::string("Load entity asset failed (") +
-                                   load_resource_status_name(status) + "): " + error,
-                               p.user_data});
-            it = loading_.erase(it);
-        }
-    };
-    resources->load_template(asset, std::move(callbacks));
-}
-
 void EntityComponent::run_pending_shows() {
-    std::vector<int> ids;
-    for (auto& [id, p] : loading_) ids.push_back(id);
-    for (int id : ids) {
-        if (shut_down_) return;
-        auto it = loading_.find(id);
-        if (it == loading_.end()) continue;  // hidden by an earlier show's hooks
-        PendingShow& p = it->second;
-        auto tmpl = templates_.find(p.asset);
-        const bool pooled = std::any_of(p.group->free_.begin(), p.group->free_.end(),
-                                        [&](Entity* e) { return e->asset_name_ == p.asset; });
-        if (!pooled && tmpl == templates_.end()) {
-            request_template(p.asset);
-            continue;
-        }
-        PendingShow taken = std::move(loading_.extract(it).mapped());
-        show_now(taken, pooled ? nullptr : tmpl->second);
-    }
+    loading_.run_ready(
+        world(), [](const PendingShow& p) { return p.group->pool_.has_free(p.asset); },
+        [this](PendingShow&& p, const TemplatePtr& tmpl) { show_now(p, tmpl); },
+        [this] { return shut_down_; });
 }
 
 void EntityComponent::show_now(PendingShow& p, const TemplatePtr& tmpl) {
@@ -265,7 +216,7 @@ void EntityComponent::fail_now(const FailedShow& f) {
 // Hiding -------------------------------------------------------------------------------
 
 bool EntityComponent::hide_entity(int entity_id, UserData user_data) {
-    if (loading_.erase(entity_id)) return true;
+    if (loading_.cancel(entity_id)) return true;
     Entity* e = get_entity(entity_id);
     if (!e) {
         engine::log_warning("Can not find entity '" + id_text(entity_id) + "' to hide");
@@ -294,7 +245,7 @@ void EntityComponent::hide_all_loaded_entities(UserData user_data) {
 }
 
 void EntityComponent::hide_all_loading_entities() {
-    loading_.clear();
+    loading_.cancel_all();
 }
 
 void EntityComponent::hide(Entity& e, bool is_shutdown, const UserData& user_data) {
@@ -346,7 +297,7 @@ bool EntityComponent::has_entity(int entity_id) const {
 }
 
 bool EntityComponent::is_loading_entity(int entity_id) const {
-    return loading_.count(entity_id) > 0;
+    return loading_.contains(entity_id);
 }
 
 bool EntityComponent::is_valid_entity(const Entity* entity) const {
@@ -367,9 +318,7 @@ std::vector<Entity*> EntityComponent::get_all_loaded_entities() const {
 }
 
 std::vector<int> EntityComponent::get_all_loading_entity_ids() const {
-    std::vector<int> out;
-    for (auto& [id, p] : loading_) out.push_back(id);
-    return out;
+    return loading_.ids();
 }
 
 // Attaching ----------------------------------------------------------------------------
@@ -465,7 +414,7 @@ void EntityComponent::drop_dead_entities() {
     // without running hooks on their destroyed logic.
     for (auto& [name, group] : groups_) {
         std::vector<Entity*> dead;
-        for (auto& e : group->instances_)
+        for (auto& e : group->pool_.instances())
             if (!alive(*e)) dead.push_back(e.get());
         for (Entity* e : dead) {
             if (e->shown_)
@@ -508,7 +457,7 @@ void EntityComponent::update() {
 void EntityComponent::shut_down() {
     if (shut_down_) return;
     shut_down_ = true;
-    loading_.clear();
+    loading_.cancel_all();
     failed_.clear();
     while (!shown_.empty()) {
         Entity* e = shown_.begin()->second;

@@ -25,6 +25,7 @@
 #include "engine/core/world.h"
 #include "framework/runtime/entity.h"
 #include "framework/runtime/entity_logic.h"
+#include "framework/runtime/pending_loads.h"
 #include "framework/runtime/resource_component.h"
 
 namespace engine {
@@ -132,7 +133,6 @@ class EntityComponent : public engine::Component {
     bool start_show(int id, EntityLogicRegistry::Entry logic, std::string asset,
                     std::string_view group_name, UserData user_data);
     void run_pending_shows();
-    void request_template(const std::string& asset);
     void show_now(PendingShow& pending, const TemplatePtr& tmpl);
     void fail_now(const FailedShow& failed);
     void hide(Entity& entity, bool is_shutdown, const UserData& user_data);
@@ -144,20 +144,15 @@ class EntityComponent : public engine::Component {
 
     EntityLogicRegistry logics_;
     std::map<std::string, std::unique_ptr<EntityGroup>, std::less<>> groups_;
-    std::map<int, Entity*> shown_;        // by id
-    std::map<int, PendingShow> loading_;  // by id, waiting for their asset or the update
-    std::vector<FailedShow> failed_;      // failures to report at the next update
-    std::map<std::string, TemplatePtr, std::less<>> templates_;        // loaded, by asset name
-    std::map<std::string, std::string, std::less<>> template_errors_;  // failed loads
-    std::vector<std::string> requested_;                               // templates being loaded
-    std::vector<std::unique_ptr<Entity>> released_;                    // freed at the next update
-    std::vector<std::pair<std::string, size_t>> configured_groups_;    // until created
+    std::map<int, Entity*> shown_;                   // by id
+    PendingLoads<PendingShow> loading_;              // waiting for their asset or the update
+    std::vector<FailedShow> failed_;                 // failures to report at the next update
+    std::vector<std::unique_ptr<Entity>> released_;  // freed at the next update
+    std::vector<std::pair<std::string, size_t>> configured_groups_;  // until created
     engine::NodeRef instances_root_;
     engine::World::SystemId system_ = 0;
     bool created_ = false;
     bool shut_down_ = false;
-    // Template load callbacks hold a weak reference: a destroyed manager ignores them.
-    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 void register_entity_component(engine::ComponentRegistry& registry);

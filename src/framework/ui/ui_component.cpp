@@ -25,7 +25,10 @@ void add_stretched_rect(engine::Node& n) {
 
 }  // namespace
 
-UIComponent::UIComponent() = default;
+UIComponent::UIComponent()
+    : loading_("UI form asset", [this](PendingOpen&& p, std::string error) {
+          failed_.push_back({std::move(p), std::move(error)});
+      }) {}
 UIComponent::~UIComponent() = default;
 
 void UIComponent::on_created() {
@@ -46,7 +49,7 @@ void UIComponent::on_disable() {
 
 void UIComponent::on_destroy() {
     shut_down();
-    lifetime_.reset();
+    loading_.abandon();
     world().remove_system(system_);
     withdraw_service(world(), this);
 }
@@ -163,78 +166,24 @@ int UIComponent::open_ui_form(std::string asset_name, std::string_view group_nam
         return -1;
     }
     const int serial_id = ++serial_;
-    loading_.emplace(serial_id,
-                     PendingOpen{serial_id, std::move(asset_name), group, pause_covered_ui_form,
-                                 std::move(user_data), world().time().unscaled_time});
+    loading_.add(serial_id,
+                 PendingOpen{serial_id, std::move(asset_name), group, pause_covered_ui_form,
+                             std::move(user_data), world().time().unscaled_time});
     return serial_id;
 }
 
-void UIComponent::request_template(const std::string& asset) {
-    if (std::find(requested_.begin(), requested_.end(), asset) != requested_.end()) return;
-    auto* resources = world().service<ResourceComponent>();
-    if (!resources) {
-        for (auto it = loading_.begin(); it != loading_.end();) {
-            if (it->second.asset != asset) {
-                ++it;
-                continue;
-            }
-            failed_.push_back({std::move(it->second), "there is no resource manager"});
-            it = loading_.erase(it);
-        }
-        return;
-    }
-    requested_.push_back(asset);
-    std::weak_ptr<char> guard = lifetime_;
-    LoadAssetCallbacks callbacks;
-    callbacks.success = [this, guard, asset](const LoadedAsset& a, float, const UserData&) {
-        if (guard.expired()) return;
-        std::erase(requested_, asset);
-        templates_[asset] = a.template_asset;
-    };
-    callbacks.failure = [this, guard, asset](const std::string&, LoadResourceStatus status,
-                                             const std::string& error, const UserData&) {
-        if (guard.expired()) return;
-        std::erase(requested_, asset);
-        // Every open waiting for this asset fails; a later open tries the load again.
-        for (auto it = loading_.begin(); it != loading_.end();) {
-            if (it->second.asset != asset) {
-                ++it;
-                continue;
-            }
-            failed_.push_back({std::move(it->second), std::string("Load UI form asset failed (") +
-                                                          load_resource_status_name(status) +
-                                                          "): " + error});
-            it = loading_.erase(it);
-        }
-    };
-    resources->load_template(asset, std::move(callbacks));
-}
-
 void UIComponent::run_pending_opens() {
-    std::vector<int> ids;
-    for (auto& [id, p] : loading_) ids.push_back(id);
-    for (int id : ids) {
-        if (shut_down_) return;
-        auto it = loading_.find(id);
-        if (it == loading_.end()) continue;  // closed by an earlier open's hooks
-        const std::string& asset = it->second.asset;
-        auto tmpl = templates_.find(asset);
-        const bool pooled = std::any_of(free_.begin(), free_.end(),
-                                        [&](UIForm* f) { return f->asset_name_ == asset; });
-        if (!pooled && tmpl == templates_.end()) {
-            request_template(asset);
-            continue;
-        }
-        PendingOpen taken = std::move(loading_.extract(it).mapped());
-        open_now(taken, pooled ? nullptr : tmpl->second);
-    }
+    loading_.run_ready(
+        world(), [this](const PendingOpen& p) { return pool_.has_free(p.asset); },
+        [this](PendingOpen&& p, const TemplatePtr& tmpl) { open_now(p, tmpl); },
+        [this] { return shut_down_; });
 }
 
 void UIComponent::open_now(PendingOpen& p, const TemplatePtr& tmpl) {
     auto fail = [&](const std::string& error) { fail_now({std::move(p), error}); };
     engine::Node* group_node = p.group->node();
     if (!group_node) return fail("the UI group's node is gone");
-    UIForm* f = take_free(p.asset);
+    UIForm* f = pool_.take_free(p.asset);
     const bool fresh = f == nullptr;
     if (fresh) {
         std::string error;
@@ -249,8 +198,7 @@ void UIComponent::open_now(PendingOpen& p, const TemplatePtr& tmpl) {
         created->asset_name_ = p.asset;
         created->node_ = n->ref();
         created->logic_ = logic;
-        f = created.get();
-        instances_.push_back(std::move(created));
+        f = &pool_.add(std::move(created));
     } else if (f->node()->parent() != group_node) {
         f->node()->set_parent(group_node, false);
     }
@@ -310,7 +258,7 @@ void UIComponent::fail_now(const FailedOpen& failed) {
 // Closing ------------------------------------------------------------------------------
 
 bool UIComponent::close_ui_form(int serial_id, UserData user_data) {
-    if (loading_.erase(serial_id)) return true;
+    if (loading_.cancel(serial_id)) return true;
     UIForm* f = get_ui_form(serial_id);
     if (!f) {
         engine::log_warning("Can not find UI form '" + id_text(serial_id) + "' to close");
@@ -335,7 +283,7 @@ void UIComponent::close_all_loaded_ui_forms(UserData user_data) {
 }
 
 void UIComponent::close_all_loading_ui_forms() {
-    loading_.clear();
+    loading_.cancel_all();
 }
 
 void UIComponent::close(UIForm& f, bool is_shutdown, const UserData& user_data) {
@@ -439,51 +387,31 @@ bool UIComponent::refocus_ui_form(int serial_id, UserData user_data) {
 
 // Pool ---------------------------------------------------------------------------------
 
-UIForm* UIComponent::take_free(const std::string& asset) {
-    // The most recently closed instance first: it is the likeliest to be warm.
-    for (auto it = free_.rbegin(); it != free_.rend(); ++it) {
-        if ((*it)->asset_name_ != asset) continue;
-        UIForm* f = *it;
-        free_.erase(std::next(it).base());
-        return f;
-    }
-    return nullptr;
-}
-
 void UIComponent::release(UIForm& form) {
-    free_.push_back(&form);
-    while (free_.size() > instance_capacity) {
-        UIForm* oldest = free_.front();
-        free_.erase(free_.begin());
+    pool_.release(form);
+    while (std::unique_ptr<UIForm> oldest = pool_.take_overflow(instance_capacity)) {
         if (oldest->logic_ && alive(*oldest)) oldest->logic_->form_ = nullptr;
         if (engine::Node* n = oldest->node()) n->destroy();
-        auto it = std::find_if(instances_.begin(), instances_.end(),
-                               [&](auto& p) { return p.get() == oldest; });
-        released_.push_back(std::move(*it));
-        instances_.erase(it);
+        released_.push_back(std::move(oldest));
     }
 }
 
 void UIComponent::drop_dead_forms() {
     // Nodes destroyed from outside (a scene teardown, a game object destroying a form's
     // node): forget them without running hooks on their destroyed logic.
-    for (auto it = instances_.begin(); it != instances_.end();) {
-        UIForm& f = **it;
-        if (alive(f)) {
-            ++it;
-            continue;
-        }
-        if (f.open_) {
-            engine::log_warning("UI form '" + id_text(f.serial_id_) +
+    std::vector<UIForm*> dead;
+    for (auto& f : pool_.instances())
+        if (!alive(*f)) dead.push_back(f.get());
+    for (UIForm* f : dead) {
+        if (f->open_) {
+            engine::log_warning("UI form '" + id_text(f->serial_id_) +
                                 "' was destroyed outside the UI manager");
-            f.open_ = false;
-            open_.erase(f.serial_id_);
-            f.group_->remove(f);
-            if (!shut_down_) refresh(*f.group_);
+            f->open_ = false;
+            open_.erase(f->serial_id_);
+            f->group_->remove(*f);
+            if (!shut_down_) refresh(*f->group_);
         }
-        std::erase(free_, &f);
-        released_.push_back(std::move(*it));
-        it = instances_.erase(it);
+        released_.push_back(pool_.remove(*f));
     }
 }
 
@@ -528,18 +456,15 @@ bool UIComponent::is_valid_ui_form(const UIForm* form) const {
 }
 
 bool UIComponent::is_loading_ui_form(int serial_id) const {
-    return loading_.count(serial_id) > 0;
+    return loading_.contains(serial_id);
 }
 
 bool UIComponent::is_loading_ui_form(std::string_view asset_name) const {
-    return std::any_of(loading_.begin(), loading_.end(),
-                       [&](auto& kv) { return kv.second.asset == asset_name; });
+    return loading_.contains_asset(asset_name);
 }
 
 std::vector<int> UIComponent::get_all_loading_ui_form_serial_ids() const {
-    std::vector<int> out;
-    for (auto& [id, p] : loading_) out.push_back(id);
-    return out;
+    return loading_.ids();
 }
 
 // Frame --------------------------------------------------------------------------------
@@ -577,7 +502,7 @@ void UIComponent::update() {
 void UIComponent::shut_down() {
     if (shut_down_) return;
     shut_down_ = true;
-    loading_.clear();
+    loading_.cancel_all();
     failed_.clear();
     for (UIGroup* g : get_all_ui_groups())
         while (UIForm* top = g->current_ui_form()) close(*top, true, {});

@@ -33,6 +33,8 @@
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "framework/core/params.h"
+#include "framework/runtime/instance_pool.h"
+#include "framework/runtime/pending_loads.h"
 #include "framework/runtime/resource_component.h"
 #include "framework/ui/ui_events.h"
 #include "framework/ui/ui_form.h"
@@ -118,7 +120,7 @@ class UIComponent : public engine::Component {
     size_t ui_form_count() const { return open_.size(); }
     size_t loading_count() const { return loading_.size(); }
     // Closed instances kept for reuse.
-    size_t pooled_count() const { return free_.size(); }
+    size_t pooled_count() const { return pool_.pooled_count(); }
     // The node group nodes hang below; made on first use.
     engine::Node& instance_root();
 
@@ -144,14 +146,12 @@ class UIComponent : public engine::Component {
         std::string error;
     };
     void run_pending_opens();
-    void request_template(const std::string& asset);
     void open_now(PendingOpen& pending, const TemplatePtr& tmpl);
     void fail_now(const FailedOpen& failed);
     void close(UIForm& form, bool is_shutdown, const UserData& user_data);
     void refresh(UIGroup& group);
     void order_group_nodes();
     UIGroupHelper& make_helper(engine::Node& group_node);
-    UIForm* take_free(const std::string& asset);
     void release(UIForm& form);
     void drop_dead_forms();
     void shut_down();
@@ -160,20 +160,15 @@ class UIComponent : public engine::Component {
     std::vector<std::unique_ptr<UIGroup>> groups_;                // in the order added
     std::vector<std::pair<std::string, int>> configured_groups_;  // until created
     std::map<int, UIForm*> open_;                                 // by serial id
-    std::map<int, PendingOpen> loading_;                          // by serial id
+    PendingLoads<PendingOpen> loading_;                           // by serial id
     std::vector<FailedOpen> failed_;                              // to report at the next update
-    std::vector<std::unique_ptr<UIForm>> instances_;              // open and pooled
-    std::vector<UIForm*> free_;                                   // pooled, oldest first
+    InstancePool<UIForm> pool_;                                   // open and closed instances
     std::vector<std::unique_ptr<UIForm>> released_;               // freed at the next update
-    std::map<std::string, TemplatePtr, std::less<>> templates_;   // loaded, by asset name
-    std::vector<std::string> requested_;                          // templates being loaded
     engine::NodeRef instance_root_;
     engine::World::SystemId system_ = 0;
     int serial_ = 0;
     bool created_ = false;
     bool shut_down_ = false;
-    // Template load callbacks hold a weak reference: a destroyed manager ignores them.
-    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };
 
 // Registers "UIComponent" (fields "groups": names or {"name", "depth"} objects,
