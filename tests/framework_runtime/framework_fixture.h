@@ -1,49 +1,19 @@
 #pragma once
-// A headless world with the framework runtime on one root node (events, resources,
-// entities, scenes, web requests) over a temporary assets folder, and a recorder of the
-// events the runtime fires.
-#include <gtest/gtest.h>
-
+// The framework root node with the entity manager (tests add scenes, web requests and
+// downloads), and a recorder of the events the runtime fires.
+#include <functional>
 #include <string>
-#include <vector>
 
-#include "engine/core/world.h"
-#include "framework/core/event.h"
 #include "framework/runtime/entity_component.h"
-#include "framework/runtime/resource_component.h"
-#include "framework_runtime/temp_assets.h"
+#include "framework_runtime/framework_test.h"
 
 namespace fwtest {
 
-// What test logic classes and handlers write, reachable as a world service.
-struct Journal {
-    std::vector<std::string> lines;
-    void add(std::string line) { lines.push_back(std::move(line)); }
-    // Lines starting with `prefix`, in order.
-    std::vector<std::string> with_prefix(const std::string& prefix) const {
-        std::vector<std::string> out;
-        for (auto& l : lines)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-};
-
-class FrameworkFixture : public ::testing::Test {
+class FrameworkFixture : public FrameworkTest {
   protected:
     void SetUp() override {
-        world.set_service<Journal>(&journal);
-        framework = &world.create_node("Framework");
-        world.begin_batch();
-        events = &framework->add_component<fw::EventComponent>();
-        resources = &framework->add_component<fw::ResourceComponent>();
-        resources->set_mode(fw::ResourceMode::Package);
-        resources->set_root(files.root());
-        entities = &framework->add_component<fw::EntityComponent>();
-        world.end_batch();
-    }
-
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) world.frame(1.0 / 60);
+        start_framework(
+            [this](engine::Node& n) { entities = &n.add_component<fw::EntityComponent>(); });
     }
 
     // Subscribes a handler that writes `tag` and the event's id-like summary to the journal.
@@ -55,12 +25,6 @@ class FrameworkFixture : public ::testing::Test {
                           });
     }
 
-    TempAssets files;
-    Journal journal;  // declared before the world: logic writes to it during teardown
-    engine::World world;
-    engine::Node* framework = nullptr;
-    fw::EventComponent* events = nullptr;
-    fw::ResourceComponent* resources = nullptr;
     fw::EntityComponent* entities = nullptr;
 };
 

@@ -2,31 +2,16 @@
 // A headless world with the framework's events, resources and UI manager on one root node
 // over a temporary assets folder, a form logic that writes its hooks to a journal, and
 // small form templates.
-#include <gtest/gtest.h>
-
 #include <string>
-#include <vector>
 
 #include "engine/core/templates.h"
-#include "engine/core/world.h"
-#include "framework/core/event.h"
-#include "framework/runtime/resource_component.h"
 #include "framework/ui/ui_component.h"
 #include "framework/ui/ui_events.h"
-#include "framework_runtime/temp_assets.h"
+#include "framework_runtime/framework_test.h"
 
 namespace uitest {
 
-struct Journal {
-    std::vector<std::string> lines;
-    void add(std::string line) { lines.push_back(std::move(line)); }
-    std::vector<std::string> with_prefix(const std::string& prefix) const {
-        std::vector<std::string> out;
-        for (auto& l : lines)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-};
+using fwtest::Journal;
 
 // Writes every hook as "<hook>:<serial id>"; a user data text "close-in-open" makes the
 // form close itself inside OnOpen, "close-in-update" inside its first OnUpdate.
@@ -75,10 +60,9 @@ class RecordingHelper : public fw::UIGroupHelper {
 inline constexpr const char* kMenu = "Assets/MainGame/Templates/UI/Menu.json";
 inline constexpr const char* kDialog = "Assets/MainGame/Templates/UI/Dialog.json";
 
-class UIFixture : public ::testing::Test {
+class UIFixture : public fwtest::FrameworkTest {
   protected:
     void SetUp() override {
-        world.set_service<Journal>(&journal);
         world.registry().add<JournalForm>("JournalForm");
         world.registry().add<RecordingHelper>("RecordingHelper");
         files.write("MainGame/Templates/UI/Menu.json",
@@ -86,15 +70,10 @@ class UIFixture : public ::testing::Test {
         files.write("MainGame/Templates/UI/Dialog.json",
                     R"({"name": "Dialog", "components": [{"type": "JournalForm"}],
                         "children": [{"name": "Panel"}]})");
-        framework = &world.create_node("Framework");
-        world.begin_batch();
-        events = &framework->add_component<fw::EventComponent>();
-        resources = &framework->add_component<fw::ResourceComponent>();
-        resources->set_mode(fw::ResourceMode::Package);
-        resources->set_root(files.root());
-        ui = &framework->add_component<fw::UIComponent>();
-        configure(*ui);
-        world.end_batch();
+        start_framework([this](engine::Node& n) {
+            ui = &n.add_component<fw::UIComponent>();
+            configure(*ui);
+        });
         record();
     }
     // Groups before creation, as a scene sets them.
@@ -103,9 +82,6 @@ class UIFixture : public ::testing::Test {
         c.add_ui_group("Dialog", 1);
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) world.frame(1.0 / 60);
-    }
     // Opens and runs frames until the form is open; returns its serial id.
     int open(const char* asset, const char* group, bool pause_covered = false,
              fw::UserData user_data = {}) {
@@ -135,12 +111,6 @@ class UIFixture : public ::testing::Test {
             });
     }
 
-    fwtest::TempAssets files;
-    Journal journal;  // declared before the world: logic writes to it during teardown
-    engine::World world;
-    engine::Node* framework = nullptr;
-    fw::EventComponent* events = nullptr;
-    fw::ResourceComponent* resources = nullptr;
     fw::UIComponent* ui = nullptr;
 };
 
