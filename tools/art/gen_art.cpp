@@ -390,6 +390,107 @@ void loading_spinner() {
     save(c, "UI/loading_spinner.png");
 }
 
+// The steering hint's hand: a white glove pointing up with its index finger, blue outline
+// and a soft shadow, 128x160; the finger tip is near the top, left of centre.
+void guide_hand() {
+    Canvas c(128, 160);
+    Sdf hand = unite(capsule(50, 20, 50, 96, 14),          // index finger
+                     rounded_rect(36, 78, 112, 148, 24));  // palm
+    hand = unite(hand, capsule(40, 112, 18, 90, 12));      // thumb
+    for (float x : {70.0f, 86.0f, 100.0f})                 // the folded fingers' knuckles
+        hand = unite(hand, circle(x, 84, 11));
+    c.shadow(offset(hand, 4, 8), hex(0x000000, 0.3f), 6);
+    c.fill(grow(hand, 5), kBlueDeep);
+    c.fill(hand, vgradient(6, 150, hex(0xFFFFFF), hex(0xDDE9F7)));
+    c.fill(capsule(45, 28, 45, 62, 4), hex(0xFFFFFF, 0.8f));  // gloss on the finger
+    for (float x : {78.0f, 93.0f})
+        c.fill(capsule(x, 90, x, 104, 2.2f), hex(0x9DB3CF));  // creases between fingers
+    save(c, "UI/guide_hand.png");
+}
+
+// One mission point: a white disc in a deep blue rim with an inner well, 96x96; the
+// check mark drawn over it is tinted by the game.
+void mission_slot() {
+    Canvas c(96, 96);
+    c.shadow(circle(48, 52, 42), hex(0x000000, 0.28f), 4);
+    c.fill(circle(48, 48, 42), kBlueDeep);
+    c.fill(circle(48, 48, 35), vgradient(13, 83, hex(0xFFFFFF), hex(0xD3E2F5)));
+    c.fill(ring(48, 48, 35, 3), hex(0x0B2345, 0.18f));
+    save(c, "UI/mission_slot.png");
+}
+
+// The mission banner: an orange ribbon with folded tails and a light top edge, 560x140,
+// text-free (the game writes "PART n" over it).
+void mission_ribbon() {
+    Canvas c(560, 140);
+    const RGBA fold = hex(0xB8560A);
+    Sdf left_tail = polygon({{8, 40}, {90, 40}, {90, 120}, {8, 120}, {40, 80}});
+    Sdf right_tail = polygon({{552, 40}, {470, 40}, {470, 120}, {552, 120}, {520, 80}});
+    c.shadow(offset(unite(left_tail, right_tail), 0, 6), hex(0x000000, 0.25f), 5);
+    c.fill(left_tail, vgradient(40, 120, hex(0xE8761A), fold));
+    c.fill(right_tail, vgradient(40, 120, hex(0xE8761A), fold));
+    c.fill(polygon({{70, 104}, {90, 120}, {90, 104}}), hex(0x7A3504));
+    c.fill(polygon({{490, 104}, {470, 120}, {470, 104}}), hex(0x7A3504));
+    Sdf body = rounded_rect(60, 12, 500, 106, 18);
+    c.shadow(offset(body, 0, 6), hex(0x000000, 0.3f), 6);
+    c.fill(grow(body, 4), hex(0xC75B00));
+    c.fill(body, vgradient(12, 106, kYellow, kOrange));
+    c.fill(rounded_rect(76, 20, 484, 50, 14), hex(0xFFFFFF, 0.25f));
+    save(c, "UI/mission_ribbon.png");
+}
+
+// Parking lot pictures, white so that the game tints them by state. The ground: a rounded
+// frame with corner ticks over a faint fill, 256x384 (2.56 x 3.84 m at 100 px per metre).
+void lot_ground() {
+    Canvas c(256, 384);
+    Sdf outer = rounded_rect(6, 6, 250, 378, 22);
+    c.fill(outer, hex(0xFFFFFF, 0.22f));
+    c.fill(subtract(outer, rounded_rect(20, 20, 236, 364, 12)), kWhite);
+    save(c, "Lot/lot_ground.png");
+}
+
+// The fill that rises from the lot's bottom edge: a soft white panel, 256x384.
+void lot_fill() {
+    Canvas c(256, 384);
+    c.fill(rounded_rect(20, 20, 236, 364, 12),
+           vgradient(20, 364, hex(0xFFFFFF, 0.35f), hex(0xFFFFFF, 0.6f)));
+    save(c, "Lot/lot_fill.png");
+}
+
+// The heading arrow, pointing up the picture (the lot's forward direction), 128x160.
+void lot_arrow() {
+    Canvas c(128, 160);
+    Sdf arrow = unite(polygon({{64, 8}, {120, 72}, {8, 72}}), rounded_rect(40, 64, 88, 152, 8));
+    c.fill(grow(arrow, 3), hex(0xFFFFFF, 0.5f));
+    c.fill(arrow, kWhite);
+    save(c, "Lot/lot_arrow.png");
+}
+
+// The target glow: a soft warm ring fading outwards, 256x256.
+void lot_glow() {
+    Canvas c(256, 256);
+    for (int i = 0; i < 12; ++i) {
+        const float r = 120.f - i * 6.f;
+        c.fill(ring(128, 128, r, 6), hex(0xFFE45C, 0.04f + 0.05f * i));
+    }
+    c.fill(ring(128, 128, 50, 8), hex(0xFFF3B0, 0.8f));
+    save(c, "Lot/lot_glow.png");
+}
+
+// The broken-heart emoji of a crash: a red heart split by a white zigzag, 128x128.
+void emoji_heart_break() {
+    Canvas c(128, 128);
+    Sdf heart = unite(unite(circle(44, 48, 28), circle(84, 48, 28)),
+                      polygon({{18, 60}, {110, 60}, {64, 112}}));
+    Sdf crack =
+        polygon({{60, 22}, {72, 22}, {58, 50}, {76, 66}, {60, 112}, {54, 108}, {64, 68}, {46, 52}});
+    c.shadow(offset(heart, 0, 5), hex(0x000000, 0.25f), 4);
+    c.fill(grow(heart, 3), hex(0x8E1022));
+    c.fill(subtract(heart, crack), vgradient(20, 112, hex(0xFF7A85), hex(0xE8283C)));
+    c.fill(circle(40, 40, 8), hex(0xFFFFFF, 0.5f));
+    save(c, "Effect/emoji_heart_break.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -420,5 +521,13 @@ int main(int argc, char** argv) {
     launch_background();
     launch_car();
     loading_spinner();
+    guide_hand();
+    mission_slot();
+    mission_ribbon();
+    lot_ground();
+    lot_fill();
+    lot_arrow();
+    lot_glow();
+    emoji_heart_break();
     return g_failures == 0 ? 0 : 1;
 }
