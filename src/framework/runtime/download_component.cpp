@@ -66,10 +66,11 @@ int check_stop(void* stopping, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-DownloadComponent::DownloadComponent() = default;
+DownloadComponent::DownloadComponent()
+    : worker_([this](const Job& job) { return run_tracked(job); }) {}
 
 DownloadComponent::~DownloadComponent() {
-    stop_worker();
+    worker_.stop();
 }
 
 void DownloadComponent::on_created() {
@@ -82,7 +83,7 @@ void DownloadComponent::on_created() {
 }
 
 void DownloadComponent::on_destroy() {
-    stop_worker();
+    worker_.stop();
     world().remove_system(system_);
     withdraw_service(world(), this);
     user_data_.clear();
@@ -109,45 +110,30 @@ int DownloadComponent::add_download(std::string_view relative_path, std::string 
     } else if (!is_safe_relative_path(relative_path)) {
         report_failure(serial, path, std::move(uri),
                        "the place must be a file path inside the data folder");
-    } else if (!curl_ready_ || stopping_) {
+    } else if (!curl_ready_ || !worker_.push({serial, path, uri, timeout_seconds})) {
         report_failure(serial, path, std::move(uri), "downloads are not available");
-    } else {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back({serial, path, std::move(uri), timeout_seconds});
-        }
-        if (!worker_.joinable()) worker_ = std::thread([this] { worker_loop(); });
-        wake_.notify_one();
     }
     return serial;
 }
 
 void DownloadComponent::report_failure(int serial, std::string path, std::string uri,
                                        std::string error) {
-    std::lock_guard lock(mutex_);
-    done_.push_back({serial, std::move(path), std::move(uri), false, 0, std::move(error)});
+    worker_.push_done({serial, std::move(path), std::move(uri), false, 0, std::move(error)});
 }
 
-void DownloadComponent::worker_loop() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-            current_serial_ = job.serial;
-            current_length_ = 0;
-            current_path_ = job.path;
-            current_uri_ = job.uri;
-        }
-        Done done = run(job);
-        std::lock_guard lock(mutex_);
-        current_serial_ = 0;
-        if (stopping_) return;
-        done_.push_back(std::move(done));
+// On the worker: the running download's progress is what update() reports.
+DownloadComponent::Done DownloadComponent::run_tracked(const Job& job) {
+    {
+        std::lock_guard lock(progress_mutex_);
+        current_serial_ = job.serial;
+        current_length_ = 0;
+        current_path_ = job.path;
+        current_uri_ = job.uri;
     }
+    Done done = run(job);
+    std::lock_guard lock(progress_mutex_);
+    current_serial_ = 0;
+    return done;
 }
 
 DownloadComponent::Done DownloadComponent::run(const Job& job) {
@@ -168,7 +154,7 @@ DownloadComponent::Done DownloadComponent::run(const Job& job) {
         done.error = "cannot start a transfer";
         return done;
     }
-    Sink sink{file, &mutex_, &current_length_};
+    Sink sink{file, &progress_mutex_, &current_length_};
     char error_text[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, job.uri.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -183,7 +169,7 @@ DownloadComponent::Done DownloadComponent::run(const Job& job) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_stop);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopping_);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &worker_.stop_flag());
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_cleanup(curl);
 
@@ -215,24 +201,15 @@ DownloadComponent::Done DownloadComponent::run(const Job& job) {
     return done;
 }
 
-void DownloadComponent::stop_worker() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
-    wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
-}
-
 void DownloadComponent::update() {
-    std::vector<Done> done;
+    // Results first: a download finishes (clearing the progress) before its result is
+    // queued, so the progress read below never belongs to a result already taken.
+    std::vector<Done> done = worker_.take_done();
     int serial = 0;
     int64_t length = 0;
     std::string path, uri;
     {
-        std::lock_guard lock(mutex_);
-        done.swap(done_);
+        std::lock_guard lock(progress_mutex_);
         serial = current_serial_;
         length = current_length_;
         if (serial) {

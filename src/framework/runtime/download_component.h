@@ -15,20 +15,16 @@
 // a list from a server can never make it write elsewhere. Destroying the component aborts
 // the running download and drops the waiting ones (their partial files are removed).
 // World service fw::DownloadComponent while alive.
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "framework/core/params.h"
+#include "framework/runtime/job_worker.h"
 
 namespace engine {
 class ComponentRegistry;
@@ -79,8 +75,7 @@ class DownloadComponent : public engine::Component {
         int64_t length;
         std::string error;
     };
-    void worker_loop();
-    void stop_worker();
+    Done run_tracked(const Job& job);
     Done run(const Job& job);
     void report_failure(int serial, std::string path, std::string uri, std::string error);
 
@@ -91,15 +86,11 @@ class DownloadComponent : public engine::Component {
     engine::World::SystemId system_ = 0;
     bool curl_ready_ = false;
 
-    std::mutex mutex_;  // guards jobs_, done_ and the current_ fields
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    std::vector<Done> done_;
-    int current_serial_ = 0;  // the download on the worker, 0 when none
+    std::mutex progress_mutex_;  // guards the current_ fields
+    int current_serial_ = 0;     // the download on the worker, 0 when none
     int64_t current_length_ = 0;
     std::string current_path_, current_uri_;
-    std::atomic<bool> stopping_{false};
-    std::thread worker_;
+    JobWorker<Job, Done> worker_;  // after what its jobs use
 };
 
 void register_download_component(engine::ComponentRegistry& registry);

@@ -14,10 +14,10 @@ namespace {
 constexpr int kWebRequestOrder = 15;  // after queued events, before procedures
 }
 
-WebRequestComponent::WebRequestComponent() = default;
+WebRequestComponent::WebRequestComponent() : worker_([this](const Job& job) { return run(job); }) {}
 
 WebRequestComponent::~WebRequestComponent() {
-    stop_worker();
+    worker_.stop();
 }
 
 void WebRequestComponent::on_created() {
@@ -30,7 +30,7 @@ void WebRequestComponent::on_created() {
 }
 
 void WebRequestComponent::on_destroy() {
-    stop_worker();
+    worker_.stop();
     world().remove_system(system_);
     withdraw_service(world(), this);
     user_data_.clear();
@@ -57,54 +57,19 @@ int WebRequestComponent::enqueue(WebFetchRequest request, UserData user_data) {
     const int serial = next_serial_++;
     request.timeout_seconds = timeout_seconds;
     user_data_.emplace(serial, std::move(user_data));
-    if (!curl_ready_ || stopping_) {
-        // Reported like any failed transfer, at the next update.
-        std::lock_guard lock(mutex_);
-        done_.push_back({serial, request.uri, {false, 0, {}, "web requests are not available"}});
-        return serial;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back({serial, std::move(request)});
-    }
-    if (!worker_.joinable()) worker_ = std::thread([this] { worker_loop(); });
-    wake_.notify_one();
+    std::string uri = request.uri;
+    if (curl_ready_ && worker_.push({serial, std::move(request)})) return serial;
+    // Reported like any failed transfer, at the next update.
+    worker_.push_done({serial, std::move(uri), {false, 0, {}, "web requests are not available"}});
     return serial;
 }
 
-void WebRequestComponent::worker_loop() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        WebFetchResult result = web_fetch(job.request, &stopping_);
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        done_.push_back({job.serial, std::move(job.request.uri), std::move(result)});
-    }
-}
-
-void WebRequestComponent::stop_worker() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
-    wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
+WebRequestComponent::Done WebRequestComponent::run(const Job& job) {
+    return {job.serial, job.request.uri, web_fetch(job.request, &worker_.stop_flag())};
 }
 
 void WebRequestComponent::update() {
-    std::vector<Done> done;
-    {
-        std::lock_guard lock(mutex_);
-        done.swap(done_);
-    }
+    std::vector<Done> done = worker_.take_done();
     auto* events = world().service<EventComponent>();
     for (Done& d : done) {
         auto it = user_data_.find(d.serial);

@@ -7,18 +7,13 @@
 // The user data never leaves the main thread. Destroying the component aborts the running
 // transfer, drops the waiting ones and joins the worker.
 // World service fw::WebRequestComponent while alive.
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
 #include "framework/core/params.h"
+#include "framework/runtime/job_worker.h"
 #include "framework/runtime/web_fetch.h"
 
 namespace engine {
@@ -62,20 +57,13 @@ class WebRequestComponent : public engine::Component {
         WebFetchResult result;
     };
     int enqueue(WebFetchRequest request, UserData user_data);
-    void worker_loop();
-    void stop_worker();
+    Done run(const Job& job);
 
     int next_serial_ = 1;
     std::map<int, UserData> user_data_;  // main thread only
     engine::World::SystemId system_ = 0;
     bool curl_ready_ = false;
-
-    std::mutex mutex_;  // guards jobs_ and done_
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    std::vector<Done> done_;
-    std::atomic<bool> stopping_{false};
-    std::thread worker_;
+    JobWorker<Job, Done> worker_;
 };
 
 void register_web_request_component(engine::ComponentRegistry& registry);
