@@ -1,0 +1,447 @@
+// The vehicle: every shipped car loads and rests on its wheels; the stick drives, caps the
+// speed, brakes, reverses and steers; stuck detection; damaging hits on obstacles; parking
+// in a lot; the joystick switched off mid-drive.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/renderer.h"
+#include "engine/ui/register.h"
+#include "framework/core/core_components.h"
+#include "framework/runtime/runtime_components.h"
+#include "framework/ui/ui_component.h"
+#include "game/ads/ads_components.h"
+#include "game/ads/builtin_view_component.h"
+#include "game/core/core_components.h"
+#include "game/core/gf.h"
+#include "game/core/utility_ext.h"
+#include "game/level/entity_extension.h"
+#include "game/level/level_components.h"
+#include "game/level/obs_target.h"
+#include "game/level/parking_lot.h"
+#include "game/level/vehicle_entity.h"
+#include "platform/physics.h"
+#include "platform/tween.h"
+
+namespace {
+
+using game::CarControl;
+using game::CarTable;
+using game::VehicleEntity;
+constexpr float kStep = engine::Time::fixed_delta_time;  // one physics step per frame
+
+// The launch scene's framework node reduced to what the car reaches through GF: events,
+// resources, entities, the UI manager with the root canvas and the steering joystick.
+constexpr const char* kFrameworkTemplate = R"({
+  "name": "GameFramework",
+  "components": [
+    { "type": "EventComponent" },
+    { "type": "ResourceComponent", "mode": "Package" },
+    { "type": "DataTableComponent" },
+    { "type": "LocalizationComponent" },
+    { "type": "EntityComponent", "groups": ["Default", "Effect", "Cars", "Level", "UnRecycle"] },
+    { "type": "UIComponent", "groups": ["UIForm", {"name": "Dialog", "depth": 1}, {"name": "Tips", "depth": 2}] },
+    { "type": "GF" },
+    { "type": "BuiltinViewComponent", "joystick": "./UICanvasRoot/Steer" } ],
+  "children": [ {
+    "name": "UICanvasRoot",
+    "components": [ { "type": "RectTransform" }, { "type": "Canvas", "camera": "UICamera" }, { "type": "CanvasScaler" } ],
+    "children": [
+      { "name": "Steer", "components": [
+          { "type": "RectTransform", "size_delta": [720, 600] }, { "type": "Image" },
+          { "type": "Joystick", "name": "Steer", "base": "./Base", "handle": "./Base/Handle",
+            "highlights": ["./Base/Up"], "floating": false } ],
+        "children": [
+          { "name": "Base", "components": [ { "type": "RectTransform", "size_delta": [300, 300] }, { "type": "Image" } ],
+            "children": [
+              { "name": "Up", "components": [ { "type": "RectTransform", "size_delta": [300, 300] }, { "type": "Image" } ],
+                "children": [ { "name": "Wheel", "components": [ { "type": "RectTransform" }, { "type": "Image" } ] } ] },
+              { "name": "Handle", "components": [ { "type": "RectTransform", "size_delta": [120, 120] }, { "type": "Image" } ] } ] } ] } ] } ]
+})";
+
+constexpr const char* kCameraTemplate = R"({
+  "name": "UICamera",
+  "components": [ { "type": "Camera", "orthographic": true }, { "type": "ScreenSizeFitter" } ]
+})";
+
+// A checkpoint lot: ground, arrow and fill sprites, effects, glow and its trigger box.
+constexpr const char* kLotTemplate = R"({
+  "name": "Lot", "components": [ { "type": "ParkingLot" },
+                                 { "type": "BoxCollider", "size": [3, 2, 5.5], "center": [0, 1, 0] } ],
+  "children": [
+    { "name": "Graphics", "components": [ { "type": "SpriteRenderer" } ],
+      "children": [
+        { "name": "Arrow", "components": [ { "type": "SpriteRenderer" } ] },
+        { "name": "Progress", "components": [ { "type": "SpriteRenderer", "material": { "floats": { "_Progress": 0 } } } ] },
+        { "name": "Effects" } ] },
+    { "name": "ParkingLotGlow" } ]
+})";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class VehicleTest : public ::testing::Test {
+  protected:
+    VehicleTest() {
+        world.set_assets(&assets);
+        world.set_service<tween::TweenManager>(tweens.get());
+        world.screen().resize(720, 1280);
+        engine::ComponentRegistry& r = world.registry();
+        engine::register_render_components(r);
+        engine::register_ui_components(r);
+        engine::register_physics_components(r);
+        fw::register_core_components(r);
+        fw::register_runtime_components(r);
+        fw::register_ui_components(r);
+        game::RegisterCoreComponents(r);
+        game::register_ads_components(r);
+        game::RegisterLevelComponents(r);
+        world.input().add_source(&script);
+        std::string error;
+        EXPECT_NE(
+            engine::instantiate_template(world, kCameraTemplate, "camera.json", nullptr, &error),
+            nullptr)
+            << error;
+        framework = engine::instantiate_template(world, kFrameworkTemplate, "framework.json",
+                                                 nullptr, &error);
+        EXPECT_NE(framework, nullptr) << error;
+        Frame();  // GF collects the services
+        entities = game::GF::Entity();
+        EXPECT_NE(entities, nullptr);
+        if (entities) game::EntityExtension::RegisterEntityLogics(entities->logic_registry());
+        if (auto* tables = game::GF::DataTable()) {
+            cars = tables->CreateDataTable<CarTable>();
+            EXPECT_TRUE(cars->parse_text(
+                ReadFile(PP_SOURCE_DIR "/assets/MainGame/DataTable/CarTable.txt"), {}, error))
+                << error;
+        }
+        Ground();
+    }
+    ~VehicleTest() override {
+        world.destroy_all();
+        world.frame(0);
+    }
+
+    void Frame() { world.frame(kStep); }
+    // Frames of one physics step covering `seconds`; `each` runs before every frame.
+    void Run(float seconds, const std::function<void()>& each = {}) {
+        for (int i = 0, n = static_cast<int>(std::lround(seconds / kStep)); i < n; ++i) {
+            if (each) each();
+            Frame();
+        }
+    }
+    // The car drives with the stick held at (h, v) for `seconds`.
+    void Hold(float h, float v, float seconds, const std::function<void()>& each = {}) {
+        Run(seconds, [&] {
+            car->Drive(CarControl{h, v}, kStep);
+            if (each) each();
+        });
+    }
+
+    void Ground() {
+        engine::Node& n = world.create_node("Ground");
+        n.add_component<engine::BoxCollider>().set_size({400, 1, 400});
+        n.get_component<engine::BoxCollider>()->set_center({0, -0.5f, 0});
+    }
+    engine::Node& Wall(const std::string& name, const engine::Vec3& position,
+                       const engine::Vec3& size) {
+        engine::Node& n = world.create_node(name);
+        n.set_local_position(position);
+        n.add_component<engine::BoxCollider>().set_size(size);
+        return n;
+    }
+
+    // Shows the car of table row `id` at `position` and waits for it; null on failure.
+    VehicleEntity* ShowCar(int id, const engine::Vec3& position = {0, 0.4f, 0}, float yaw = 0) {
+        const CarTable* row = cars ? cars->get_row(id) : nullptr;
+        if (!row) return nullptr;
+        fw::ParamDictPtr p = fw::make_params();
+        p->set("position", position);
+        p->set("rotation", engine::Vec3(0, yaw, 0));
+        p->set("CarData", row);
+        const int carId = game::EntityExtension::ShowEntity(
+            *entities, game::UtilityExt::Path::GetEntityPath(row->PfbName()), row->CtrlLogic(),
+            game::Const::EntityGroup::Cars, p);
+        for (int i = 0; i < 60 && !entities->has_entity(carId); ++i) Frame();
+        fw::Entity* e = entities->get_entity(carId);
+        car = e ? dynamic_cast<VehicleEntity*>(e->logic()) : nullptr;
+        if (car) {
+            car->OnDamgeTrigger = [this](int, const engine::Vec3& p) { damages.push_back(p); };
+            car->OnParkedTrigger = [this] { ++parked; };
+        }
+        return car;
+    }
+    // Shows the car, lets it settle and hands it the controls.
+    VehicleEntity* DrivenCar(int id, const engine::Vec3& position = {0, 0.4f, 0}) {
+        if (!ShowCar(id, position)) return nullptr;
+        Run(1.0f);
+        car->SetCanControl(true);
+        return car;
+    }
+    float ForwardSpeed() const { return glm::dot(car->rbody->velocity(), car->node().forward()); }
+    float Yaw() const { return car->node().euler_angles().y; }
+
+    engine::FileAssetSource assets{PP_SOURCE_DIR "/assets"};
+    engine::World world;
+    std::unique_ptr<engine::UiSystem> ui = std::make_unique<engine::UiSystem>(world);
+    std::unique_ptr<tween::TweenManager> tweens = std::make_unique<tween::TweenManager>(world);
+    std::unique_ptr<engine::PhysicsWorld> physics = std::make_unique<engine::PhysicsWorld>(world);
+    engine::ScriptedInput script;
+    engine::Node* framework = nullptr;
+    fw::EntityComponent* entities = nullptr;
+    fw::DataTable<CarTable>* cars = nullptr;
+    VehicleEntity* car = nullptr;
+    std::vector<engine::Vec3> damages;
+    int parked = 0;
+};
+
+// Every car row: its template builds, its wheels stand on the ground and carry the row's
+// suspension, and it comes to rest level on them.
+TEST_F(VehicleTest, EveryCarOfTheTableRestsOnItsWheels) {
+    ASSERT_NE(cars, nullptr);
+    ASSERT_GT(cars->count(), 0u);
+    for (size_t i = 0; i < cars->count(); ++i) {
+        const CarTable& row = *cars->row_at(i);
+        SCOPED_TRACE(row.PfbName());
+        const float x = static_cast<float>(i) * 10;
+        ASSERT_NE(ShowCar(row.Id(), {x, 0.4f, 0}), nullptr);
+        EXPECT_EQ(car->CarData(), &row);
+        EXPECT_EQ(car->Hp(), row.Hp());
+        EXPECT_FALSE(car->CanControl());
+        ASSERT_EQ(car->wheelCols.size(), 4u);
+        EXPECT_FLOAT_EQ(car->rbody->mass(), row.Mass());
+        EXPECT_FLOAT_EQ(car->brakePower, row.BrakePower() * row.MotorPower());
+        Run(2.0f);
+        for (engine::WheelCollider* w : car->wheelCols) {
+            EXPECT_TRUE(w->is_grounded());
+            EXPECT_GT(w->radius, 0.3f);
+            EXPECT_FLOAT_EQ(w->spring, row.WheelSpring());
+            EXPECT_FLOAT_EQ(w->suspension_distance, row.SpringLen());
+        }
+        EXPECT_LT(glm::length(car->rbody->velocity()), 0.05f);
+        EXPECT_NEAR(car->node().position().y, 0, 0.1f) << "wheels at their rest position";
+        EXPECT_GT(car->node().up().y, 0.999f);
+        EXPECT_EQ(car->node().layer(), world.layers().find("CastShadow"));
+        // The visual wheel follows its physics wheel.
+        engine::Node* visual = car->node().find("Graphics/Wheels")->child(0);
+        Frame();
+        EXPECT_LT(glm::length(visual->position() - car->wheelCols[0]->world_position()), 0.05f);
+    }
+}
+
+struct SpeedCase {
+    int carId;
+};
+class VehicleSpeedTest : public VehicleTest, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(VehicleSpeedTest, FullStickReachesAndHoldsTheRowsMaxSpeed) {
+    ASSERT_NE(DrivenCar(GetParam().carId), nullptr);
+    const float cap = car->CarData()->MaxSpeed();
+    float top = 0;
+    Hold(0, 1, 6.0f);
+    Hold(0, 1, 3.0f, [&] { top = std::max(top, car->carSpeed); });
+    EXPECT_GT(car->carSpeed, cap - 2) << "reaches the cap";
+    EXPECT_LT(top, cap + 2) << "and does not run past it";
+    EXPECT_GT(ForwardSpeed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, VehicleSpeedTest,
+                         ::testing::Values(SpeedCase{1}, SpeedCase{9}, SpeedCase{12}));
+
+TEST_F(VehicleTest, StickBackBrakesWhileRollingForwardThenReverses) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    Hold(0, 1, 1.0f);  // below the speed cap
+    const float rolling = ForwardSpeed();
+    ASSERT_GT(rolling, 5);
+    Hold(0, -1, kStep);
+    EXPECT_FLOAT_EQ(car->curBrakePower, car->brakePower) << "braking against the roll";
+    EXPECT_LT(car->curMotorPower, 0);
+    Hold(0, -1, 0.5f);
+    EXPECT_LT(ForwardSpeed(), rolling - 2);
+    Hold(0, -1, 4.0f);
+    EXPECT_LT(ForwardSpeed(), -2) << "reversing";
+    EXPECT_EQ(car->curBrakePower, 0) << "no brake once the wheels turn backward";
+}
+
+TEST_F(VehicleTest, ReleasedStickBrakesFullyAndStops) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    Hold(0, 1, 2.0f);
+    Hold(0, 0, 3.0f);
+    EXPECT_EQ(car->curMotorPower, 0);
+    EXPECT_FLOAT_EQ(car->curBrakePower, car->brakePower);
+    EXPECT_LT(glm::length(car->rbody->velocity()), 0.1f);
+}
+
+TEST_F(VehicleTest, SteeringTurnsTheCarTowardTheStick) {
+    struct Case {
+        float h;
+        float sign;
+    };
+    for (Case c : {Case{1, 1}, Case{-1, -1}}) {
+        SCOPED_TRACE(c.h);
+        ASSERT_NE(DrivenCar(1, {c.h * 50, 0.4f, 0}), nullptr);
+        Hold(c.h, 1, kStep);
+        EXPECT_FLOAT_EQ(car->wheelCols[0]->steer_angle, c.h * car->maxSteerAngle);
+        EXPECT_EQ(car->wheelCols[2]->steer_angle, 0) << "rear wheels do not steer";
+        Hold(c.h, 1, 2.0f);
+        float yaw = Yaw();
+        if (yaw > 180) yaw -= 360;
+        EXPECT_GT(yaw * c.sign, 20);
+    }
+}
+
+TEST_F(VehicleTest, StuckCarReportsEveryThreeSecondsOfHeldStick) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    Wall("Wall", {0, 1.5f, 2.32f}, {6, 3, 0.4f});  // right against the bumper, no obstacle
+    Hold(0, 0, kStep);                             // the reference position: here
+    Hold(0, 1, 2.9f);
+    EXPECT_TRUE(damages.empty());
+    Hold(0, 1, 0.2f);
+    EXPECT_EQ(damages.size(), 1u) << "at 3 seconds";
+    Hold(0, 1, 3.0f);
+    EXPECT_EQ(damages.size(), 2u) << "and again at 6 seconds";
+    Hold(0, 0, kStep);
+    Hold(0, 1, 2.9f);
+    EXPECT_EQ(damages.size(), 2u) << "releasing the stick restarts the period";
+}
+
+TEST_F(VehicleTest, MovingCarIsNeverStuck) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    Hold(0.3f, 1, 7.0f);
+    EXPECT_TRUE(damages.empty());
+}
+
+TEST_F(VehicleTest, HardHitOnAnObstacleReportsOnceASoftTouchNever) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    engine::Node& cone = Wall("Cone", {0, 0.5f, 12}, {4, 1, 0.5f});
+    cone.add_component<game::ObsTarget>();
+    Hold(0, 1, 4.0f);
+    ASSERT_EQ(damages.size(), 1u) << "one report for the hit, bounces inside the interval";
+    EXPECT_GT(car->rbody->velocity().z, -100);
+    Hold(0, 0, 1.5f);
+    EXPECT_EQ(damages.size(), 1u);
+
+    // A second car creeping into the same obstacle from the other side.
+    damages.clear();
+    ASSERT_NE(DrivenCar(1, {20, 0.4f, 0}), nullptr);
+    engine::Node& post = Wall("Post", {20, 0.5f, 2.5f}, {4, 1, 0.3f});
+    post.add_component<game::ObsTarget>();
+    for (engine::WheelCollider* w : car->wheelCols) w->brake_torque = 0;
+    car->rbody->set_velocity(car->node().forward() * 0.5f);
+    Run(2.0f);
+    EXPECT_TRUE(damages.empty()) << "below 1 m/s";
+}
+
+TEST_F(VehicleTest, CollisionWithoutObstacleOrControlCostsNothing) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    Wall("PlainWall", {0, 1, 10}, {6, 2, 0.5f});
+    Hold(0, 1, 3.0f);  // a hard hit
+    EXPECT_TRUE(damages.empty());
+
+    ASSERT_NE(DrivenCar(1, {20, 0.4f, 0}), nullptr);
+    Wall("Cone", {20, 0.5f, 14}, {4, 1, 0.5f}).add_component<game::ObsTarget>();
+    Hold(0, 1, 1.0f);
+    car->SetCanControl(false);
+    for (engine::WheelCollider* w : car->wheelCols) w->brake_torque = 0;  // coasting on
+    Run(3.0f);
+    EXPECT_GT(car->node().position().z, 10) << "reached the obstacle";
+    EXPECT_TRUE(damages.empty());
+}
+
+TEST_F(VehicleTest, ParkingFillsTheTargetLotAndReportsOnce) {
+    std::string error;
+    engine::Node* lotNode =
+        engine::instantiate_template(world, kLotTemplate, "lot.json", nullptr, &error);
+    ASSERT_NE(lotNode, nullptr) << error;
+    auto* lot = lotNode->get_component<game::ParkingLot>();
+    lot->SetIsTarget(true);
+    ASSERT_NE(DrivenCar(1), nullptr);
+    car->OnParkedTrigger = [&] {
+        ++parked;
+        car->SetCanControl(false);  // as the level does on completion
+    };
+    Hold(0, 0, 1.0f);
+    EXPECT_GT(lot->Progress(), 0.5f);
+    EXPECT_EQ(parked, 0);
+    Run(2.0f, [&] { car->UpdateController(); });
+    EXPECT_EQ(parked, 1);
+    EXPECT_GE(lot->Progress(), 1);
+}
+
+TEST_F(VehicleTest, ParkingOutOfPositionKeepsTheLotEmpty) {
+    std::string error;
+    engine::Node* lotNode =
+        engine::instantiate_template(world, kLotTemplate, "lot.json", nullptr, &error);
+    ASSERT_NE(lotNode, nullptr) << error;
+    auto* lot = lotNode->get_component<game::ParkingLot>();
+    lot->SetIsTarget(true);
+    ASSERT_NE(DrivenCar(1, {0, 0.4f, 1.5f}), nullptr);  // in the trigger, 1.5 m off centre
+    Hold(0, 0, 2.0f);
+    EXPECT_EQ(lot->Progress(), 0);
+    EXPECT_EQ(parked, 0);
+}
+
+TEST_F(VehicleTest, HidingTheJoystickMidDriveStopsTheThrottle) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    game::BuiltinViewComponent* view = game::GF::BuiltinView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->Joystick()->joystick_enabled()) << "control shows the joystick";
+    script.at(world.time().frame_count, engine::InputEvent::key_down(engine::Key::W));
+    Run(2.0f, [&] { car->UpdateController(); });
+    ASSERT_GT(ForwardSpeed(), 5) << "the keyboard drives through the joystick's axes";
+
+    view->HideJoystick();  // key still held
+    Run(kStep, [&] { car->UpdateController(); });
+    for (engine::WheelCollider* w : car->wheelCols) {
+        EXPECT_EQ(w->motor_torque, 0);
+        EXPECT_FLOAT_EQ(w->brake_torque, car->brakePower);
+    }
+    Run(3.0f, [&] { car->UpdateController(); });
+    EXPECT_LT(glm::length(car->rbody->velocity()), 0.1f);
+}
+
+TEST_F(VehicleTest, LosingControlHidesTheJoystickAndParksTheWheels) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    Hold(0, 1, 1.0f);
+    car->SetCanControl(false);
+    EXPECT_FALSE(game::GF::BuiltinView()->Joystick()->joystick_enabled());
+    for (engine::WheelCollider* w : car->wheelCols) {
+        EXPECT_EQ(w->motor_torque, 0);
+        EXPECT_FLOAT_EQ(w->brake_torque, car->brakePower);
+    }
+    const engine::Vec3 before = car->node().position();
+    Hold(0, 1, 1.0f);  // ignored without control
+    EXPECT_EQ(car->curMotorPower, 0);
+    EXPECT_LT(glm::length(car->node().position() - before), 3.0f);
+}
+
+TEST_F(VehicleTest, ImpactLevelSetsTheBodyHardness) {
+    ASSERT_NE(ShowCar(1), nullptr);
+    ASSERT_NE(car->carImpact, nullptr);
+    struct Case {
+        int level;
+        int expect;
+        float hardness;
+    };
+    for (Case c :
+         {Case{3, 3, 100}, Case{2, 2, 0.4f}, Case{1, 1, 0.2f}, Case{0, 1, 0.2f}, Case{7, 3, 100}}) {
+        car->SetImpactLevel(c.level);
+        EXPECT_EQ(car->ImpactLevel(), c.expect);
+        EXPECT_FLOAT_EQ(car->carImpact->hardness, c.hardness);
+    }
+    car->SetHp(99);
+    EXPECT_EQ(car->Hp(), car->CarData()->Hp());
+    car->SetHp(-1);
+    EXPECT_EQ(car->Hp(), 0);
+}
+
+}  // namespace
