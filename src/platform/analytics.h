@@ -1,0 +1,3 @@
+#pragma once
+// The analytics SDK: builder with options, start with the API key, events.
+#include "sdk/trackers.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The social-network SDK: initialise only.
+#include "sdk/trackers.h"
