@@ -329,6 +329,7 @@ TEST_F(VehicleTest, HardHitOnAnObstacleReportsOnceASoftTouchNever) {
     EXPECT_GT(car->rbody->velocity().z, -100);
     Hold(0, 0, 1.5f);
     EXPECT_EQ(damages.size(), 1u);
+    EXPECT_TRUE(car->carImpact->is_deformed()) << "the body dents";
 
     // A second car creeping into the same obstacle from the other side.
     damages.clear();

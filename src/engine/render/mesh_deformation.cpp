@@ -27,7 +27,7 @@ MeshRenderer* MeshDeformation::target() const {
 float MeshDeformation::effective_radius() const {
     if (max_radius > 0) return max_radius;
     const Vec3 s = original_bounds_.size();
-    return 0.25f * std::max({s.x, s.y, s.z});
+    return 0.3f * std::max({s.x, s.y, s.z});
 }
 
 float MeshDeformation::effective_movement() const {

@@ -7,7 +7,7 @@
 // started, however many impacts add up. The first dent gives the renderer its own copy of the
 // mesh (a shared mesh is never changed) and repair() puts the original positions back.
 //
-// A radius or movement of 0 means "automatic": a quarter of the mesh's largest extent for the
+// A radius or movement of 0 means "automatic": 0.3 of the mesh's largest extent for the
 // radius and a tenth of its smallest extent for the movement, so a component added with
 // zeros still dents sensibly. Lengths are metres in the target node's frame; speeds m/s.
 #include <vector>
