@@ -16,6 +16,7 @@
 #include "engine/core/templates.h"
 #include "engine/core/world.h"
 #include "engine/render/gles_backend.h"
+#include "engine/physics/physics_world.h"
 #include "engine/render/renderer.h"
 #include "engine/sdl/screenshot.h"
 #include "engine/sdl/sdl_input.h"
@@ -65,6 +66,7 @@ struct App::Session {
     std::unique_ptr<engine::Renderer> renderer;
     std::unique_ptr<engine::UiSystem> ui;
     std::unique_ptr<tween::TweenManager> tweens;
+    std::unique_ptr<engine::PhysicsWorld> physics;
     std::unique_ptr<engine::SdlInput> input;
     std::unique_ptr<engine::Vibrator> vibrator;
     bool quit_requested = false;  // the window was closed
@@ -78,6 +80,7 @@ struct App::Session {
         input.reset();
         ui.reset();
         tweens.reset();
+        physics.reset();
         renderer.reset();
         audio.reset();
         world.reset();
@@ -170,6 +173,7 @@ std::unique_ptr<App::Session> App::start_session() {
     s->ui = std::make_unique<engine::UiSystem>(world);
     s->tweens = std::make_unique<tween::TweenManager>(world);
     world.set_service<tween::TweenManager>(s->tweens.get());
+    s->physics = std::make_unique<engine::PhysicsWorld>(world);  // publishes itself
 
     std::string error;
     if (!world.scenes().load_asset(kLaunchSceneName, kLaunchSceneAsset, &error)) {

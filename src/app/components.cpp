@@ -2,6 +2,7 @@
 
 #include "app/boot_procedure.h"
 #include "engine/core/templates.h"
+#include "engine/physics/register.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/register.h"
 #include "framework/core/core_components.h"
@@ -17,6 +18,7 @@ namespace app {
 
 void register_all_components(engine::ComponentRegistry& registry) {
     engine::register_render_components(registry);
+    engine::register_physics_components(registry);
     engine::register_ui_components(registry);
     fw::register_core_components(registry);
     fw::register_runtime_components(registry);
