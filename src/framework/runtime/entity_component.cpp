@@ -7,6 +7,7 @@
 #include "framework/core/event.h"
 #include "framework/core/self_service.h"
 #include "framework/runtime/entity_events.h"
+#include "framework/runtime/group_list.h"
 
 namespace fw {
 
@@ -470,41 +471,24 @@ void register_entity_component(engine::ComponentRegistry& registry) {
     using Reader = std::function<bool(EntityComponent&, const engine::Json&, std::string&)>;
     // "groups": ["Default", {"name": "Effect", "capacity": 32}, ...]
     registry.add<EntityComponent>("EntityComponent")
-        .field("groups", Reader([](EntityComponent& c, const engine::Json& j, std::string& e) {
-                   if (!j.is_array()) {
-                       e = "expected an array of group names or {\"name\", \"capacity\"} objects";
-                       return false;
-                   }
-                   for (const engine::Json& g : j) {
-                       std::string name;
-                       int capacity = static_cast<int>(EntityComponent::kDefaultInstanceCapacity);
-                       if (g.is_string()) {
-                           name = g.get<std::string>();
-                       } else if (g.is_object() && g.contains("name") && g["name"].is_string()) {
-                           name = g["name"].get<std::string>();
-                           for (auto& [key, value] : g.items()) {
-                               if (key == "name") continue;
-                               if (key != "capacity") {
-                                   e = "unknown group key \"" + key + "\"";
-                                   return false;
-                               }
-                               if (!engine::read_json_value(value, capacity, e)) return false;
-                           }
-                       } else {
-                           e = "a group is a name or an object with a \"name\"";
-                           return false;
-                       }
-                       if (capacity < 0) {
-                           e = "group '" + name + "': capacity must not be negative";
-                           return false;
-                       }
-                       if (!c.add_entity_group(std::move(name), static_cast<size_t>(capacity))) {
-                           e = "duplicate or empty group name";
-                           return false;
-                       }
-                   }
-                   return true;
-               }));
+        .field(
+            "groups", Reader([](EntityComponent& c, const engine::Json& j, std::string& e) {
+                const int fallback = static_cast<int>(EntityComponent::kDefaultInstanceCapacity);
+                return read_group_list(
+                    j, "capacity", fallback,
+                    [&c](std::string name, int capacity, std::string& error) {
+                        if (capacity < 0) {
+                            error = "group '" + name + "': capacity must not be negative";
+                            return false;
+                        }
+                        if (!c.add_entity_group(std::move(name), static_cast<size_t>(capacity))) {
+                            error = "duplicate or empty group name";
+                            return false;
+                        }
+                        return true;
+                    },
+                    e);
+            }));
 }
 
 }  // namespace fw

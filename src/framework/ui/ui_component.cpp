@@ -7,6 +7,7 @@
 #include "engine/ui/rect_transform.h"
 #include "framework/core/event.h"
 #include "framework/core/self_service.h"
+#include "framework/runtime/group_list.h"
 #include "framework/ui/ui_events.h"
 
 namespace fw {
@@ -513,35 +514,14 @@ void register_ui_components(engine::ComponentRegistry& registry) {
     // "groups": ["UIForm", {"name": "Dialog", "depth": 1}, ...]
     registry.add<UIComponent>("UIComponent")
         .field("groups", Reader([](UIComponent& c, const engine::Json& j, std::string& e) {
-                   if (!j.is_array()) {
-                       e = "expected an array of group names or {\"name\", \"depth\"} objects";
-                       return false;
-                   }
-                   for (const engine::Json& g : j) {
-                       std::string name;
-                       int depth = 0;
-                       if (g.is_string()) {
-                           name = g.get<std::string>();
-                       } else if (g.is_object() && g.contains("name") && g["name"].is_string()) {
-                           name = g["name"].get<std::string>();
-                           for (auto& [key, value] : g.items()) {
-                               if (key == "name") continue;
-                               if (key != "depth") {
-                                   e = "unknown group key \"" + key + "\"";
-                                   return false;
-                               }
-                               if (!engine::read_json_value(value, depth, e)) return false;
-                           }
-                       } else {
-                           e = "a group is a name or an object with a \"name\"";
+                   return read_group_list(
+                       j, "depth", 0,
+                       [&c](std::string name, int depth, std::string& error) {
+                           if (c.add_ui_group(std::move(name), depth)) return true;
+                           error = "duplicate or empty group name";
                            return false;
-                       }
-                       if (!c.add_ui_group(std::move(name), depth)) {
-                           e = "duplicate or empty group name";
-                           return false;
-                       }
-                   }
-                   return true;
+                       },
+                       e);
                }))
         .field("group_helper", &UIComponent::group_helper_type)
         .field("instance_root", &UIComponent::instance_root_path)
