@@ -11,8 +11,10 @@
 #include "framework/ui/ui_component.h"
 #include "game/ads/ads_components.h"
 #include "game/core/core_components.h"
+#include "game/level/camera_follower.h"
 #include "game/level/level_components.h"
 #include "game/ui/custom_ui_group_helper.h"
+#include "game/ui/game_ui_form.h"
 
 namespace app {
 
@@ -27,6 +29,8 @@ void register_all_components(engine::ComponentRegistry& registry) {
     game::RegisterCoreComponents(registry);
     game::RegisterUIComponents(registry);
     game::RegisterLevelComponents(registry);
+    game::RegisterCameraFollower(registry);
+    game::RegisterGameUIForm(registry);
     game::register_ads_components(registry);
 }
 
