@@ -131,7 +131,7 @@ AdNetwork::~AdNetwork() {
 }
 
 void AdNetwork::Initialize(std::function<void()> onComplete) {
-    core_->Post(0, [done = std::move(onComplete)] {
+    core_->Post(settings_.latency_seconds, [done = std::move(onComplete)] {
         if (done) done();
     });
 }
@@ -239,6 +239,11 @@ void Ad::LoadAd(const AdRequest&) {
 bool Ad::IsLoaded() const {
     std::lock_guard lock(state_->mutex);
     return state_->alive && state_->status == State::Status::Loaded;
+}
+
+bool Ad::IsShowing() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->alive && state_->status == State::Status::Showing;
 }
 
 void Ad::Show() {

@@ -66,7 +66,7 @@ class AdNetwork {
     AdNetwork(const AdNetwork&) = delete;
     AdNetwork& operator=(const AdNetwork&) = delete;
 
-    // Calls `onComplete` on the worker thread once the network is ready.
+    // Calls `onComplete` on the worker thread once the network is ready (one latency later).
     void Initialize(std::function<void()> onComplete);
 
     const AdSettings& settings() const { return settings_; }
@@ -102,6 +102,8 @@ class Ad {
     // failure). A load while one runs or while loaded is ignored.
     void LoadAd(const AdRequest& request);
     bool IsLoaded() const;
+    // From Show until the card closes.
+    bool IsShowing() const;
     // Shows the ad card (main thread): opening, then for a rewarded ad userEarnedReward
     // when the countdown ends, and closed when the player closes the card. Not loaded, or
     // forced failure: failedToShow.

@@ -1,10 +1,12 @@
 #include "game/ads/ads_components.h"
 
+#include "game/ads/ad_component.h"
 #include "game/ads/builtin_view_component.h"
 
 namespace game {
 
 void register_ads_components(engine::ComponentRegistry& registry) {
+    registry.add<ADComponent>("ADComponent").field("skipAd", &ADComponent::skipAd);
     using B = BuiltinViewComponent;
     auto ref = [](std::string B::References::*member) {
         return std::function<bool(B&, const engine::Json&, std::string&)>(

@@ -1,6 +1,6 @@
 #pragma once
 // The component types of the game's ads and launch-view module, by the names scenes use:
-// "BuiltinViewComponent" with its object references as node paths.
+// "ADComponent", and "BuiltinViewComponent" with its object references as node paths.
 namespace engine {
 class ComponentRegistry;
 }

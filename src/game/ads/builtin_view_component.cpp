@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/ads/ad_component.h"
 #include "game/core/gf.h"
 #include "game/core/utility_ext.h"
 #include "game/ui/ui_extension.h"
@@ -17,6 +18,9 @@ constexpr float kCompletionDelay = 0.5f;
 // The loading indicator's child that turns while it is shown (degrees per real second).
 constexpr const char* kSpinnerName = "Spinner";
 constexpr float kSpinnerDegreesPerSecond = 300;
+// Game seconds between two readiness tests: waited as the double 0.2, so that a wait
+// takes 12 frames at 60 fps, and added to the float adLoadCd as 0.2f.
+constexpr double kAdPollSeconds = 0.2;
 
 std::string ToUpperAscii(std::string_view text) {
     std::string out(text);
@@ -125,6 +129,7 @@ void BuiltinViewComponent::on_update() {
 }
 
 void BuiltinViewComponent::on_destroy() {
+    world().routines().stop_all(this);  // the ad-loading wait
     if (tween::TweenManager* tw = tweens()) {
         completion_.kill();
         tw->kill(this);
@@ -307,6 +312,35 @@ void BuiltinViewComponent::ShowLoading() {
 
 void BuiltinViewComponent::HideLoading() {
     if (engine::Node* n = LoadingNode()) n->set_active(false);
+}
+
+engine::Routine BuiltinViewComponent::AdWait(BuiltinViewComponent* self, Callback onAdReady) {
+    // adLoadCd is a float on purpose: 25 steps of 0.2 stay just below 5, so the wait ends
+    // after the 26th step.
+    self->adLoadCd = 0;
+    for (;;) {
+        ADComponent* ad = GF::AD();
+        if (ad && ad->IsAdReady(ADType::VideoAd)) {
+            if (onAdReady) onAdReady();
+            break;
+        }
+        co_await engine::wait_seconds(kAdPollSeconds);
+        self->adLoadCd += static_cast<float>(kAdPollSeconds);
+        if (self->adLoadCd >= maxAdCd) break;
+    }
+    if (self->adLoadCd >= maxAdCd) {
+        if (ADComponent* ad = GF::AD())
+            ad->ShowToast("Loading failed! Please try again later.");
+        else
+            engine::log_warning("Loading failed! Please try again later.");
+    }
+    if (engine::Node* mask = self->AdLoadingMask()) mask->set_active(false);
+}
+
+void BuiltinViewComponent::WaitAndShowVideoAd(Callback onAdReady) {
+    if (engine::Node* mask = AdLoadingMask()) mask->set_active(true);
+    world().routines().stop_all(this);
+    world().routines().start(this, AdWait(this, std::move(onAdReady)));
 }
 
 bool BuiltinViewComponent::IsAdLoading() const {

@@ -89,6 +89,12 @@ class BuiltinViewComponent : public engine::Component {
     void HideLoading();
 
     // Ad-loading mask -----------------------------------------------------------------
+    // Raises the mask and waits for GF::AD()'s rewarded ad: `onAdReady` runs as soon as it
+    // is ready (already inside this call when it is), testing every 0.2 s of game time;
+    // once adLoadCd reaches maxAdCd the toast "Loading failed! Please try again later."
+    // shows instead. The mask is lowered either way. A new call ends an earlier wait
+    // without its callback and without a toast.
+    void WaitAndShowVideoAd(Callback onAdReady);
     bool IsAdLoading() const;
 
     // Steering joystick ---------------------------------------------------------------
@@ -122,6 +128,7 @@ class BuiltinViewComponent : public engine::Component {
     tween::TweenManager* tweens() const;
     void KillFades();
     void SetText(engine::Text* label, std::string text);
+    static engine::Routine AdWait(BuiltinViewComponent* self, Callback onAdReady);
 
     engine::NodeRef appLogoImg_, rootNode_, loadingNode_, tipsDialog_, adLoadingMask_, joystick_,
         slider_, progressText_, canvasGp_;

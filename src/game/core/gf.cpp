@@ -84,7 +84,7 @@ void GF::CollectServices() {
     s.sound = Find<fw::SoundComponent>(*this);
     s.ui = Find<fw::UIComponent>(*this);
     s.webRequest = Find<fw::WebRequestComponent>(*this);
-    s.ad = nullptr;  // the game has no ads gateway yet
+    s.ad = Find<ADComponent>(*this);
     s.userData = Find<UserDataComponent>(*this);
     s.builtinView = Find<BuiltinViewComponent>(*this);
     sServices = s;

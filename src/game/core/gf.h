@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/ad_component.h"
 #include "game/core/screen_size_fitter.h"
 #include "platform/engine.h"
 #include "platform/framework.h"
@@ -22,7 +23,6 @@
 
 namespace game {
 
-class ADComponent;  // the ads and analytics gateway; null until the game has one
 class BuiltinViewComponent;
 class UserDataComponent;
 
