@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -17,20 +18,20 @@ class InstancePoolTest : public ::testing::Test {
     Item& make(const char* asset, int tag) {
         return pool.add(std::make_unique<Item>(Item{asset, tag}));
     }
+    // Instances of A (1), B (2) and A (3), released in that order.
+    void release_three() {
+        for (Item* item : {&make("A", 1), &make("B", 2), &make("A", 3)}) pool.release(*item);
+    }
+    Item& instance(size_t i) { return *pool.instances()[i]; }
     fw::InstancePool<Item> pool;
 };
 
 TEST_F(InstancePoolTest, TakesTheLatestReleasedInstanceOfThatAsset) {
-    Item& a1 = make("A", 1);
-    Item& b = make("B", 2);
-    Item& a2 = make("A", 3);
-    pool.release(a1);
-    pool.release(b);
-    pool.release(a2);
+    release_three();
     EXPECT_TRUE(pool.has_free("A"));
     EXPECT_FALSE(pool.has_free("C"));
-    EXPECT_EQ(pool.take_free("A"), &a2);
-    EXPECT_EQ(pool.take_free("A"), &a1);
+    EXPECT_EQ(pool.take_free("A"), &instance(2));
+    EXPECT_EQ(pool.take_free("A"), &instance(0));
     EXPECT_EQ(pool.take_free("A"), nullptr);
     EXPECT_FALSE(pool.has_free("A"));
     EXPECT_EQ(pool.pooled_count(), 1u);
@@ -38,12 +39,7 @@ TEST_F(InstancePoolTest, TakesTheLatestReleasedInstanceOfThatAsset) {
 }
 
 TEST_F(InstancePoolTest, OverflowGivesBackTheOldestReleasedUntilWithinCapacity) {
-    Item& first = make("A", 1);
-    Item& second = make("B", 2);
-    Item& third = make("A", 3);
-    pool.release(first);
-    pool.release(second);
-    pool.release(third);
+    release_three();
     EXPECT_EQ(pool.take_overflow(3), nullptr);
     std::unique_ptr<Item> gone = pool.take_overflow(1);
     ASSERT_TRUE(gone);
@@ -53,7 +49,7 @@ TEST_F(InstancePoolTest, OverflowGivesBackTheOldestReleasedUntilWithinCapacity) 
     EXPECT_EQ(gone->tag, 2);
     EXPECT_EQ(pool.take_overflow(1), nullptr);
     ASSERT_EQ(pool.instances().size(), 1u);
-    EXPECT_EQ(pool.instances()[0].get(), &third);
+    EXPECT_EQ(instance(0).tag, 3);
 }
 
 TEST_F(InstancePoolTest, RemoveTakesAnInstanceOutOfThePoolToo) {

@@ -1,7 +1,7 @@
 #pragma once
 // The requests of an asset-instance manager (entity shows, UI form opens) that wait for
 // their template, by id, with the templates already loaded. Each asset is requested from
-// the world's ResourceManager once at a time; when its load fails, every request waiting for
+// the world's resource manager once at a time; when its load fails, every request waiting for
 // it fails, and a later request of the asset tries the load again.
 //
 // `Pending` is the manager's own request record with a `std::string asset` member. Failed
