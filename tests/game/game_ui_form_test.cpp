@@ -160,7 +160,8 @@ TEST_F(GameUIFormTest, StarMarkersSitWhereTheDamageReachesEachLimit) {
         float shares[3];  // of the bar width, from its left end
     } cases[] = {{{10, 20, 30}, {2.0f / 3, 1.0f / 3, 0}},
                  {{2, 4, 6}, {2.0f / 3, 1.0f / 3, 0}},
-                 {{1, 5, 10}, {0.9f, 0.5f, 0}}};
+                 {{1, 5, 10}, {0.9f, 0.5f, 0}},
+                 {{0, 0, 0}, {0, 0, 0}}};  // a level without hit points: no division by 0
     const float width = engine::rect_of(*hud->starUIEffects[0]->node().parent())->size().x;
     ASSERT_GT(width, 100);
     for (const Case& c : cases) {

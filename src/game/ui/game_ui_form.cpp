@@ -140,13 +140,15 @@ void GameUIForm::SetHpSlider(int hp, int stars, bool animate) {
     if (!hpSlider) return;
     tween::TweenManager* tweens = Tweens();
     engine::Slider* slider = hpSlider;
+    mHpValueTween.kill();
+    mHpColorTween.kill();
     if (animate && tweens)
-        tweens
-            ->to<float>([slider] { return slider->value(); },
-                        [slider](float v) { slider->set_value(v); }, static_cast<float>(hp),
-                        HpTweenSeconds)
-            .set_target(PartsTarget())
-            .set_link(slider->node());
+        mHpValueTween = tweens
+                            ->to<float>([slider] { return slider->value(); },
+                                        [slider](float v) { slider->set_value(v); },
+                                        static_cast<float>(hp), HpTweenSeconds)
+                            .set_target(PartsTarget())
+                            .set_link(slider->node());
     else
         slider->set_value(static_cast<float>(hp));
 
@@ -161,11 +163,11 @@ void GameUIForm::SetHpSlider(int hp, int stars, bool animate) {
         fill->color = end;
         return;
     }
-    tweens
-        ->color([fill] { return fill->color; }, [fill](engine::Color c) { fill->color = c; }, end,
-                HpTweenSeconds)
-        .set_target(PartsTarget())
-        .set_link(fill->node());
+    mHpColorTween = tweens
+                        ->color([fill] { return fill->color; },
+                                [fill](engine::Color c) { fill->color = c; }, end, HpTweenSeconds)
+                        .set_target(PartsTarget())
+                        .set_link(fill->node());
 }
 
 // Mission points -----------------------------------------------------------------------

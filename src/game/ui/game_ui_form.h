@@ -102,7 +102,8 @@ class GameUIForm : public UIFormBase {
     const void* PartsTarget() const { return &missionItem; }
 
     fw::EventComponent::Subscription mUserDataSubscription = 0;
-    tween::Sequence mTipSequence;    // the banner's slide, replaced by the next banner
+    tween::Tween mHpValueTween, mHpColorTween;  // a new hit-point change replaces them
+    tween::Sequence mTipSequence;               // the banner's slide, replaced by the next banner
     tween::Sequence mGuideSequence;  // the hint's delay and trace, replaced by the next hint
 };
 
