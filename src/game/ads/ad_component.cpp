@@ -235,10 +235,6 @@ float ADComponent::RealTime() const {
     return static_cast<float>(world().time().unscaled_time);
 }
 
-void ADComponent::Enqueue(std::function<void()> task) {
-    adTaskQueue->Enqueue(std::move(task));
-}
-
 // Loading -----------------------------------------------------------------------------------
 
 bool ADComponent::IsAdReady(ADType type) const {

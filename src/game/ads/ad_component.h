@@ -163,7 +163,6 @@ class ADComponent : public engine::Component, public sdk::ConversionListener {
     void LoadAd(ADType type, float delay);
     void ForceLoadAd(ADType type);
     float RealTime() const;
-    void Enqueue(std::function<void()> task);
     void ShowRewardAdNow();
     // Keeps an ad that is on screen alive until it closes, instead of dropping it.
     void Retire(std::unique_ptr<sdk::Ad> ad);
