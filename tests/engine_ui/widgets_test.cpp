@@ -1,6 +1,8 @@
 // Buttons, toggles, sliders and scroll views driven by scripted pointer input.
 #include <gtest/gtest.h>
 
+#include "engine/core/templates.h"
+#include "engine/ui/register.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
@@ -155,6 +157,22 @@ TEST_F(Widgets, SliderClampsItsValueAndMovesItsFill) {
     EXPECT_FLOAT_EQ(s.value(), 13);
     s.set_range(0, 10);  // shrinking the range clamps the value
     EXPECT_FLOAT_EQ(s.value(), 10);
+}
+
+TEST_F(Widgets, SliderFromATemplateStartsAtItsValue) {
+    register_ui_components(world.registry());
+    const char* kTemplate = R"({"name": "Bar", "components": [
+        {"type": "RectTransform", "size_delta": [400, 40]},
+        {"type": "Slider", "fill_rect": "./Fill", "value": 0.75}],
+      "children": [{"name": "Fill",
+                     "components": [{"type": "RectTransform", "size_delta": [0, 0]}]}]})";
+    std::string error;
+    Node* bar = instantiate_template(world, kTemplate, "bar.json", root, &error);
+    ASSERT_NE(bar, nullptr) << error;
+    ui->layout();
+    EXPECT_FLOAT_EQ(bar->get_component<Slider>()->value(), 0.75f);
+    EXPECT_NEAR(rect_of(*bar)->size().x, 400, 1e-3);
+    EXPECT_NEAR(rect_of(*bar->find("Fill"))->size().x, 300, 1e-3);
 }
 
 TEST_F(Widgets, SliderFollowsADrag) {

@@ -39,6 +39,8 @@ float Slider::normalized_value() const {
 }
 
 void Slider::layout_node() {
+    // A template sets the value before the slider is on its node; the UI lays it out later.
+    if (!node_or_null()) return;
     const float f = normalized_value();
     const bool horizontal =
         direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft;
