@@ -5,6 +5,7 @@
 
 #include "game/core/utility_ext.h"
 #include "game/level/entity_base.h"
+#include "game/level/level_entity.h"
 #include "game/level/particle_entity.h"
 #include "game/level/sample_entity.h"
 #include "game/level/vehicle_entity.h"
@@ -144,6 +145,7 @@ void RegisterEntityLogics(fw::EntityLogicRegistry& registry) {
     registry.add<EntityBase>("EntityBase");
     registry.add<ParticleEntity>("ParticleEntity");
     registry.add<SampleEntity>("SampleEntity");
+    registry.add<LevelEntity>("LevelEntity");
     RegisterVehicleEntity(registry);
 }
 

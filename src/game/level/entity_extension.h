@@ -58,7 +58,7 @@ int ShowPopMoney(fw::EntityComponent& entity, const engine::Vec3& start, const e
 void HideGroup(fw::EntityComponent& entity, std::string_view groupName);
 
 // Registers the game's logic classes ("EntityBase", "ParticleEntity", "SampleEntity",
-// "VehicleEntity") by name, so that shows may name them.
+// "LevelEntity", "VehicleEntity") by name, so that shows may name them.
 void RegisterEntityLogics(fw::EntityLogicRegistry& registry);
 
 }  // namespace game::EntityExtension
