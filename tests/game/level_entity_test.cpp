@@ -285,6 +285,29 @@ TEST_F(LevelTest, MissionsFollowTheLotsInOrderWithAPauseBetweenAndTheLastEndsThe
     EXPECT_EQ(gameOvers.size(), 1u) << "the end is reported once";
 }
 
+TEST_F(LevelTest, HidingDuringThePauseStartsNothingAndTheNextShowStartsOver) {
+    ASSERT_NE(ShowLevel(2), nullptr);
+    LevelEntity* first = level;
+    std::vector<ParkingLot*> lots = level->targetLotList;
+    Damage(3);
+    ASSERT_TRUE(ParkInCurrentLot());
+    entities->hide_entity(level->id());
+    Run(3);
+    for (ParkingLot* lot : lots) EXPECT_FALSE(lot->IsTarget()) << "no mission after the hide";
+    EXPECT_TRUE(gameOvers.empty());
+
+    ASSERT_NE(ShowLevel(2), nullptr);
+    EXPECT_EQ(level, first) << "the pooled course is reused";
+    EXPECT_EQ(level->curMissionIdx, 0);
+    EXPECT_TRUE(level->targetLotList[0]->IsTarget());
+    EXPECT_FALSE(level->targetLotList[1]->IsTarget());
+    EXPECT_EQ(level->CurHp(), 6);
+    EXPECT_EQ(level->StarNum(), 3);
+    EXPECT_EQ(Checkmark(0), GameUIForm::MissionYellow);
+    EXPECT_EQ(Checkmark(1).a, 0) << "pending";
+    EXPECT_TRUE(Car()->CanControl());
+}
+
 TEST_F(LevelTest, EveryHitCostsOnePointAndTheStarsFollowTheLimits) {
     ASSERT_NE(ShowLevel(1), nullptr);  // StarLimit 2,4,6
     ASSERT_EQ(level->LvTable()->StarLimit(), glm::ivec3(2, 4, 6));
