@@ -42,7 +42,7 @@ engine::Vec3 OnLineHeight(const engine::Vec3& p) {
 // Creation ---------------------------------------------------------------------------------
 
 void LevelEntity::OnInit(const fw::UserData&) {
-    if (!arrowLine) CreateArrowLine();
+    if (!ArrowLine()) CreateArrowLine();
 
     targetLotList.clear();
     if (engine::Node* lots = Child("Lots"))
@@ -61,6 +61,7 @@ void LevelEntity::OnInit(const fw::UserData&) {
 void LevelEntity::CreateArrowLine() {
     engine::Node& lineNode = world().create_node(kArrowLine, &node());
     lineNode.set_local_position(engine::Vec3(0));
+    mArrowLineNode = lineNode.ref();
     arrowLine = &lineNode.add_component<engine::LineRenderer>();
     // The guide line's own material: the line shader, white, tinted by the line's colours.
     arrowLine->set_shared_material(std::make_shared<engine::Material>("Line", kPathMat));
@@ -72,13 +73,18 @@ void LevelEntity::CreateArrowLine() {
     arrowLine->set_position_count(kLinePoints);
 }
 
+engine::LineRenderer* LevelEntity::ArrowLine() const {
+    auto lineNode = mArrowLineNode.lock();
+    return lineNode && !lineNode->is_destroyed() ? arrowLine : nullptr;
+}
+
 engine::Node* LevelEntity::Child(const char* name) const {
     return node().find_child(name);
 }
 
 void LevelEntity::on_destroy() {
     // The line is ours: it goes with the level, even if someone moved it elsewhere.
-    if (arrowLine && !arrowLine->node().is_destroyed()) arrowLine->node().destroy();
+    if (ArrowLine()) arrowLine->node().destroy();
     arrowLine = nullptr;
 }
 
@@ -358,11 +364,11 @@ void LevelEntity::OnCarDamaged(int entityId) {
 // Guide line -------------------------------------------------------------------------------------
 
 void LevelEntity::ShowArrowLine(bool shown) {
-    if (arrowLine) arrowLine->node().set_active(shown);
+    if (engine::LineRenderer* line = ArrowLine()) line->node().set_active(shown);
 }
 
 void LevelEntity::SetUpGuideLine() {
-    if (!arrowLine) return;
+    if (!ArrowLine()) return;
     if (!curParkingLot || !curParkingLot->IsEndTarget()) {
         arrowLine->set_position_count(kLinePoints);
         ShowArrowLine(true);
@@ -380,7 +386,7 @@ void LevelEntity::SetUpGuideLine() {
 }
 
 void LevelEntity::UpdateGuideLine() {
-    if (!arrowLine || !arrowLine->node().active_self() || !curParkingLot ||
+    if (!ArrowLine() || !arrowLine->node().active_self() || !curParkingLot ||
         curParkingLot->IsEndTarget() || arrowLine->position_count() < kLinePoints)
         return;
     VehicleEntity* car = CurVehicle();

@@ -97,12 +97,15 @@ class LevelEntity : public EntityBase {
     void ReleaseCar();
     void Unsubscribe();
     engine::Node* Child(const char* name) const;
+    // The guide line while its node lives.
+    engine::LineRenderer* ArrowLine() const;
 
     const LevelTable* mLvTable = nullptr;
     int mStarNum = 3;
     int mCurHp = 0;
     VehicleEntity* curVehicle = nullptr;  // checked against the entity manager before use
-    tween::Sequence mNextMission;         // the pending start of the next mission
+    engine::NodeRef mArrowLineNode;
+    tween::Sequence mNextMission;  // the pending start of the next mission
     fw::EventComponent::Subscription mShowSubscription = 0, mUserDataSubscription = 0;
 };
 
