@@ -13,8 +13,12 @@
 #include "game/core/core_components.h"
 #include "game/level/camera_follower.h"
 #include "game/level/level_components.h"
+#include "game/ui/common_dialog.h"
 #include "game/ui/custom_ui_group_helper.h"
 #include "game/ui/game_ui_form.h"
+#include "game/ui/star_rating_dialog.h"
+#include "game/ui/tips_dialog.h"
+#include "game/ui/toast_tips.h"
 
 namespace app {
 
@@ -31,6 +35,10 @@ void register_all_components(engine::ComponentRegistry& registry) {
     game::RegisterLevelComponents(registry);
     game::RegisterCameraFollower(registry);
     game::RegisterGameUIForm(registry);
+    game::RegisterCommonDialog(registry);
+    game::RegisterStarRatingDialog(registry);
+    game::RegisterTipsDialog(registry);
+    game::RegisterToastTips(registry);
     game::register_ads_components(registry);
 }
 

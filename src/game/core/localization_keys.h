@@ -19,10 +19,12 @@ inline constexpr std::string_view UNLOCK = "UNLOCK";  // skin unlock buttons
 inline constexpr std::string_view LOSE_IT = "LOSE IT";
 inline constexpr std::string_view NO_THANKS = "NO,THANKS";
 inline constexpr std::string_view SPONSOR_ON_THE_ROAD = "Sponsor on the road~";  // ad toast
+inline constexpr std::string_view ENJOYING_N =  // rating dialog; {0} product name
+    "Enjoying {0}?\n<size=30>Tap a star to rate it.</size>";
 
-inline constexpr std::array<std::string_view, 9> kCodeKeys = {
+inline constexpr std::array<std::string_view, 10> kCodeKeys = {
     LEVEL_N, PART_N,  FINISH,    CHECK_POINT,         NEED_COINS,
-    UNLOCK,  LOSE_IT, NO_THANKS, SPONSOR_ON_THE_ROAD,
+    UNLOCK,  LOSE_IT, NO_THANKS, SPONSOR_ON_THE_ROAD, ENJOYING_N,
 };
 
 // Keys carried by localized labels of the forms and scenes (the label's key marker).

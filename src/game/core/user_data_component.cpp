@@ -14,6 +14,7 @@
 #include "game/data/car_table.h"
 #include "game/data/color_table.h"
 #include "game/data/level_table.h"
+#include "game/ui/ui_extension.h"
 #include "platform/json.h"
 
 namespace game {
@@ -358,6 +359,24 @@ void UserDataComponent::InitUserSetting() {
         s->set_int(std::string(kClickFbAdCount), 0);
     }
     SetAD2MONEY_LV(0);
+}
+
+void UserDataComponent::CheckAndShowRating(float ratio) {
+    fw::SettingComponent* s = Setting();
+    auto* ui = world().service<fw::UIComponent>();
+    if (!s || !ui) return;
+    // A dialog whose template is still loading counts as open: a second prompt in the same
+    // moment would raise the counter without showing anything.
+    if (UIExtension::HasUIForm(*ui, UIViews::StarRateDialog) ||
+        UIExtension::IsLoadingUIForm(*ui, UIViews::StarRateDialog) ||
+        s->get_bool(RATED_FIVE, false))
+        return;
+    const std::string countKey(Const::UserData::SHOW_RATING_COUNT);
+    const int count = s->get_int(countKey, 0);
+    if (count > 3) return;
+    if (std::uniform_real_distribution<float>(0, 1)(rng_) > ratio) return;
+    s->set_int(countKey, count + 1);
+    UIExtension::ShowDialog(*ui, UIViews::StarRateDialog);
 }
 
 void UserDataComponent::RunExitStep() {

@@ -86,6 +86,13 @@ class UserDataComponent : public engine::Component {
     // social-ad counters and the ad coin level go back to 0.
     void InitUserSetting();
 
+    // The rating prompt: opens the rating dialog with the chance `ratio` (0..1), at most four
+    // times a day (the counter "UserData.SHOW_RATING_COUNT", reset by InitUserSetting), and
+    // never while it is open or once the player has rated (RATED_FIVE).
+    void CheckAndShowRating(float ratio);
+    // Settings key of the flag the rating dialog stores when the player rates.
+    static constexpr std::string_view RATED_FIVE = "RATED_FIVE";
+
     // In-memory ints in the data tree (not saved); missing nodes are created, reading 0.
     void SetIntValue(std::string_view key, int value);
     void AddIntValue(std::string_view key, int num);
