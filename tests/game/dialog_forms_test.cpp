@@ -180,7 +180,10 @@ TEST_F(DialogTest, CloseButtonIsInteractableUnlessShowCloseIsFalseAtEachOpening)
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->closeBt->interactable, showClose.value_or(true));
         AfterFade();
-        dialog->closeBt->click();
+        if (dialog->closeBt->interactable)
+            dialog->closeBt->click();  // the close button closes with the click sound
+        else
+            UIExtension::CloseUIForms(*ui, UIViews::CommonDialog, "");
         AfterFade();
         EXPECT_FALSE(Open(id));
     }
