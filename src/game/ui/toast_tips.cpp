@@ -66,6 +66,11 @@ void ToastTips::OnClose(bool isShutdown, const fw::UserData& userData) {
     UIFormBase::OnClose(isShutdown, userData);
 }
 
+void ToastTips::on_destroy() {
+    world().routines().stop_all(this);
+    UIFormBase::on_destroy();
+}
+
 engine::Routine ToastTips::LayoutRoutine() {
     co_await engine::end_of_frame();  // the label has taken the width of its text
     if (toastEle && toastText) {

@@ -38,6 +38,8 @@ class ToastTips : public UIFormBase {
     void OnInit(const fw::UserData& userData) override;
     void OnOpen(const fw::UserData& userData) override;
     void OnClose(bool isShutdown, const fw::UserData& userData) override;
+    // A form destroyed without closing (a world torn down) must not resume its layout step.
+    void on_destroy() override;
 
   private:
     engine::Routine LayoutRoutine();
