@@ -354,7 +354,7 @@ class ToastTest : public DialogTest {
 };
 
 TEST_F(ToastTest, AShortMessageKeepsItsWidthAndALongOneWrapsAt500) {
-    ToastTips* shortToast = ShowOne("Loading failed! Please try again.", 5);
+    ToastTips* shortToast = ShowOne("Loading failed! Please try again later.", 5);  // the ad toast
     ASSERT_NE(shortToast, nullptr);
     Frames(2);
     const float own = std::ceil(shortToast->toastText->preferred_width());
