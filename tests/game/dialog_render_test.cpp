@@ -206,6 +206,20 @@ TEST_F(DialogRender, RatingDialogAtThreeStars) {
     EXPECT_LT(Range(dialog->tipText->node()).first, 120) << "the question reads dark";
 }
 
+TEST_F(DialogRender, RatingDialogInChinese) {
+    localization->add_raw_string(std::string(LocalizationKeys::ENJOYING_N),
+                                 "喜欢{0}吗？\n<size=30>点击星星给它评分吧。</size>");
+    localization->add_raw_string("RATE US", "给我们评分");
+    localization->add_raw_string("RATE", "评分");
+    const int id = UIExtension::ShowDialog(*ui, UIViews::StarRateDialog);
+    Seconds(0.6);
+    auto* dialog = Logic<StarRatingDialog>(id);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->tipText->text, "喜欢ParkPilot吗？\n<size=30>点击星星给它评分吧。</size>");
+    DrawAndSave("star_rating_dialog_zh");
+    EXPECT_LT(Range(dialog->tipText->node()).first, 120) << "the Chinese question is drawn";
+}
+
 TEST_F(DialogRender, ToastOverTheCourse) {
     UIExtension::ShowToast(*ui, "You need 150 coins more to unlock the next one.", 2);
     Seconds(0.6);
