@@ -11,18 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/render/renderer.h"
-#include "engine/ui/register.h"
-#include "framework/core/core_components.h"
-#include "framework/runtime/runtime_components.h"
-#include "framework/ui/ui_component.h"
 #include "game/ads/ad_component.h"
-#include "game/ads/ads_components.h"
 #include "game/ads/builtin_view_component.h"
-#include "game/core/core_components.h"
 #include "game/core/gf.h"
 #include "game/test_support.h"
-#include "platform/tween.h"
+#include "game_world.h"
 #include "sdk/ad_card.h"
 
 namespace {
@@ -69,28 +62,15 @@ sdk::AdSettings NetworkSettings(double fill) {
 }
 
 // The launch scene's node with the gateway, over a local ad network on a manual clock.
-class AdComponentTest : public ::testing::Test {
+class AdComponentTest : public game_test::GameWorldTest {
   protected:
-    explicit AdComponentTest(double fill = 1) : network(NetworkSettings(fill), &world, true) {
+    explicit AdComponentTest(double fill = 1)
+        : GameWorldTest({}), network(NetworkSettings(fill), &world, true) {
         folder.path = temp.path();
-        world.set_assets(&assets);
         world.set_service<fw::DataFolder>(&folder);
         world.set_service<sdk::AdNetwork>(&network);
-        world.set_service<tween::TweenManager>(tweens.get());
-        world.screen().resize(720, 1280);
-        engine::ComponentRegistry& r = world.registry();
-        engine::register_render_components(r);
-        engine::register_ui_components(r);
-        fw::register_core_components(r);
-        fw::register_runtime_components(r);
-        fw::register_ui_components(r);
-        game::RegisterCoreComponents(r);
-        game::register_ads_components(r);
         world.create_node("UICamera").add_component<engine::Camera>().orthographic = true;
-        std::string error;
-        framework =
-            engine::instantiate_template(world, kLaunchTemplate, "launch.json", nullptr, &error);
-        EXPECT_NE(framework, nullptr) << error;
+        framework = Instantiate(kLaunchTemplate, "launch.json");
         ad = framework->get_component<ADComponent>();
         view = framework->get_component<game::BuiltinViewComponent>();
         setting = framework->get_component<fw::SettingComponent>();
@@ -102,6 +82,7 @@ class AdComponentTest : public ::testing::Test {
         ad->openAddress = [this](const std::string& a) { opened.push_back(a); };
         Frame();  // every component starts; the SDKs start
     }
+    // The scene goes before the network and the data folder it uses.
     ~AdComponentTest() override {
         world.destroy_all();
         world.frame(0);
@@ -163,10 +144,6 @@ class AdComponentTest : public ::testing::Test {
 
     game_test::TempFolder temp;
     fw::DataFolder folder;
-    engine::FileAssetSource assets{PP_SOURCE_DIR "/assets"};
-    engine::World world;
-    std::unique_ptr<engine::UiSystem> ui = std::make_unique<engine::UiSystem>(world);
-    std::unique_ptr<tween::TweenManager> tweens = std::make_unique<tween::TweenManager>(world);
     sdk::AdNetwork network;
     engine::Node* framework = nullptr;
     ADComponent* ad = nullptr;

@@ -6,16 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/renderer.h"
-#include "engine/ui/register.h"
-#include "framework/core/core_components.h"
-#include "framework/runtime/runtime_components.h"
-#include "framework/ui/ui_component.h"
-#include "game/ads/ads_components.h"
 #include "game/ads/builtin_view_component.h"
-#include "game/core/core_components.h"
 #include "game/test_support.h"
-#include "platform/tween.h"
+#include "game_world.h"
 
 namespace {
 
@@ -86,40 +79,17 @@ constexpr const char* kCameraTemplate = R"({
   "components": [ { "type": "Camera", "orthographic": true }, { "type": "ScreenSizeFitter" } ]
 })";
 
-class BuiltinViewTest : public ::testing::Test {
+class BuiltinViewTest : public game_test::GameWorldTest {
   protected:
-    BuiltinViewTest() {
-        world.set_assets(&assets);
-        world.set_service<tween::TweenManager>(tweens.get());
-        world.screen().resize(720, 1280);
-        engine::ComponentRegistry& r = world.registry();
-        engine::register_render_components(r);
-        engine::register_ui_components(r);
-        fw::register_core_components(r);
-        fw::register_runtime_components(r);
-        fw::register_ui_components(r);
-        game::RegisterCoreComponents(r);
-        game::register_ads_components(r);
-        world.input().add_source(&script);
-        std::string error;
-        EXPECT_NE(
-            engine::instantiate_template(world, kCameraTemplate, "camera.json", nullptr, &error),
-            nullptr)
-            << error;
-        framework =
-            engine::instantiate_template(world, kLaunchTemplate, "launch.json", nullptr, &error);
-        EXPECT_NE(framework, nullptr) << error;
+    BuiltinViewTest() : GameWorldTest({.scripted_input = true}) {
+        Instantiate(kCameraTemplate, "camera.json");
+        framework = Instantiate(kLaunchTemplate, "launch.json");
         canvas = framework ? framework->find("UICanvasRoot") : nullptr;
         view = framework ? framework->get_component<BuiltinViewComponent>() : nullptr;
         localization = framework ? framework->get_component<fw::LocalizationComponent>() : nullptr;
         if (localization) localization->set_language(fw::Language::English);
         Frame();  // the components start
     }
-    ~BuiltinViewTest() override {
-        world.destroy_all();
-        world.frame(0);
-    }
-
     void Frame() { world.frame(1.0 / 60); }
     // Frames of 1/60 s covering `seconds`.
     void Run(double seconds) {
@@ -128,11 +98,6 @@ class BuiltinViewTest : public ::testing::Test {
     engine::Node* Find(const std::string& path) const { return canvas->find(path); }
     std::string PercentText() const { return view->ProgressText()->text; }
 
-    engine::FileAssetSource assets{PP_SOURCE_DIR "/assets"};
-    engine::World world;
-    std::unique_ptr<engine::UiSystem> ui = std::make_unique<engine::UiSystem>(world);
-    std::unique_ptr<tween::TweenManager> tweens = std::make_unique<tween::TweenManager>(world);
-    engine::ScriptedInput script;
     engine::Node* framework = nullptr;
     engine::Node* canvas = nullptr;
     fw::LocalizationComponent* localization = nullptr;

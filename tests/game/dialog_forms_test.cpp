@@ -4,9 +4,7 @@
 // real-time duration, missing content and stacking.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "game/ads/ad_component.h"
 #include "game/ads/ads_components.h"
@@ -23,12 +21,7 @@ using namespace game;
 
 namespace {
 
-std::string ReadShipped(const std::string& relative) {
-    std::ifstream in(std::string(PP_SOURCE_DIR) + "/assets/" + relative);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using game_test::ReadShipped;
 
 sdk::AdSettings QuietNetwork() {
     sdk::AdSettings s;

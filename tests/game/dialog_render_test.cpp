@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "engine/render/gles_backend.h"
 #include "engine/render/renderer.h"
@@ -32,12 +30,7 @@ struct Rgb {
     int brightness() const { return std::min({r, g, b}); }
 };
 
-std::string ReadShipped(const std::string& relative) {
-    std::ifstream in(std::string(PP_SOURCE_DIR) + "/assets/" + relative);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using game_test::ReadShipped;
 
 class DialogRender : public game_test::UIFormTest {
   protected:

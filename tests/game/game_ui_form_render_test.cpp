@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "engine/render/gles_backend.h"
 #include "engine/render/renderer.h"
@@ -40,12 +38,7 @@ Rgb ToRgb(const engine::Color& c) {
             static_cast<int>(c.b * 255 + 0.5f)};
 }
 
-std::string ReadShipped(const std::string& relative) {
-    std::ifstream in(std::string(PP_SOURCE_DIR) + "/assets/" + relative);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using game_test::ReadShipped;
 
 class GameUIFormRender : public game_test::UIFormTest {
   protected:

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "game/ads/builtin_view_component.h"
 #include "game/core/core_components.h"
@@ -25,12 +23,7 @@ using engine::Vec3;
 
 namespace {
 
-std::string ReadShipped(const std::string& relative) {
-    std::ifstream in(std::string(PP_SOURCE_DIR) + "/assets/" + relative);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using game_test::ReadShipped;
 
 void ExpectColor(const Color& actual, const Color& expected) {
     EXPECT_NEAR(actual.r, expected.r, 1e-3f);

@@ -9,19 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/render/renderer.h"
-#include "engine/ui/register.h"
-#include "framework/core/core_components.h"
-#include "framework/runtime/runtime_components.h"
-#include "framework/ui/ui_component.h"
-#include "game/ads/ads_components.h"
-#include "game/core/core_components.h"
 #include "game/core/gf.h"
 #include "game/core/user_data_component.h"
 #include "game/core/utility_ext.h"
@@ -29,14 +20,12 @@
 #include "game/data/ui_table.h"
 #include "game/level/camera_follower.h"
 #include "game/level/entity_extension.h"
-#include "game/level/level_components.h"
 #include "game/level/parking_lot.h"
 #include "game/level/vehicle_entity.h"
 #include "game/ui/custom_ui_group_helper.h"
 #include "game/ui/game_ui_form.h"
 #include "game/ui/ui_extension.h"
-#include "platform/physics.h"
-#include "platform/tween.h"
+#include "game_world.h"
 #include "test_support.h"
 
 namespace {
@@ -90,40 +79,14 @@ constexpr const char* kMainCameraTemplate = R"({
   "name": "MainCamera", "components": [ { "type": "Camera" }, { "type": "CameraFollower" } ]
 })";
 
-std::string ReadShipped(const std::string& relative) {
-    std::ifstream in(std::string(PP_SOURCE_DIR) + "/assets/" + relative);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using game_test::ReadShipped;
 
-class LevelTest : public ::testing::Test {
+class LevelTest : public game_test::GameWorldTest {
   protected:
-    LevelTest() {
-        world.set_assets(&assets);
-        world.set_service<tween::TweenManager>(tweens.get());
-        world.screen().resize(720, 1280);
-        engine::ComponentRegistry& r = world.registry();
-        engine::register_render_components(r);
-        engine::register_ui_components(r);
-        engine::register_physics_components(r);
-        fw::register_core_components(r);
-        fw::register_runtime_components(r);
-        fw::register_ui_components(r);
-        game::RegisterCoreComponents(r);
-        game::RegisterUIComponents(r);
-        game::RegisterGameUIForm(r);
-        game::RegisterCameraFollower(r);
-        game::register_ads_components(r);
-        game::RegisterLevelComponents(r);
-        std::string error;
+    LevelTest() : GameWorldTest({.physics = true, .game_ui = true, .level = true}) {
         for (const char* camera : {kUICameraTemplate, kMainCameraTemplate})
-            EXPECT_NE(engine::instantiate_template(world, camera, "camera.json", nullptr, &error),
-                      nullptr)
-                << error;
-        engine::Node* framework = engine::instantiate_template(world, kFrameworkTemplate,
-                                                               "framework.json", nullptr, &error);
-        EXPECT_NE(framework, nullptr) << error;
+            Instantiate(camera, "camera.json");
+        engine::Node* framework = Instantiate(kFrameworkTemplate, "framework.json");
         if (auto* config = framework ? framework->get_component<fw::ConfigComponent>() : nullptr) {
             EXPECT_TRUE(config->parse_config(game_test::kTestConfig));
         }
@@ -135,6 +98,7 @@ class LevelTest : public ::testing::Test {
         }
         game::EntityExtension::RegisterEntityLogics(entities->logic_registry());
         fw::DataTableComponent* tables = game::GF::DataTable();
+        std::string error;
         EXPECT_TRUE(tables->CreateDataTable<game::CarTable>()->parse_text(
             ReadShipped("MainGame/DataTable/CarTable.txt"), {}, error))
             << error;
@@ -146,11 +110,6 @@ class LevelTest : public ::testing::Test {
             << error;
         OpenHud();
     }
-    ~LevelTest() override {
-        world.destroy_all();
-        world.frame(0);
-    }
-
     void Frame() { world.frame(kStep); }
     void Run(float seconds, const std::function<void()>& each = {}) {
         for (int i = 0, n = static_cast<int>(std::lround(seconds / kStep)); i < n; ++i) {
@@ -241,11 +200,6 @@ class LevelTest : public ::testing::Test {
         return group ? static_cast<int>(group->entity_count()) : 0;
     }
 
-    engine::FileAssetSource assets{PP_SOURCE_DIR "/assets"};
-    engine::World world;
-    std::unique_ptr<engine::UiSystem> ui = std::make_unique<engine::UiSystem>(world);
-    std::unique_ptr<tween::TweenManager> tweens = std::make_unique<tween::TweenManager>(world);
-    std::unique_ptr<engine::PhysicsWorld> physics = std::make_unique<engine::PhysicsWorld>(world);
     fw::EntityComponent* entities = nullptr;
     fw::DataTable<LevelTable>* levels = nullptr;
     GameUIForm* hud = nullptr;

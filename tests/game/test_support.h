@@ -1,10 +1,12 @@
 #pragma once
-// Shared helpers of the game tests: a log capture, a temporary folder, and a world with
-// the framework components the game's core needs on one root node.
+// Shared helpers of the game tests: a log capture, a temporary folder, shipped asset
+// texts, and a world with the framework components the game's core needs on one root node.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +63,15 @@ class TempFolder {
   private:
     std::filesystem::path path_;
 };
+
+// The text of a shipped asset, `relative` to the repository's assets folder; empty when
+// it cannot be read.
+inline std::string ReadShipped(const std::string& relative) {
+    std::ifstream in(std::string(PP_SOURCE_DIR) + "/assets/" + relative);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 inline const char* kTestConfig =
     "#\tName\tType\tValue\n"

@@ -4,29 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/render/renderer.h"
-#include "engine/ui/register.h"
-#include "framework/core/core_components.h"
-#include "framework/runtime/runtime_components.h"
-#include "framework/ui/ui_component.h"
-#include "game/ads/ads_components.h"
 #include "game/ads/builtin_view_component.h"
-#include "game/core/core_components.h"
 #include "game/core/gf.h"
 #include "game/core/utility_ext.h"
 #include "game/level/entity_extension.h"
-#include "game/level/level_components.h"
 #include "game/level/obs_target.h"
 #include "game/level/parking_lot.h"
 #include "game/level/vehicle_entity.h"
-#include "platform/physics.h"
-#include "platform/tween.h"
+#include "game_world.h"
+#include "test_support.h"
 
 namespace {
 
@@ -82,55 +72,24 @@ constexpr const char* kLotTemplate = R"({
     { "name": "ParkingLotGlow" } ]
 })";
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class VehicleTest : public ::testing::Test {
+class VehicleTest : public game_test::GameWorldTest {
   protected:
-    VehicleTest() {
-        world.set_assets(&assets);
-        world.set_service<tween::TweenManager>(tweens.get());
-        world.screen().resize(720, 1280);
-        engine::ComponentRegistry& r = world.registry();
-        engine::register_render_components(r);
-        engine::register_ui_components(r);
-        engine::register_physics_components(r);
-        fw::register_core_components(r);
-        fw::register_runtime_components(r);
-        fw::register_ui_components(r);
-        game::RegisterCoreComponents(r);
-        game::register_ads_components(r);
-        game::RegisterLevelComponents(r);
-        world.input().add_source(&script);
-        std::string error;
-        EXPECT_NE(
-            engine::instantiate_template(world, kCameraTemplate, "camera.json", nullptr, &error),
-            nullptr)
-            << error;
-        framework = engine::instantiate_template(world, kFrameworkTemplate, "framework.json",
-                                                 nullptr, &error);
-        EXPECT_NE(framework, nullptr) << error;
+    VehicleTest() : GameWorldTest({.physics = true, .level = true, .scripted_input = true}) {
+        Instantiate(kCameraTemplate, "camera.json");
+        framework = Instantiate(kFrameworkTemplate, "framework.json");
         Frame();  // GF collects the services
         entities = game::GF::Entity();
         EXPECT_NE(entities, nullptr);
         if (entities) game::EntityExtension::RegisterEntityLogics(entities->logic_registry());
         if (auto* tables = game::GF::DataTable()) {
             cars = tables->CreateDataTable<CarTable>();
-            EXPECT_TRUE(cars->parse_text(
-                ReadFile(PP_SOURCE_DIR "/assets/MainGame/DataTable/CarTable.txt"), {}, error))
+            std::string error;
+            EXPECT_TRUE(cars->parse_text(game_test::ReadShipped("MainGame/DataTable/CarTable.txt"),
+                                         {}, error))
                 << error;
         }
         Ground();
     }
-    ~VehicleTest() override {
-        world.destroy_all();
-        world.frame(0);
-    }
-
     void Frame() { world.frame(kStep); }
     // Frames of one physics step covering `seconds`; `each` runs before every frame.
     void Run(float seconds, const std::function<void()>& each = {}) {
@@ -190,12 +149,6 @@ class VehicleTest : public ::testing::Test {
     float ForwardSpeed() const { return glm::dot(car->rbody->velocity(), car->node().forward()); }
     float Yaw() const { return car->node().euler_angles().y; }
 
-    engine::FileAssetSource assets{PP_SOURCE_DIR "/assets"};
-    engine::World world;
-    std::unique_ptr<engine::UiSystem> ui = std::make_unique<engine::UiSystem>(world);
-    std::unique_ptr<tween::TweenManager> tweens = std::make_unique<tween::TweenManager>(world);
-    std::unique_ptr<engine::PhysicsWorld> physics = std::make_unique<engine::PhysicsWorld>(world);
-    engine::ScriptedInput script;
     engine::Node* framework = nullptr;
     fw::EntityComponent* entities = nullptr;
     fw::DataTable<CarTable>* cars = nullptr;
