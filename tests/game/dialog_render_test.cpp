@@ -5,50 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <string>
+#include <utility>
 
-#include "engine/render/gles_backend.h"
-#include "engine/render/renderer.h"
-#include "engine/sdl/screenshot.h"
-#include "engine/sdl/window.h"
 #include "game/ui/common_dialog.h"
 #include "game/ui/star_rating_dialog.h"
 #include "game/ui/tips_dialog.h"
 #include "game/ui/toast_tips.h"
-#include "ui_form_fixture.h"
+#include "offscreen_frame.h"
 
 using namespace game;
 
 namespace {
 
-constexpr int kWidth = 720, kHeight = 1280;
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    int saturation() const { return std::max({r, g, b}) - std::min({r, g, b}); }
-    int brightness() const { return std::min({r, g, b}); }
-};
-
 using game_test::ReadShipped;
+using game_test::Rgb;
 
-class DialogRender : public game_test::UIFormTest {
+class DialogRender : public game_test::OffscreenFormTest {
   protected:
     void SetUp() override {
-        engine::WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.offscreen = true;
-        window = engine::SdlWindow::create(o);
-        if (!window) GTEST_SKIP() << "no offscreen GL context";
-        auto backend = engine::GlesBackend::create();
-        if (!backend) GTEST_SKIP() << "no GLES 3 backend";
-
-        UIFormTest::SetUp();
-        window->update_screen(world.screen());
-        world.set_assets(&pictures);
-        renderer = std::make_unique<engine::Renderer>(world, std::move(backend));
-        uiSystem = std::make_unique<engine::UiSystem>(world);
+        OffscreenFormTest::SetUp();
+        if (IsSkipped()) return;
         RegisterCommonDialog(world.registry());
         RegisterStarRatingDialog(world.registry());
         RegisterTipsDialog(world.registry());
@@ -61,29 +38,8 @@ class DialogRender : public game_test::UIFormTest {
         std::string error;
         ASSERT_TRUE(table->parse_text(ReadShipped("MainGame/DataTable/UITable.txt"), {}, error))
             << error;
-
-        engine::Node& camNode = world.create_node("UICamera");
-        camNode.set_position({0, 0, -10});
-        camera = &camNode.add_component<engine::Camera>();
-        camera->orthographic = true;
-        camera->orthographic_size = 6.4f;
-        camera->culling_mask = 1u << world.layers().index("UI");
-        camera->background_color = engine::Color(0.42f, 0.62f, 0.47f);  // a grass-green course
-        engine::Node& canvasRoot = ui->instance_root();
-        canvasRoot.get_or_add_component<engine::RectTransform>();
-        canvasRoot.add_component<engine::Canvas>().set_render_camera(camera);
-        canvasRoot.add_component<engine::CanvasScaler>().match_width_or_height = 0;
-        canvasRoot.add_component<engine::GraphicRaycaster>();
         Frames(1);
     }
-    void TearDown() override {
-        if (!window) return;
-        UIFormTest::TearDown();
-        uiSystem.reset();
-        renderer.reset();
-        window.reset();
-    }
-
     template <class T>
     T* Logic(int serialId) const {
         fw::UIForm* f = ui->get_ui_form(serialId);
@@ -91,27 +47,8 @@ class DialogRender : public game_test::UIFormTest {
     }
     // Draws a frame and saves it as `name`.png in the test folder.
     void DrawAndSave(const std::string& name) {
-        world.frame(1.0 / 60);
-        int w = 0, h = 0;
-        ASSERT_TRUE(renderer->read_screen(pixels, w, h));
-        ASSERT_EQ(w, kWidth);
-        ASSERT_EQ(h, kHeight);
-        const std::string png = ::testing::TempDir() + name + ".png";
-        ASSERT_TRUE(engine::save_png(png, pixels, kWidth, kHeight));
-        std::printf("%s saved to %s\n", name.c_str(), png.c_str());
-    }
-    Rgb At(float x, float y) const {
-        const int px = std::clamp(static_cast<int>(x), 0, kWidth - 1);
-        const int py = std::clamp(kHeight - 1 - static_cast<int>(y), 0, kHeight - 1);
-        const size_t i = (static_cast<size_t>(py) * kWidth + px) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
-    }
-    // The pixel at fractions (fx, fy) of the node's rect on screen.
-    Rgb AtRect(engine::Node& node, float fx, float fy) const {
-        const auto corners = engine::rect_of(node)->world_corners();
-        const engine::Vec3 lo = camera->world_to_screen_point(corners[0]);
-        const engine::Vec3 hi = camera->world_to_screen_point(corners[2]);
-        return At(lo.x + (hi.x - lo.x) * fx, lo.y + (hi.y - lo.y) * fy);
+        Draw();
+        if (!HasFatalFailure()) Save(name);
     }
     // The darkest and brightest pixels of the node's rect (text shows as the contrast).
     std::pair<int, int> Range(engine::Node& node) const {
@@ -124,13 +61,6 @@ class DialogRender : public game_test::UIFormTest {
             }
         return {lo, hi};
     }
-
-    engine::FileAssetSource pictures{std::string(PP_SOURCE_DIR) + "/assets"};
-    std::unique_ptr<engine::SdlWindow> window;
-    std::unique_ptr<engine::Renderer> renderer;
-    std::unique_ptr<engine::UiSystem> uiSystem;
-    engine::Camera* camera = nullptr;
-    std::vector<uint8_t> pixels;
 };
 
 TEST_F(DialogRender, CommonDialogWithTwoButtonsAndADisabledClose) {

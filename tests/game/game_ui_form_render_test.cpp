@@ -5,33 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <string>
 
-#include "engine/render/gles_backend.h"
-#include "engine/render/renderer.h"
-#include "engine/sdl/screenshot.h"
-#include "engine/sdl/window.h"
 #include "game/core/core_components.h"
 #include "game/core/gf.h"
 #include "game/core/user_data_component.h"
 #include "game/core/utility_ext.h"
 #include "game/ui/game_ui_form.h"
-#include "ui_form_fixture.h"
+#include "offscreen_frame.h"
 
 using namespace game;
 
 namespace {
 
-constexpr int kWidth = 720, kHeight = 1280;
-
-struct Rgb {
-    int r = 0, g = 0, b = 0;
-    int saturation() const { return std::max({r, g, b}) - std::min({r, g, b}); }
-    int distance(const Rgb& o) const {
-        return std::abs(r - o.r) + std::abs(g - o.g) + std::abs(b - o.b);
-    }
-};
+using game_test::Rgb;
 
 Rgb ToRgb(const engine::Color& c) {
     return {static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
@@ -40,40 +27,14 @@ Rgb ToRgb(const engine::Color& c) {
 
 using game_test::ReadShipped;
 
-class GameUIFormRender : public game_test::UIFormTest {
+class GameUIFormRender : public game_test::OffscreenFormTest {
   protected:
     void SetUp() override {
-        engine::WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.offscreen = true;
-        window = engine::SdlWindow::create(o);
-        if (!window) GTEST_SKIP() << "no offscreen GL context";
-        auto backend = engine::GlesBackend::create();
-        if (!backend) GTEST_SKIP() << "no GLES 3 backend";
-
-        UIFormTest::SetUp();
-        window->update_screen(world.screen());
-        world.set_assets(&pictures);
-        renderer = std::make_unique<engine::Renderer>(world, std::move(backend));
-        uiSystem = std::make_unique<engine::UiSystem>(world);
+        OffscreenFormTest::SetUp();
+        if (IsSkipped()) return;
         RegisterGameUIForm(world.registry());
         files.write("MainGame/Templates/UI/Hud.json",
                     ReadShipped("MainGame/Templates/UI/GameUIForm.json"));
-
-        engine::Node& camNode = world.create_node("UICamera");
-        camNode.set_position({0, 0, -10});
-        camera = &camNode.add_component<engine::Camera>();
-        camera->orthographic = true;
-        camera->orthographic_size = 6.4f;
-        camera->culling_mask = 1u << world.layers().index("UI");
-        camera->background_color = engine::Color(0.42f, 0.62f, 0.47f);  // a grass-green course
-        engine::Node& canvasRoot = ui->instance_root();
-        canvasRoot.get_or_add_component<engine::RectTransform>();
-        canvasRoot.add_component<engine::Canvas>().set_render_camera(camera);
-        canvasRoot.add_component<engine::CanvasScaler>().match_width_or_height = 0;
-        canvasRoot.add_component<engine::GraphicRaycaster>();
-
         world.begin_batch();
         framework->add_component<fw::SettingComponent>();
         auto& config = framework->add_component<fw::ConfigComponent>();
@@ -82,35 +43,6 @@ class GameUIFormRender : public game_test::UIFormTest {
         world.end_batch();
         ASSERT_TRUE(config.parse_config(game_test::kTestConfig));
         Frames(1);
-    }
-    void TearDown() override {
-        if (!window) return;
-        UIFormTest::TearDown();
-        uiSystem.reset();
-        renderer.reset();
-        window.reset();
-    }
-
-    void Draw() {
-        world.frame(1.0 / 60);
-        int w = 0, h = 0;
-        ASSERT_TRUE(renderer->read_screen(pixels, w, h));
-        ASSERT_EQ(w, kWidth);
-        ASSERT_EQ(h, kHeight);
-    }
-    // The pixel at a screen point (origin bottom-left).
-    Rgb At(float x, float y) const {
-        const int px = std::clamp(static_cast<int>(x), 0, kWidth - 1);
-        const int py = std::clamp(kHeight - 1 - static_cast<int>(y), 0, kHeight - 1);
-        const size_t i = (static_cast<size_t>(py) * kWidth + px) * 4;
-        return {pixels[i], pixels[i + 1], pixels[i + 2]};
-    }
-    // The pixel at fractions (fx, fy) of the node's rect on screen.
-    Rgb AtRect(engine::Node& node, float fx, float fy) const {
-        const auto corners = engine::rect_of(node)->world_corners();
-        const engine::Vec3 lo = camera->world_to_screen_point(corners[0]);
-        const engine::Vec3 hi = camera->world_to_screen_point(corners[2]);
-        return At(lo.x + (hi.x - lo.x) * fx, lo.y + (hi.y - lo.y) * fy);
     }
     // The brightest pixel of the node's rect (white text shows there).
     int BrightestIn(engine::Node& node) const {
@@ -123,13 +55,7 @@ class GameUIFormRender : public game_test::UIFormTest {
         return best;
     }
 
-    engine::FileAssetSource pictures{std::string(PP_SOURCE_DIR) + "/assets"};
-    std::unique_ptr<engine::SdlWindow> window;
-    std::unique_ptr<engine::Renderer> renderer;
-    std::unique_ptr<engine::UiSystem> uiSystem;
-    engine::Camera* camera = nullptr;
     UserDataComponent* user = nullptr;
-    std::vector<uint8_t> pixels;
 };
 
 TEST_F(GameUIFormRender, TheHudShowsItsSampleValuesReadably) {
@@ -148,10 +74,7 @@ TEST_F(GameUIFormRender, TheHudShowsItsSampleValuesReadably) {
     hud->ShowSteerGuide();
     Seconds(0.9);  // the banner in the middle, the hint on its way
     Draw();
-
-    const std::string png = ::testing::TempDir() + "game_ui_form.png";
-    ASSERT_TRUE(engine::save_png(png, pixels, kWidth, kHeight));
-    std::printf("HUD saved to %s\n", png.c_str());
+    ASSERT_NO_FATAL_FAILURE(Save("game_ui_form"));
 
     EXPECT_EQ(hud->moneyText->text, UtilityExt::Valuer::ToCoins(12345));
     EXPECT_GT(BrightestIn(hud->moneyText->node()), 230) << "white money digits";
