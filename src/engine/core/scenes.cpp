@@ -30,8 +30,8 @@ bool Scenes::load(const std::string& name, std::string_view text, std::string_vi
     std::vector<Node*> built;
     world_.begin_batch();
     std::string e;
-    for (const Json& spec : *it) {
-        Node* n = instantiate_template_json(world_, spec, file_name, nullptr, &e);
+    for (const Json& node_json : *it) {
+        Node* n = instantiate_template_json(world_, node_json, file_name, nullptr, &e);
         if (!n) break;
         n->set_scene(name);
         built.push_back(n);

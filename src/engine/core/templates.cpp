@@ -31,15 +31,15 @@ struct Builder {
         return false;
     }
 
-    Node* build(const Json& spec, std::string_view file, Node* parent,
+    Node* build(const Json& node_json, std::string_view file, Node* parent,
                 const std::string& parent_path, int depth) {
-        if (!spec.is_object()) {
+        if (!node_json.is_object()) {
             fail(file, parent_path.empty() ? "(root)" : parent_path,
                  "a node must be a JSON object");
             return nullptr;
         }
         std::string name = "Node";
-        if (auto it = spec.find("name"); it != spec.end()) {
+        if (auto it = node_json.find("name"); it != node_json.end()) {
             if (!it->is_string()) {
                 fail(file, parent_path + "/?", "\"name\" must be a text");
                 return nullptr;
@@ -47,7 +47,7 @@ struct Builder {
             name = it->get<std::string>();
         }
         Node* node = nullptr;
-        if (auto it = spec.find("template"); it != spec.end()) {
+        if (auto it = node_json.find("template"); it != node_json.end()) {
             const std::string path = parent_path.empty() ? name : parent_path + "/" + name;
             if (!it->is_string()) {
                 fail(file, path, "\"template\" must be an asset name");
@@ -71,21 +71,21 @@ struct Builder {
             }
             node = build(included, asset, parent, parent_path, depth + 1);
             if (!node) return nullptr;
-            if (spec.contains("name")) node->set_name(name);
+            if (node_json.contains("name")) node->set_name(name);
         } else {
             node = &world.create_node(name, parent);
             if (!first) first = node;
         }
         const std::string path =
             parent_path.empty() ? node->name() : parent_path + "/" + node->name();
-        if (!apply(spec, file, *node, path, depth)) return nullptr;
+        if (!apply(node_json, file, *node, path, depth)) return nullptr;
         return node;
     }
 
-    bool apply(const Json& spec, std::string_view file, Node& node, const std::string& path,
+    bool apply(const Json& node_json, std::string_view file, Node& node, const std::string& path,
                int depth) {
         std::string e;
-        for (auto& [key, value] : spec.items()) {
+        for (auto& [key, value] : node_json.items()) {
             if (key == "name" || key == "template" || key == "components" || key == "children")
                 continue;
             if (key == "active") {
@@ -114,12 +114,12 @@ struct Builder {
                 return fail(file, path, "unknown key \"" + key + "\"");
             }
         }
-        if (auto it = spec.find("components"); it != spec.end()) {
+        if (auto it = node_json.find("components"); it != node_json.end()) {
             if (!it->is_array()) return fail(file, path, "\"components\" must be an array");
             for (const Json& c : *it)
                 if (!add_component(c, file, node, path)) return false;
         }
-        if (auto it = spec.find("children"); it != spec.end()) {
+        if (auto it = node_json.find("children"); it != node_json.end()) {
             if (!it->is_array()) return fail(file, path, "\"children\" must be an array");
             for (const Json& c : *it)
                 if (!build(c, file, &node, path, depth)) return false;
@@ -157,12 +157,12 @@ struct Builder {
 
 }  // namespace
 
-Node* instantiate_template_json(World& world, const Json& spec, std::string_view file_name,
+Node* instantiate_template_json(World& world, const Json& node_json, std::string_view file_name,
                                 Node* parent, std::string* error) {
     Builder b{world, {}};
     world.begin_batch();
     // The root is created first so that a failure can take every node built so far with it.
-    Node* root = b.build(spec, file_name, parent, std::string(), 0);
+    Node* root = b.build(node_json, file_name, parent, std::string(), 0);
     // Every node of a failed build hangs below the first node it created.
     if (!root && b.first) b.first->destroy();
     world.end_batch();
@@ -175,14 +175,14 @@ Node* instantiate_template_json(World& world, const Json& spec, std::string_view
 
 Node* instantiate_template(World& world, std::string_view text, std::string_view file_name,
                            Node* parent, std::string* error) {
-    Json spec = Json::parse(text, nullptr, false);
-    if (spec.is_discarded()) {
+    Json node_json = Json::parse(text, nullptr, false);
+    if (node_json.is_discarded()) {
         const std::string e = std::string(file_name) + ": not valid JSON";
         log_error(e);
         if (error) *error = e;
         return nullptr;
     }
-    return instantiate_template_json(world, spec, file_name, parent, error);
+    return instantiate_template_json(world, node_json, file_name, parent, error);
 }
 
 Node* instantiate_template_asset(World& world, std::string_view asset_name, Node* parent,

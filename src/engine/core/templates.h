@@ -91,8 +91,8 @@ Node* instantiate_template(World& world, std::string_view text, std::string_view
 // The same, reading the template through the world's asset source.
 Node* instantiate_template_asset(World& world, std::string_view asset_name, Node* parent,
                                  std::string* error = nullptr);
-// Builds one parsed node spec (used by scenes, whose files hold a list of nodes).
-Node* instantiate_template_json(World& world, const Json& spec, std::string_view file_name,
+// Builds one parsed JSON node (used by scenes, whose files hold a list of nodes).
+Node* instantiate_template_json(World& world, const Json& node_json, std::string_view file_name,
                                 Node* parent, std::string* error = nullptr);
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 // Node::find): "moneyText", "levelText" (Text), "guideNode" (with a child "Arrow"),
 // "missionTip" (CanvasGroup, a Text below it), "missionNode" (parent of the mission
 // points), "hpSlider" (Slider whose fill rect has an Image), "pad" (the drag area, a node
-// with a graphic); "missionItem" is the node spec of one mission point (a template node
+// with a graphic); "missionItem" is the JSON node of one mission point (a template node
 // with a child Image "Checkmark"); "hpBarColors" three colours of the fill for 0-1, 2 and
 // 3 stars. The first three UIEffects below the slider are the star markers, in the order
 // of StarLimit x, y, z.
