@@ -74,15 +74,11 @@ constexpr const char* kLaunchTemplate = R"({
 } ]
 })";
 
-constexpr const char* kCameraTemplate = R"({
-  "name": "UICamera",
-  "components": [ { "type": "Camera", "orthographic": true }, { "type": "ScreenSizeFitter" } ]
-})";
 
 class BuiltinViewTest : public game_test::GameWorldTest {
   protected:
     BuiltinViewTest() : GameWorldTest({.scripted_input = true}) {
-        Instantiate(kCameraTemplate, "camera.json");
+        Instantiate(game_test::kUICameraTemplate, "camera.json");
         framework = Instantiate(kLaunchTemplate, "launch.json");
         canvas = framework ? framework->find("UICanvasRoot") : nullptr;
         view = framework ? framework->get_component<BuiltinViewComponent>() : nullptr;

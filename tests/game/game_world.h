@@ -24,6 +24,12 @@
 
 namespace game_test {
 
+// The UI camera of the launch scene: orthographic, fitted to the screen by GF.
+inline constexpr const char* kUICameraTemplate = R"({
+  "name": "UICamera",
+  "components": [ { "type": "Camera", "orthographic": true }, { "type": "ScreenSizeFitter" } ]
+})";
+
 // The optional parts of a world; the render, UI, framework, core and ads components are
 // always registered.
 struct WorldParts {

@@ -71,10 +71,6 @@ constexpr const char* kFrameworkTemplate = R"({
               { "name": "Handle", "components": [ { "type": "RectTransform", "size_delta": [120, 120] }, { "type": "Image" } ] } ] } ] } ] } ]
 })";
 
-constexpr const char* kUICameraTemplate = R"({
-  "name": "UICamera",
-  "components": [ { "type": "Camera", "orthographic": true }, { "type": "ScreenSizeFitter" } ]
-})";
 constexpr const char* kMainCameraTemplate = R"({
   "name": "MainCamera", "components": [ { "type": "Camera" }, { "type": "CameraFollower" } ]
 })";
@@ -84,7 +80,7 @@ using game_test::ReadShipped;
 class LevelTest : public game_test::GameWorldTest {
   protected:
     LevelTest() : GameWorldTest({.physics = true, .game_ui = true, .level = true}) {
-        for (const char* camera : {kUICameraTemplate, kMainCameraTemplate})
+        for (const char* camera : {game_test::kUICameraTemplate, kMainCameraTemplate})
             Instantiate(camera, "camera.json");
         engine::Node* framework = Instantiate(kFrameworkTemplate, "framework.json");
         if (auto* config = framework ? framework->get_component<fw::ConfigComponent>() : nullptr) {

@@ -54,10 +54,6 @@ constexpr const char* kFrameworkTemplate = R"({
               { "name": "Handle", "components": [ { "type": "RectTransform", "size_delta": [120, 120] }, { "type": "Image" } ] } ] } ] } ] } ]
 })";
 
-constexpr const char* kCameraTemplate = R"({
-  "name": "UICamera",
-  "components": [ { "type": "Camera", "orthographic": true }, { "type": "ScreenSizeFitter" } ]
-})";
 
 // A checkpoint lot: ground, arrow and fill sprites, effects, glow and its trigger box.
 constexpr const char* kLotTemplate = R"({
@@ -75,7 +71,7 @@ constexpr const char* kLotTemplate = R"({
 class VehicleTest : public game_test::GameWorldTest {
   protected:
     VehicleTest() : GameWorldTest({.physics = true, .level = true, .scripted_input = true}) {
-        Instantiate(kCameraTemplate, "camera.json");
+        Instantiate(game_test::kUICameraTemplate, "camera.json");
         framework = Instantiate(kFrameworkTemplate, "framework.json");
         Frame();  // GF collects the services
         entities = game::GF::Entity();

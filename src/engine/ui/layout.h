@@ -4,6 +4,7 @@
 // units; -1 means "not set".
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/render/text_anchor.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
@@ -19,18 +20,8 @@ class LayoutElement : public Component {
 // label's text size, else a layout group's content, else the rect's size.
 Vec2 preferred_size_of(Node& node);
 
-// Where children sit inside the group when they do not fill it (same order as TextAnchor).
-enum class ChildAlignment {
-    UpperLeft = 0,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
-};
+// Where children sit inside the group when they do not fill it: the nine places of text.
+using ChildAlignment = TextAnchor;
 
 class LayoutGroup : public Component, public LayoutController {
   public:
