@@ -1,13 +1,15 @@
 // The level: missions over the lots in order with the pause between them, hit points and
 // stars, the end reported once, the guide line, border cones, the car respawned on a skin
 // change, the menu's preview, every shipped course, and a car steered from the spawn point
-// into the first lot through the joystick's input axes.
+// into the first lot through the joystick's input axes, and a stick recorded per physics step
+// that replays to the same trajectory at any frame rate.
 #include "game/level/level_entity.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -468,6 +470,70 @@ TEST_F(LevelTest, ACarSteeredAtTheFirstLotParksThereAndWinsLevelOne) {
     // A finish accepts the car anywhere in its trigger box.
     EXPECT_LT(glm::distance(engine::Vec2(end.x, end.z), engine::Vec2(target.x, target.z)), 3.5f)
         << "stopped at the lot, " << world.time().time << " s after the start";
+}
+
+// A course played from a stick recorded per physics step. The recording is fed in a
+// FixedPhysics system, before the step's fixed updates read it, as an autopilot or a
+// replay does; the trajectory hash covers the car's pose at every step.
+class StickReplay : public LevelTest {
+  public:
+    void TestBody() override {}
+    uint64_t Play(double frameSeconds, const std::vector<engine::Vec2>& stick) {
+        if (!ShowLevel(2)) {
+            ADD_FAILURE() << "level 2 shows";
+            return 0;
+        }
+        uint64_t hash = 1469598103934665603ull;  // FNV-1a over the pose's bits
+        auto mix = [&](float f) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            for (int i = 0; i < 4; ++i)
+                hash = (hash ^ ((bits >> (8 * i)) & 0xff)) * 1099511628211ull;
+        };
+        size_t step = 0;
+        world.add_system(
+            engine::Phase::FixedPhysics,
+            [&] {
+                if (step >= stick.size()) return;
+                const engine::Node& car = Car()->node();
+                const engine::Vec3 p = car.position();
+                const engine::Quat q = car.rotation();
+                for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(f);
+                world.input().apply(
+                    engine::InputEvent::set_axis("Steer.Horizontal", stick[step].x));
+                world.input().apply(engine::InputEvent::set_axis("Steer.Vertical", stick[step].y));
+                ++step;
+            },
+            -100);
+        while (step < stick.size()) world.frame(frameSeconds);
+        EXPECT_TRUE(gameOvers.empty());
+        return hash;
+    }
+};
+
+// Forward with a weaving wheel, a stop, then back: 4 seconds of steps.
+std::vector<engine::Vec2> RecordedStick(float steerScale) {
+    std::vector<engine::Vec2> stick;
+    for (int i = 0; i < 200; ++i) {
+        const float h = steerScale * std::sin(static_cast<float>(i) * 0.07f);
+        const float v = i < 110 ? 1.f : i < 140 ? 0.f : -0.6f;
+        stick.push_back({h, v});
+    }
+    return stick;
+}
+
+uint64_t PlayStick(double frameSeconds, const std::vector<engine::Vec2>& stick) {
+    StickReplay run;
+    return run.Play(frameSeconds, stick);
+}
+
+TEST(LevelReplay, ARecordedStickDrivesTheSameWayEveryTimeAndAtAnyFrameRate) {
+    const std::vector<engine::Vec2> stick = RecordedStick(0.8f);
+    const uint64_t first = PlayStick(1.0 / 60, stick);
+    EXPECT_EQ(PlayStick(1.0 / 60, stick), first) << "replayed";
+    EXPECT_EQ(PlayStick(1.0 / 30, stick), first) << "at 30 frames a second";
+    EXPECT_EQ(PlayStick(engine::Time::fixed_delta_time, stick), first) << "one step a frame";
+    EXPECT_NE(PlayStick(1.0 / 60, RecordedStick(0.7f)), first) << "the hash sees the stick";
 }
 
 }  // namespace

@@ -398,11 +398,15 @@ void LevelEntity::UpdateGuideLine() {
     arrowLine->set_position(2, to);
 }
 
+void LevelEntity::on_fixed_update() {
+    // The car reads the stick once per physics step, so that the same recorded stick gives
+    // the same drive whatever the frame rate.
+    if (!available() || gameOver) return;
+    if (VehicleEntity* car = CurVehicle()) car->UpdateController();
+}
+
 void LevelEntity::OnUpdate(float, float) {
-    if (gameOver) return;
-    VehicleEntity* car = CurVehicle();
-    if (!car) return;
-    car->UpdateController();
+    if (gameOver || !CurVehicle()) return;
     UpdateGuideLine();
 }
 

@@ -80,6 +80,8 @@ class LevelEntity : public EntityBase {
 
   protected:
     void on_destroy() override;
+    // Each physics step while shown, unless the level is over: the car's driving step.
+    void on_fixed_update() override;
 
   private:
     void CreateArrowLine();

@@ -300,7 +300,8 @@ void VehicleEntity::StopEngineLoops(float fade) {
 // Driving ------------------------------------------------------------------------------------
 
 void VehicleEntity::UpdateController() {
-    Drive(CarControl::FromJoystick(world().input(), Const::JOYSTICK), world().time().delta_time);
+    Drive(CarControl::FromJoystick(world().input(), Const::JOYSTICK),
+          engine::Time::fixed_delta_time);
 }
 
 void VehicleEntity::Drive(const CarControl& control, float seconds) {

@@ -8,9 +8,11 @@
 // "CarData" parameter (a const CarTable*, a row of the loaded car table).
 //
 // Input reaches the car only as a CarControl (stick horizontal and vertical, -1..1): the
-// level calls UpdateController() once a frame, which reads the joystick's named axes
-// ("Steer.Horizontal", "Steer.Vertical") that a finger, the keyboard, a gamepad, the
-// autopilot or a replay feed alike; Drive() takes a control filled by anyone else.
+// level calls UpdateController() once per fixed (physics) step, which reads the joystick's
+// named axes ("Steer.Horizontal", "Steer.Vertical") that a finger, the keyboard, a gamepad,
+// the autopilot or a replay feed alike; Drive() takes a control filled by anyone else.
+// A feeder that wants a new value for every step (an autopilot, a replay) sets the axes in
+// a Phase::FixedPhysics system: those run before the component fixed updates of the step.
 //
 // Reports: OnDamgeTrigger(entity id, point) for a damaging collision with an ObsTarget
 // (relative speed >= 1 m/s, at most one per damageInterval seconds of real time) and for
@@ -74,7 +76,7 @@ class VehicleEntity : public EntityBase {
     void SetPlayIdleSound(bool idle);
     const CarTable* CarData() const { return mCarData; }
 
-    // The driving step from the joystick, once a frame (not per physics step).
+    // The driving step from the joystick, once per fixed step (a fixed step of game time).
     void UpdateController();
     // The driving step from any control, with `seconds` of game time since the last one.
     void Drive(const CarControl& control, float seconds);
