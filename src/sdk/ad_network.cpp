@@ -36,6 +36,8 @@ AdSettings AdSettings::FromEnvironment() {
     s.latency_seconds = std::max(0.0, EnvNumber("PP_ADS_LATENCY", s.latency_seconds));
     s.fill_rate = std::clamp(EnvNumber("PP_ADS_FILL_RATE", s.fill_rate), 0.0, 1.0);
     s.countdown_seconds = std::max(0.0, EnvNumber("PP_ADS_COUNTDOWN", s.countdown_seconds));
+    const double seed = EnvNumber("PP_ADS_SEED", 0);
+    if (seed >= 0 && seed <= 4294967295.0) s.seed = static_cast<uint32_t>(seed);
     s.fail_loads = EnvFlag("PP_ADS_FAIL_LOADS");
     s.fail_shows = EnvFlag("PP_ADS_FAIL_SHOWS");
     return s;
@@ -43,6 +45,7 @@ AdSettings AdSettings::FromEnvironment() {
 
 // The worker: jobs ordered by their due time on the network's clock (ties in posting order).
 struct AdNetwork::Core {
+    enum class Clock { Steady, Manual, World };
     struct Job {
         double due;
         uint64_t seq;
@@ -53,8 +56,9 @@ struct AdNetwork::Core {
     std::condition_variable wake, idle;
     std::vector<Job> jobs;  // sorted by (due, seq)
     uint64_t nextSeq = 0;
-    bool manual = false;
-    double manualNow = 0;
+    Clock clock = Clock::Steady;
+    double givenNow = 0;       // manual and world clocks: the time given last
+    uint64_t releasedSeq = 0;  // world clock: jobs posted before the last frame step
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool stopping = false;
     bool busy = false;
@@ -63,7 +67,7 @@ struct AdNetwork::Core {
     std::thread worker;
 
     double NowLocked() const {
-        if (manual) return manualNow;
+        if (clock != Clock::Steady) return givenNow;
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
@@ -81,7 +85,27 @@ struct AdNetwork::Core {
         wake.notify_all();
     }
 
-    bool IdleLocked() const { return !busy && (jobs.empty() || jobs.front().due > NowLocked()); }
+    // The first job that may run now; on the world's clock only those posted before the
+    // last frame step, so that nothing runs between two frames.
+    std::vector<Job>::iterator DueLocked() {
+        const double now = NowLocked();
+        for (auto it = jobs.begin(); it != jobs.end() && it->due <= now; ++it)
+            if (clock != Clock::World || it->seq < releasedSeq) return it;
+        return jobs.end();
+    }
+
+    bool IdleLocked() { return !busy && DueLocked() == jobs.end(); }
+
+    // The world's frame step (main thread): the clock moves to `now`, and the work due by
+    // then runs before the frame goes on.
+    void Tick(double now) {
+        std::unique_lock lock(mutex);
+        givenNow = std::max(givenNow, now);
+        releasedSeq = nextSeq;
+        if (IdleLocked()) return;
+        wake.notify_all();
+        idle.wait(lock, [this] { return stopping || IdleLocked(); });
+    }
 
     // Worker thread only.
     bool DrawFill() { return std::uniform_real_distribution<double>(0, 1)(rng) < fillRate; }
@@ -89,9 +113,9 @@ struct AdNetwork::Core {
     void Run() {
         std::unique_lock lock(mutex);
         while (!stopping) {
-            if (!jobs.empty() && jobs.front().due <= NowLocked()) {
-                Job job = std::move(jobs.front());
-                jobs.erase(jobs.begin());
+            if (auto due = DueLocked(); due != jobs.end()) {
+                Job job = std::move(*due);
+                jobs.erase(due);
                 busy = true;
                 lock.unlock();
                 job.run();
@@ -100,7 +124,7 @@ struct AdNetwork::Core {
                 continue;
             }
             idle.notify_all();
-            if (jobs.empty() || manual)
+            if (jobs.empty() || clock != Clock::Steady)
                 wake.wait(lock);
             else
                 wake.wait_until(
@@ -113,14 +137,22 @@ struct AdNetwork::Core {
 
 AdNetwork::AdNetwork(AdSettings settings, engine::World* world, bool manualClock)
     : settings_(settings), world_(world), core_(std::make_shared<Core>()) {
-    core_->manual = manualClock;
+    using Clock = Core::Clock;
+    core_->clock = manualClock ? Clock::Manual : world ? Clock::World : Clock::Steady;
     core_->fillRate = settings_.fill_rate;
     core_->rng.seed(settings_.seed ? settings_.seed : std::random_device{}());
     Core* core = core_.get();
+    if (core->clock == Clock::World) {
+        core->givenNow = world->time().unscaled_time;
+        clockSystem_ = world->add_system(
+            engine::Phase::Framework, [core, world] { core->Tick(world->time().unscaled_time); },
+            kFrameworkOrder);
+    }
     core_->worker = std::thread([core] { core->Run(); });
 }
 
 AdNetwork::~AdNetwork() {
+    if (clockSystem_) world_->remove_system(clockSystem_);
     {
         std::lock_guard lock(core_->mutex);
         core_->stopping = true;
@@ -139,11 +171,11 @@ void AdNetwork::Initialize(std::function<void()> onComplete) {
 void AdNetwork::AdvanceTime(double seconds) {
     {
         std::lock_guard lock(core_->mutex);
-        if (!core_->manual) {
+        if (core_->clock != Core::Clock::Manual) {
             engine::log_warning("Ads: AdvanceTime needs a manual clock");
             return;
         }
-        core_->manualNow += std::max(0.0, seconds);
+        core_->givenNow += std::max(0.0, seconds);
     }
     core_->wake.notify_all();
 }

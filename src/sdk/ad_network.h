@@ -7,8 +7,15 @@
 // over (e.g. into a locked queue). Everything else (creating, loading, showing, asking
 // IsLoaded, destroying) is called on the main thread.
 //
-// Clocks: latency counts on the network's clock, which is steady real time, or, with a
-// manual clock, only the seconds given to AdvanceTime (for tests).
+// Clocks: latency counts on the network's clock, which is
+//  - the world's real-time clock (engine::Time::unscaled_time) when the network has a
+//    world: real time in a window, the virtual clock of a headless or offscreen run. Each
+//    frame (Phase::Framework, before the event pool) the network publishes the world's time
+//    and waits for the work then due; work posted since the previous frame (a show's
+//    opening, a card's reward) runs at the next frame. So every listener call falls on the
+//    same frame in two runs of the same input.
+//  - steady real time without a world;
+//  - with a manual clock, only the seconds given to AdvanceTime (for tests).
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -36,7 +43,8 @@ struct AdSettings {
     uint32_t seed = 0;               // fill draws; 0 seeds from the device
 
     // Defaults overridden by the environment: PP_ADS_LATENCY, PP_ADS_FILL_RATE,
-    // PP_ADS_COUNTDOWN (numbers), PP_ADS_FAIL_LOADS, PP_ADS_FAIL_SHOWS ("1" sets them).
+    // PP_ADS_COUNTDOWN, PP_ADS_SEED (numbers), PP_ADS_FAIL_LOADS, PP_ADS_FAIL_SHOWS ("1"
+    // sets them).
     // Unreadable values keep the default with a warning.
     static AdSettings FromEnvironment();
 };
@@ -58,8 +66,12 @@ struct AdListeners {
 
 class AdNetwork {
   public:
-    // `world` (may be null) is where ad cards are drawn; without one a show completes at
-    // once (opening, reward, closed) and logs a warning.
+    // The order of the network's frame step in Phase::Framework: before the event pool.
+    static constexpr int kFrameworkOrder = 5;
+
+    // `world` (may be null) is where ad cards are drawn and, unless `manualClock`, whose
+    // real-time clock the network counts on; without a world a show completes at once
+    // (opening, reward, closed) and logs a warning. The world must outlive the network.
     explicit AdNetwork(AdSettings settings, engine::World* world = nullptr,
                        bool manualClock = false);
     ~AdNetwork();  // closes open cards, stops the worker; no listener runs afterwards
@@ -84,6 +96,7 @@ class AdNetwork {
     AdSettings settings_;
     engine::World* world_;
     std::shared_ptr<Core> core_;
+    int clockSystem_ = 0;  // the frame step on the world's clock, 0 for none
 };
 
 // One ad of a format for an ad-unit id. Not loaded until LoadAd's listener says so; a

@@ -61,11 +61,12 @@ sdk::AdSettings NetworkSettings(double fill) {
     return s;
 }
 
-// The launch scene's node with the gateway, over a local ad network on a manual clock.
+// The launch scene's node with the gateway, over a local ad network on a manual clock (or
+// on the world's clock, as the game runs).
 class AdComponentTest : public game_test::GameWorldTest {
   protected:
-    explicit AdComponentTest(double fill = 1)
-        : GameWorldTest({}), network(NetworkSettings(fill), &world, true) {
+    explicit AdComponentTest(double fill = 1, bool manualClock = true)
+        : GameWorldTest({}), network(NetworkSettings(fill), &world, manualClock) {
         folder.path = temp.path();
         world.set_service<fw::DataFolder>(&folder);
         world.set_service<sdk::AdNetwork>(&network);
@@ -488,6 +489,66 @@ TEST_F(AdComponentTest, PlatformServicesOpenTheStoreAndPolicyToastAndQuit) {
     auto* base = framework->get_component<fw::BaseComponent>();
     EXPECT_TRUE(base->shutdown_requested());
     EXPECT_EQ(base->shutdown_type(), fw::ShutdownType::Quit);
+}
+
+// A headless run as the game plays it: the network on the world's (virtual) clock. The
+// timeline notes, at each frame where it changes, what the player and the analytics see.
+class AdTimeline : public AdComponentTest {
+  public:
+    explicit AdTimeline(double fill) : AdComponentTest(fill, false) {}
+    void TestBody() override {}
+
+    // Frames of 1/60 s: the rewarded ad asked for at frame 150, its card closed at 600.
+    std::vector<std::string> Play() {
+        std::vector<std::string> timeline;
+        std::string last;
+        int rewards = 0;
+        for (int frame = 1; frame <= 720; ++frame) {
+            if (frame == 150) ad->ShowVideoAd("商店", "商店_看广告得金币", [&] { ++rewards; });
+            if (frame == 600 && Card()) Card()->get_component<sdk::AdCard>()->Close();
+            world.frame(kFrame);
+            std::string now = "video " + std::to_string(ad->IsAdReady(ADType::VideoAd)) +
+                              " inter " + std::to_string(ad->IsAdReady(ADType::InterAd)) +
+                              " card " + std::to_string(Card() != nullptr) + " rewards " +
+                              std::to_string(rewards) + " toasts " + std::to_string(toasts.size());
+            for (const std::string& name : SentNames()) now += " " + name;
+            if (now != last) timeline.push_back(std::to_string(frame) + ": " + now);
+            last = now;
+        }
+        return timeline;
+    }
+};
+
+std::vector<std::string> PlayAds(double fill) {
+    AdTimeline run(fill);
+    return run.Play();
+}
+
+// The first frame of the timeline whose line holds `text`; 0 for none.
+int FrameOf(const std::vector<std::string>& timeline, const std::string& text) {
+    for (const std::string& line : timeline)
+        if (line.find(text) != std::string::npos) return std::stoi(line);
+    return 0;
+}
+
+TEST(AdComponentWorldClock, TwoHeadlessRunsSeeTheSameAdsAtTheSameFrames) {
+    const std::vector<std::string> filled = PlayAds(1);
+    EXPECT_EQ(PlayAds(1), filled);
+    // Ready one latency after the one of the start-up (2 s of the world's clock), the
+    // reward at the end of the card's 5 s countdown, the next ad one latency after closing.
+    EXPECT_NEAR(FrameOf(filled, "video 1 inter 1"), 120, 2);
+    EXPECT_NEAR(FrameOf(filled, "rewards 1"), 150 + 300, 2);
+    EXPECT_EQ(FrameOf(filled, "card 0 rewards 1"), 600);
+    EXPECT_NEAR(FrameOf(filled, "video 1 inter 1 card 0 rewards 1"), 600 + 60, 2);
+
+    // Nothing fills: failures and the retries 3 s after each, at the same frames.
+    const std::vector<std::string> empty = PlayAds(0);
+    EXPECT_EQ(PlayAds(0), empty);
+    EXPECT_NEAR(FrameOf(empty, "AdFailedToLoad_RewardedAd"), 120, 2);
+    EXPECT_NEAR(FrameOf(empty,
+                        "AdFailedToLoad_RewardedAd AdFailedToLoad_InterAd"
+                        " AdFailedToLoad_RewardedAd"),
+                120 + 180 + 60, 3);
 }
 
 }  // namespace

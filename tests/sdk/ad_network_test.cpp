@@ -163,6 +163,36 @@ TEST(AdNetwork, ADroppedAdIsSilent) {
     EXPECT_TRUE(rec.calls().empty());
 }
 
+// With a world, the network counts on the world's real-time clock (virtual in headless
+// runs) and its work runs inside the frames: a load completes in the frame whose clock
+// reaches its latency, never from the wall clock, and what is posted between two frames
+// waits for the next one.
+TEST(AdNetwork, OnAWorldTheClockIsTheWorldsRealTimeAndWorkRunsInItsFrames) {
+    engine::World world;
+    world.create_node("UICamera").add_component<engine::Camera>().orthographic = true;
+    AdNetwork network(Settings(0.05), &world);
+    Recorder rec;
+    sdk::RewardedAd ad(network, "unit");
+    ad.SetListeners(rec.Listeners());
+    ad.LoadAd({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(rec.calls().empty()) << "twice the latency of wall time: nothing";
+    world.frame(0.025);
+    EXPECT_TRUE(rec.calls().empty()) << "half the latency of the world's clock";
+    world.time().time_scale = 0;  // real time goes on under a pause
+    world.frame(0.025);
+    EXPECT_EQ(rec.calls(), Calls{"loaded"}) << "in the frame that reaches the latency";
+    EXPECT_FALSE(rec.anyOnMainThread());
+
+    ad.Show();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(rec.calls(), Calls{"loaded"}) << "nothing runs between two frames";
+    world.frame(0.025);
+    EXPECT_EQ(rec.calls(), (Calls{"loaded", "opening"}));
+    world.destroy_all();
+    world.frame(0);
+}
+
 // A world with a UI camera, where the ad card draws.
 class AdCardTest : public ::testing::Test {
   protected:

@@ -10,7 +10,9 @@
 // adTaskQueue, which this component empties on the main thread, one task per frame.
 //
 // The ad network is the world service sdk::AdNetwork when there is one (tests give one
-// with a manual clock), else the component's own with sdk::AdSettings::FromEnvironment().
+// with a manual clock), else the component's own with sdk::AdSettings::FromEnvironment()
+// on the world's real-time clock: real time in a window, the virtual clock headless, so a
+// headless run sees its ads at the same frames every time.
 // Analytics and attribution journals live in the world's fw::DataFolder (else the working
 // folder). Needs GF's Setting, Config, Localization and UI, UserData for the level, and
 // BuiltinView for the mask.
