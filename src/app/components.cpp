@@ -16,6 +16,7 @@
 #include "game/ui/common_dialog.h"
 #include "game/ui/custom_ui_group_helper.h"
 #include "game/ui/game_ui_form.h"
+#include "game/ui/reward_ui_form.h"
 #include "game/ui/star_rating_dialog.h"
 #include "game/ui/tips_dialog.h"
 #include "game/ui/toast_tips.h"
@@ -39,6 +40,7 @@ void register_all_components(engine::ComponentRegistry& registry) {
     game::RegisterStarRatingDialog(registry);
     game::RegisterTipsDialog(registry);
     game::RegisterToastTips(registry);
+    game::RegisterRewardUIForm(registry);
     game::register_ads_components(registry);
 }
 

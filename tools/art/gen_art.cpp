@@ -8,6 +8,7 @@
 #include <string>
 
 #include "canvas.h"
+#include "result_art.h"
 
 using namespace art;
 
@@ -529,5 +530,6 @@ int main(int argc, char** argv) {
     lot_arrow();
     lot_glow();
     emoji_heart_break();
+    if (!result_art(g_out, latin, cjk)) ++g_failures;
     return g_failures == 0 ? 0 : 1;
 }

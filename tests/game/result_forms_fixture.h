@@ -1,0 +1,133 @@
+#pragma once
+// The form fixture over the shipped content for the result and unlock screens: the shipped
+// UI table, car table, templates, pictures and car templates (the resource manager reads
+// the repository's assets folder), the player data store, the ads gateway (ads skipped, so
+// a rewarded ad pays at once) with its analytics journal, the entity groups of the launch
+// scene and GF. `Base` is the headless form fixture or its offscreen variant.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game/ads/ad_component.h"
+#include "game/ads/ads_components.h"
+#include "game/core/core_components.h"
+#include "game/core/gf.h"
+#include "game/core/user_data_component.h"
+#include "game/data/car_table.h"
+#include "game/ui/reward_ui_form.h"
+#include "test_support.h"
+#include "ui_form_fixture.h"
+
+namespace game_test {
+
+inline const char* kResultConfig =
+    "#\tName\tType\tValue\n"
+    "\tDEFAULT_COINS\tint\t200\n"
+    "\tAD_REWARD_MULTI\tint\t3\n"
+    "\tUNLOCK_PROGRESS_LV\tint\t20\n"
+    "\tUNLOCK_PROGRESS_AD\tint\t30\n";
+
+template <class Base>
+class ResultFormsTestOf : public Base {
+  protected:
+    void SetUp() override {
+        Base::SetUp();
+        if (this->IsSkipped()) return;
+        engine::World& world = this->world;
+        game::RegisterRewardUIForm(world.registry());
+        RegisterExtraForms(world.registry());
+        game::RegisterCoreComponents(world.registry());
+        game::register_ads_components(world.registry());
+        world.set_assets(&shipped);
+        this->resources->set_root(PP_SOURCE_DIR "/assets");
+        auto* uiTable = this->tables->template get_data_table<game::UITable>();
+        uiTable->remove_all_rows();
+        std::string error;
+        ASSERT_TRUE(uiTable->parse_text(ReadShipped("MainGame/DataTable/UITable.txt"), {}, error))
+            << error;
+        auto* cars = this->tables->template CreateDataTable<game::CarTable>();
+        ASSERT_TRUE(cars->parse_text(ReadShipped("MainGame/DataTable/CarTable.txt"), {}, error))
+            << error;
+        for (std::string_view group : {"Default", "Cars", "Level"})
+            this->entities->add_entity_group(std::string(group));
+        // As in the launch scene: hidden preview cars are not kept for reuse.
+        this->entities->add_entity_group("UnRecycle", 0);
+
+        folder.path = temp.path();
+        world.set_service<fw::DataFolder>(&folder);
+        world.set_service<sdk::AdNetwork>(&network);
+        world.begin_batch();
+        setting = &this->framework->template add_component<fw::SettingComponent>();
+        config = &this->framework->template add_component<fw::ConfigComponent>();
+        this->framework->template add_component<fw::DataNodeComponent>();
+        user = &this->framework->template add_component<game::UserDataComponent>();
+        ad = &this->framework->template add_component<game::ADComponent>();
+        this->framework->template add_component<game::GF>();
+        world.end_batch();
+        ASSERT_TRUE(config->parse_config(kResultConfig));
+        ad->skipAd = true;
+        this->Frames(1);
+        ASSERT_EQ(game::GF::AD(), ad);
+    }
+
+    // Registers the form classes a derived fixture adds.
+    virtual void RegisterExtraForms(engine::ComponentRegistry&) {}
+
+    template <class T>
+    T* Logic(int serialId) const {
+        fw::UIForm* f = this->ui->get_ui_form(serialId);
+        return f ? dynamic_cast<T*>(f->logic()) : nullptr;
+    }
+    bool Open(int serialId) const { return this->ui->has_ui_form(serialId); }
+    // Replaces a configuration value.
+    void SetConfig(const std::string& name, int value) {
+        config->remove_config(name);
+        ASSERT_TRUE(config->add_config(name, std::to_string(value)));
+    }
+
+    // The analytics events sent so far: (name, description).
+    std::vector<std::pair<std::string, std::string>> Sent() const {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const std::string& line : ad->analytics()->journal().PendingLines()) {
+            const auto j = nlohmann::json::parse(line);
+            out.emplace_back(j["event"], j["params"]["description"]);
+        }
+        return out;
+    }
+    // Whether an event of that name was sent whose description is `part` or, for a
+    // publisher event (its parameters as JSON), has a parameter of that value.
+    bool SentWith(const std::string& name, const std::string& part) const {
+        for (const auto& [n, d] : Sent()) {
+            if (n != name) continue;
+            if (d == part || part.empty()) return true;
+            const auto j = nlohmann::json::parse(d, nullptr, false);
+            if (!j.is_object()) continue;
+            for (const auto& [key, value] : j.items())
+                if (value.is_string() && value.template get<std::string>() == part) return true;
+        }
+        return false;
+    }
+
+    engine::FileAssetSource shipped{PP_SOURCE_DIR "/assets"};
+    TempFolder temp;
+    fw::DataFolder folder;
+    sdk::AdNetwork network{[] {
+                               sdk::AdSettings s;
+                               s.latency_seconds =
+                                   1000;  // nothing loads: every ad is skipped anyway
+                               s.seed = 1;
+                               return s;
+                           }(),
+                           nullptr, true};
+    fw::SettingComponent* setting = nullptr;
+    fw::ConfigComponent* config = nullptr;
+    game::UserDataComponent* user = nullptr;
+    game::ADComponent* ad = nullptr;
+};
+
+}  // namespace game_test
