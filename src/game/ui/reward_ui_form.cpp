@@ -55,11 +55,16 @@ void RewardUIForm::OnInit(const fw::UserData& userData) {
     progressDot = FormParts::Node(form, progressDotPath);
     previewImg = FormParts::Get<engine::Image>(form, previewImgPath);
     buttons = FormParts::GetAll<engine::Button>(form, buttonPaths);
-    // Both are radial fills (a template cannot say so: "type" names the component there).
-    for (engine::Image* filled : {progressFillImg, PreviewFill()}) {
-        if (!filled) continue;
-        filled->type = engine::ImageType::Filled;
-        filled->fill_clockwise = true;
+    // Radial fills (a template cannot say so: "type" names the component there). The ring
+    // fills clockwise from the top; the picture's cover shrinks back the other way, so the
+    // car shows where the ring is filled.
+    if (progressFillImg) {
+        progressFillImg->type = engine::ImageType::Filled;
+        progressFillImg->fill_clockwise = true;
+    }
+    if (engine::Image* cover = PreviewFill()) {
+        cover->type = engine::ImageType::Filled;
+        cover->fill_clockwise = false;
     }
     if (buttons.size() > DeclineIndex && buttons[DeclineIndex]) {
         buttons[DeclineIndex]->remove_all_listeners();
