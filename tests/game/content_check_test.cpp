@@ -1,7 +1,9 @@
 // The content check: every shipped table, the game configuration and the three
 // dictionaries load through the game's own loaders without an error; every key the code
 // and the templates look up is in every dictionary; the tables hold coherent values and
-// name pictures that exist.
+// name pictures that exist; every form, level and car template the tables name exists and
+// builds with the program's own component registry; every picture a template or the code
+// names exists; and the car icon atlas holds an icon for every car.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/components.h"
 #include "game/core/json_localization_helper.h"
 #include "game/core/localization_keys.h"
 #include "game/core/utility_ext.h"
@@ -19,6 +22,8 @@
 #include "game/data/data_table_extension.h"
 #include "game/data/level_table.h"
 #include "game/data/ui_table.h"
+#include "game/ui/sprite_atlas.h"
+#include "game_world.h"
 #include "platform/json.h"
 #include "test_support.h"
 
@@ -229,5 +234,179 @@ TEST_F(Content, TablesHoldCoherentRows) {
     for (const ColorTable* row : colors) {
         engine::Color c;
         EXPECT_TRUE(engine::parse_html_color(row->ColorHex(), c)) << row->ColorHex();
+    }
+}
+
+namespace {
+
+// Forms whose templates are not shipped yet. The check fails for a listed form whose
+// template exists, so an entry leaves the list when its form lands.
+const std::set<std::string> kKnownMissingForms = {
+    "MenuUIForm",      // menu (in progress)
+    "LevelUIForm",     // level select (in progress)
+    "GameOverUIForm",  // result screen (in progress)
+    "SettingDialog",   // settings dialog (in progress)
+    "ShopUIForm",      // the shop: a later task
+};
+
+// Pictures the code loads by name (not named in any template), with the form that loads
+// them: the result screen's title pictures in both scripts and the car icon atlas with its
+// picture. A form on the list above does not have its pictures checked yet.
+struct CodePicture {
+    const char* asset;
+    const char* form;  // "" when no single form owns it
+};
+const CodePicture kCodePictures[] = {
+    {"gameover/levelcomplete_bg.png", "GameOverUIForm"},
+    {"gameover/levelfailed_bg.png", "GameOverUIForm"},
+    {"gameover/cn/levelcomplete_bg.png", "GameOverUIForm"},
+    {"gameover/cn/levelfailed_bg.png", "GameOverUIForm"},
+    {"carpreview.spriteatlas", ""},
+    {"carpreview.png", ""},
+};
+
+// The shipped tables and every component type the program registers, in a world with
+// physics: templates build here as they do in the game.
+class ContentTemplates : public game_test::GameWorldTest {
+  protected:
+    ContentTemplates() : GameWorldTest({.physics = true}) {
+        app::register_all_components(world.registry());
+        for (const char* name : kTables) {
+            auto text = assets.read("Assets/MainGame/DataTable/" + std::string(name) + ".txt");
+            EXPECT_TRUE(text) << name;
+            if (!text) continue;
+            std::string error;
+            bool parsed = false;
+            if (std::string(name) == "UITable") parsed = forms.parse_text(*text, {}, error);
+            if (std::string(name) == "LevelTable") parsed = levels.parse_text(*text, {}, error);
+            if (std::string(name) == "CarTable") parsed = cars.parse_text(*text, {}, error);
+            if (std::string(name) == "ColorTable") parsed = true;
+            EXPECT_TRUE(parsed) << name << ": " << error;
+        }
+    }
+    // Builds the template asset, then destroys it; the build's error text, "" when it built.
+    std::string Build(const std::string& asset) {
+        std::string error;
+        engine::Node* node = engine::instantiate_template_asset(world, asset, nullptr, &error);
+        if (!node) return error.empty() ? "does not build" : error;
+        node->destroy();
+        world.frame(0);
+        return {};
+    }
+
+    fw::DataTable<UITable> forms;
+    fw::DataTable<LevelTable> levels;
+    fw::DataTable<CarTable> cars;
+};
+
+// Every string in the JSON value that ends in ".png", with where it was found.
+void CollectPictures(const Json& j, const std::string& where,
+                     std::vector<std::pair<std::string, std::string>>& out) {
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if (s.size() > 4 && s.compare(s.size() - 4, 4, ".png") == 0) out.push_back({s, where});
+    } else if (j.is_structured()) {
+        for (const Json& child : j) CollectPictures(child, where, out);
+    }
+}
+
+}  // namespace
+
+TEST_F(ContentTemplates, EveryFormRowNamesATemplateThatBuilds) {
+    ASSERT_EQ(forms.count(), 11u);
+    for (const UITable* row : forms.get_all_rows()) {
+        const std::string asset = UtilityExt::Path::GetUIFormPath(row->UITemplate());
+        SCOPED_TRACE("form " + std::to_string(row->Id()) + " " + asset);
+        if (kKnownMissingForms.count(row->UITemplate())) {
+            EXPECT_FALSE(assets.exists(asset)) << "shipped now: take it off kKnownMissingForms";
+            continue;
+        }
+        ASSERT_TRUE(assets.exists(asset)) << "no template";
+        game_test::LogCapture log;
+        EXPECT_EQ(Build(asset), "");
+        EXPECT_EQ(Lines(log), "");
+    }
+}
+
+TEST_F(ContentTemplates, EveryLevelAndCarRowNamesATemplateThatBuilds) {
+    std::vector<std::string> templates;
+    for (const LevelTable* row : levels.get_all_rows())
+        templates.push_back(UtilityExt::Path::GetEntityPath(row->PfbName()));
+    for (const CarTable* row : cars.get_all_rows()) {
+        templates.push_back(UtilityExt::Path::GetEntityPath(row->PfbName()));
+        templates.push_back(UtilityExt::Path::GetEntityPath(row->WheelTrailPfb()));
+        templates.push_back(UtilityExt::Path::GetEntityPath(row->SmokeTrailPfb()));
+    }
+    ASSERT_GE(templates.size(), 24u + 12u);
+    for (const std::string& asset : templates) {
+        SCOPED_TRACE(asset);
+        game_test::LogCapture log;
+        EXPECT_EQ(Build(asset), "");
+        EXPECT_EQ(Lines(log), "");
+    }
+}
+
+TEST_F(ContentTemplates, EveryPictureATemplateOrTheCodeNamesExists) {
+    std::vector<std::pair<std::string, std::string>> pictures;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(PP_SOURCE_DIR "/assets/MainGame")) {
+        if (entry.path().extension() != ".json" ||
+            entry.path().parent_path().filename() == "Language")
+            continue;
+        std::ifstream in(entry.path());
+        const Json j = Json::parse(in, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << entry.path();
+        CollectPictures(j, entry.path().filename().string(), pictures);
+    }
+    ASSERT_GT(pictures.size(), 20u);
+    for (const auto& [picture, where] : pictures) {
+        EXPECT_EQ(picture.rfind("Assets/", 0), 0u)
+            << where << " names '" << picture << "', which is no asset path";
+        EXPECT_TRUE(assets.exists(picture)) << where << " names the missing picture " << picture;
+    }
+    for (const CodePicture& p : kCodePictures) {
+        if (kKnownMissingForms.count(p.form)) continue;
+        const std::string asset = UtilityExt::Path::GetTexturePath(p.asset);
+        EXPECT_TRUE(assets.exists(asset)) << "the code loads the missing " << asset;
+    }
+}
+
+TEST_F(ContentTemplates, TheCarIconAtlasHoldsAnIconForEveryCar) {
+    const auto text = assets.read(UtilityExt::Path::GetTexturePath("carpreview.spriteatlas"));
+    ASSERT_TRUE(text);
+    engine::TexturePtr picture;
+    const SpriteAtlasPtr atlas = SpriteAtlas::Parse(*text, [&](const std::string& name) {
+        const auto bytes = assets.read(name);
+        picture = bytes ? engine::Texture::decode(*bytes, name) : nullptr;
+        return picture;
+    });
+    ASSERT_NE(atlas, nullptr) << "the atlas does not parse or its picture does not load";
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(atlas->spriteCount(), cars.count()) << "one icon per car, no stale ones";
+    for (const CarTable* car : cars.get_all_rows()) {
+        SCOPED_TRACE("car " + std::to_string(car->Id()) + " " + car->PreviewImg());
+        const engine::SpritePtr icon = atlas->GetSprite(car->PreviewImg());
+        ASSERT_NE(icon, nullptr) << "no icon";
+        const engine::PixelRect r = icon->rect;
+        EXPECT_GT(r.width, 0);
+        EXPECT_GT(r.height, 0);
+        EXPECT_GE(r.x, 0);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.x + r.width, picture->width());
+        EXPECT_LE(r.y + r.height, picture->height());
+        // The icon is drawn: some of its pixels are opaque, and its border is clear.
+        int opaque = 0, border = 0;
+        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+                const uint8_t a =
+                    picture->pixels()[(static_cast<size_t>(y) * picture->width() + x) * 4 + 3];
+                if (a > 200) ++opaque;
+                const bool edge = x == static_cast<int>(r.x) || y == static_cast<int>(r.y) ||
+                                  x == static_cast<int>(r.x + r.width) - 1 ||
+                                  y == static_cast<int>(r.y + r.height) - 1;
+                if (edge && a > 0) ++border;
+            }
+        EXPECT_GT(opaque, static_cast<int>(r.width * r.height) / 8) << "the car is drawn";
+        EXPECT_EQ(border, 0) << "the whole car is inside its icon";
     }
 }
