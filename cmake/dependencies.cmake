@@ -23,6 +23,8 @@ pp_pkg(zlib zlib)
 pp_pkg(stb stb)
 pp_pkg(glm glm)
 pp_pkg(imgui imgui)
+# The test HTTP server (tests/support/test_http_server.h); its header calls OpenSSL itself.
+pp_pkg(httplib cpp-httplib openssl)
 # Debian's libimgui.a carries the backends: the SDL2 one needs SDL2, the OpenGL3 one loads
 # its GL functions with dlopen.
 target_link_libraries(pp::imgui INTERFACE pp::sdl2 ${CMAKE_DL_LIBS})

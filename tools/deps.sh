@@ -9,7 +9,7 @@ PACKAGES=(
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libbullet-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev
   libstb-dev libglm-dev libimgui-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-comfortaa fonts-droid-fallback
 )
 

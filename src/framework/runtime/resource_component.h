@@ -2,8 +2,15 @@
 // The resource manager: reads assets by name from a folder and loads them asynchronously.
 //
 // Modes: Editor reads the repository's assets/ folder directly; Package reads an installed,
-// read-only copy in a folder the app gives. An updatable mode (downloaded files over the
-// packaged ones) can be added as one more root searched before the package root.
+// read-only copy in a folder the app gives; Updatable reads the packaged copy plus a
+// read-write folder of downloaded files (resource_store.h): an asset comes from the
+// read-write folder when that holds the content the active version list names, else from
+// the packaged copy.
+//
+// Updating (Updatable mode, from an update prefix address): check the version list against
+// the server's internal resource version, download the newer list, check which files differ
+// from what the device holds, download those (resource_downloader.h) and make the new list
+// active last. Every callback runs at a later update, never inside the call that asked.
 //
 // It is also the world's engine::AssetSource (installed when the component is created), so
 // templates, scenes, configuration, data tables and dictionaries all read through it.
@@ -11,6 +18,7 @@
 // Loads never complete inside the call: a load requested now completes at the component's
 // next update (Phase::Framework, order 0), on the main thread, with the caller's user data.
 // Loads requested from inside a completion callback complete at the update after that.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +31,7 @@
 #include "engine/core/json_value.h"
 #include "engine/core/world.h"
 #include "framework/core/params.h"
+#include "framework/runtime/version_list.h"
 
 namespace engine {
 class ComponentRegistry;
@@ -31,11 +40,35 @@ class ComponentRegistry;
 namespace fw {
 
 enum class ResourceMode {
-    Editor,   // the repository's assets/ folder (development)
-    Package,  // an installed read-only copy
+    Editor,     // the repository's assets/ folder (development)
+    Package,    // an installed read-only copy
+    Updatable,  // the installed copy plus downloaded files in the user data folder
 };
 
 const char* resource_mode_name(ResourceMode mode);
+
+enum class CheckVersionListResult {
+    Updated,     // the device's resources are of the server's internal version
+    NeedUpdate,  // the version list must be updated first
+};
+
+const char* check_version_list_result_name(CheckVersionListResult result);
+
+struct UpdateVersionListCallbacks {
+    std::function<void(const std::string& download_path, const std::string& download_uri)> success;
+    std::function<void(const std::string& download_uri, const std::string& error)> failure;
+};
+// Moved: files the new list names that the read-write folder already holds; removed: files
+// of the active set the new list no longer names; update: files to download, with their
+// total plain and compressed lengths.
+using CheckResourcesCallback =
+    std::function<void(int moved_count, int removed_count, int update_count,
+                       int64_t update_total_length, int64_t update_total_zip_length)>;
+// The group is "" (all resources); `result` false when any file failed.
+using UpdateResourcesCallback = std::function<void(const std::string& group, bool result)>;
+
+class ResourceStore;
+class ResourceDownloader;
 
 // The file for `asset_name` below `root`: a leading "Assets/" stands for the root itself, and
 // names without it are taken as relative to the root. Returns "" for a name that would leave
@@ -101,6 +134,36 @@ class ResourceComponent : public engine::Component, public engine::AssetSource {
     // Packaged resources: readies them and calls `done` at the next update (never inside).
     void init_resources(std::function<void()> done);
 
+    // Updatable mode. The read-write folder (default: "Resources" in the user data folder,
+    // world service fw::DataFolder); set it before the first read.
+    void set_read_write_folder(std::string folder) { read_write_folder_ = std::move(folder); }
+    std::string read_write_folder() const;
+    // The address the version list and the files are fetched below (http or https).
+    void set_update_prefix_uri(std::string uri) { update_prefix_uri_ = std::move(uri); }
+    const std::string& update_prefix_uri() const { return update_prefix_uri_; }
+    // The internal version of the active downloaded set; 0 with packaged resources only.
+    int32_t internal_resource_version();
+    // Updated when `latest` equals the device's internal version, NeedUpdate otherwise (a
+    // server may also go back to an older version).
+    CheckVersionListResult check_version_list(int32_t latest_internal_resource_version);
+    // Downloads the list "version.txt" describes and checks it against these four values;
+    // a list that does not match, does not parse, names a file outside the folder or asks
+    // for more than the caps is refused. The active list stays until the files are in.
+    void update_version_list(int64_t length, int32_t hash_code, int64_t zip_length,
+                             int32_t zip_hash_code, UpdateVersionListCallbacks callbacks);
+    // Compares the updated list (or the active one when none was updated) with what the
+    // device holds. When nothing is to download the updated list becomes active at once.
+    void check_resources(CheckResourcesCallback done);
+    // Downloads the files the last check found; when all arrived, makes the list active.
+    void update_resources(UpdateResourcesCallback done);
+    // Aborts a running list or file update; its callback never runs. Files already in stay
+    // for a later update to reuse.
+    void stop_update();
+    bool updating() const { return stage_ != UpdateStage::None; }
+    // Compressed bytes of the running update received so far, and the total expected.
+    int64_t update_downloaded_length() const;
+    int64_t update_total_zip_length() const { return update_total_zip_length_; }
+
     // engine::AssetSource, synchronous, on the calling thread: for readers that need the
     // bytes now (configuration, tables, included templates).
     bool exists(std::string_view asset_name) const override;
@@ -135,16 +198,40 @@ class ResourceComponent : public engine::Component, public engine::AssetSource {
         UserData user_data;
         double requested_at;  // real time
     };
+    enum class UpdateStage { None, VersionList, Resources };
     void enqueue(AssetKind kind, std::string name, LoadAssetCallbacks callbacks,
                  UserData user_data);
     void complete(Request& request);
     double now() const;
+    // The file an asset is read from: the read-write folder's when it holds the listed
+    // content (checked by length), else the packaged one; "" for a name outside.
+    std::string path_of(std::string_view asset_name) const;
+    ResourceStore* store() const;
+    ResourceDownloader& downloader();
+    void take_downloads();
+    void finish_resources(bool ok);
+    void later(std::function<void()> call) { deferred_.push_back(std::move(call)); }
 
     ResourceMode mode_ = ResourceMode::Editor;
     std::string root_;            // set explicitly
     std::string inherited_root_;  // of the asset source installed before this one
     std::vector<Request> pending_;
-    std::vector<std::function<void()>> init_done_;
+    std::vector<std::function<void()>> deferred_;  // callbacks for the next update
+
+    std::string read_write_folder_;
+    std::string update_prefix_uri_;
+    mutable std::unique_ptr<ResourceStore> store_;  // opened at the first use
+    std::unique_ptr<ResourceDownloader> downloader_;
+    bool curl_ready_ = false;
+    UpdateStage stage_ = UpdateStage::None;
+    int batch_ = 0;
+    std::string list_uri_;
+    UpdateVersionListCallbacks list_callbacks_;
+    bool list_updated_ = false;  // the pending list is the one to check and update to
+    std::vector<VersionFile> to_update_;
+    size_t updated_count_ = 0;
+    int64_t update_total_zip_length_ = 0;
+    UpdateResourcesCallback resources_done_;
     std::map<std::string, TemplatePtr, std::less<>> templates_;
     engine::World::SystemId system_ = 0;
     engine::AssetSource* previous_assets_ = nullptr;  // put back when this one is destroyed

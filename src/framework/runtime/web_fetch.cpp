@@ -9,9 +9,23 @@ namespace fw {
 
 namespace {
 
+struct Body {
+    std::string* bytes;
+    int64_t max_bytes;
+    std::atomic<int64_t>* received;
+    bool too_long = false;
+};
+
 size_t append_body(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<Body*>(out);
+    const size_t n = size * count;
+    if (body->max_bytes > 0 && static_cast<int64_t>(body->bytes->size() + n) > body->max_bytes) {
+        body->too_long = true;
+        return 0;  // aborts the transfer
+    }
+    body->bytes->append(data, n);
+    if (body->received) body->received->fetch_add(static_cast<int64_t>(n));
+    return n;
 }
 
 int check_cancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -21,7 +35,8 @@ int check_cancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-WebFetchResult web_fetch(const WebFetchRequest& request, const std::atomic<bool>* cancel) {
+WebFetchResult web_fetch(const WebFetchRequest& request, const std::atomic<bool>* cancel,
+                         std::atomic<int64_t>* received) {
     WebFetchResult result;
     CURL* curl = curl_easy_init();
     if (!curl) {
@@ -30,7 +45,10 @@ WebFetchResult web_fetch(const WebFetchRequest& request, const std::atomic<bool>
     }
     char error_text[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, request.uri.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR,
+                     request.remote_only ? "http,https" : "http,https,file");
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
@@ -38,7 +56,15 @@ WebFetchResult web_fetch(const WebFetchRequest& request, const std::atomic<bool>
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_seconds * 1000));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+    Body body{&result.body, request.max_bytes, received};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    if (request.max_bytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(request.max_bytes));
+    if (request.low_speed_bytes > 0 && request.low_speed_seconds > 0) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, request.low_speed_bytes);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.low_speed_seconds);
+    }
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancel);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
@@ -53,7 +79,11 @@ WebFetchResult web_fetch(const WebFetchRequest& request, const std::atomic<bool>
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     curl_easy_cleanup(curl);
 
-    if (code != CURLE_OK) {
+    if (body.too_long || code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = "the response is larger than the " + std::to_string(request.max_bytes) +
+                       " bytes expected";
+        result.body.clear();
+    } else if (code != CURLE_OK) {
         result.error = error_text[0] ? error_text : curl_easy_strerror(code);
         result.body.clear();
     } else if (result.status >= 400) {

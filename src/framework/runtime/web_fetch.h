@@ -1,8 +1,10 @@
 #pragma once
-// One blocking web transfer over libcurl, for the web request worker thread. Accepts
-// http://, https:// and file:// addresses; redirects are followed (at most 5) but only to
-// http and https, so a remote server can never point a request at a local file.
+// One blocking web transfer over libcurl, for worker threads. Accepts http://, https://
+// and file:// addresses (http and https only when `remote_only`); redirects are followed
+// (at most 5) but only to http and https, so a remote server can never point a request at
+// a local file. https checks the server's certificate and host name.
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,12 +22,20 @@ struct WebFetchRequest {
     bool post = false;
     std::string post_data;        // sent as the body of a POST (form-encoded content type)
     double timeout_seconds = 30;  // the whole transfer, connection included
+    bool remote_only = false;     // refuse file:// (addresses that come from a server)
+    int64_t max_bytes = 0;        // fail once the body would exceed this; 0: no cap
+    // Fail when fewer than `low_speed_bytes` a second arrive for `low_speed_seconds`
+    // (0: no floor), so a server dripping bytes cannot hold a transfer for ever.
+    long low_speed_bytes = 0;
+    long low_speed_seconds = 0;
 };
 
 // Runs the transfer on the calling thread. `cancel` (optional) is polled during the
-// transfer; setting it aborts with an error. HTTP statuses of 400 and above fail.
+// transfer; setting it aborts with an error. `received` (optional) counts the body bytes
+// as they arrive. HTTP statuses of 400 and above fail.
 // libcurl must have been initialised (curl_global_init) by the caller's owner.
-WebFetchResult web_fetch(const WebFetchRequest& request, const std::atomic<bool>* cancel = nullptr);
+WebFetchResult web_fetch(const WebFetchRequest& request, const std::atomic<bool>* cancel = nullptr,
+                         std::atomic<int64_t>* received = nullptr);
 
 // The "file://" address of a local file path (made absolute, characters outside
 // letters, digits, "-._~/" percent-encoded), for web requests that read local files.

@@ -1,0 +1,173 @@
+#pragma once
+// The tests' HTTP server (cpp-httplib) on 127.0.0.1 at an ephemeral port. It serves bytes
+// put in by path (or a whole folder) and injects one fault per path on demand: 404, 500, a
+// connection that never answers, a body cut short, a slow drip, an endless body. It records
+// every path asked for. Handlers run on the server's own threads; it stops when destroyed.
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class TestHttpServer {
+  public:
+    enum class Fault {
+        None,
+        NotFound,     // 404
+        ServerError,  // 500
+        Hang,         // headers never come (until the server stops)
+        Truncate,     // the full length promised, half the bytes sent, then the hang-up
+        Drip,         // one byte every 20 ms, chunked, for as long as the client listens
+        Endless,      // 64 KiB pieces for as long as the client listens
+    };
+
+    TestHttpServer() {
+        server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            handle(req, res);
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~TestHttpServer() {
+        stopping_ = true;
+        server_.stop();
+        thread_.join();
+    }
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    int port() const { return port_; }
+    // "http://127.0.0.1:PORT" + path.
+    std::string url(const std::string& path = "") const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+    void put(const std::string& path, std::string bytes) {
+        std::lock_guard lock(mutex_);
+        files_[path] = std::move(bytes);
+    }
+    void remove(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        files_.erase(path);
+    }
+    // Every file below `folder` at `prefix` + its relative path ("/update" + "/version.txt").
+    void put_folder(const std::string& prefix, const std::filesystem::path& folder) {
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!e.is_regular_file()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            put(prefix + "/" + std::filesystem::relative(e.path(), folder).generic_string(),
+                std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    }
+    // The paths served, below `prefix`.
+    std::vector<std::string> paths(const std::string& prefix = "") const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> out;
+        for (const auto& [p, bytes] : files_)
+            if (p.rfind(prefix, 0) == 0) out.push_back(p);
+        return out;
+    }
+    void fault(const std::string& path, Fault f) {
+        std::lock_guard lock(mutex_);
+        faults_[path] = f;
+    }
+    void clear_faults() {
+        std::lock_guard lock(mutex_);
+        faults_.clear();
+    }
+    // Every path asked for, in order.
+    std::vector<std::string> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    size_t hanging() const { return hanging_; }
+
+    // A port on 127.0.0.1 with nothing listening (bound, then closed at once).
+    static int closed_port() {
+        httplib::Server probe;
+        return probe.bind_to_any_port("127.0.0.1");  // closed when `probe` goes
+    }
+
+  private:
+    void handle(const httplib::Request& req, httplib::Response& res) {
+        Fault f = Fault::None;
+        std::string body;
+        bool found = false;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(req.path);
+            if (auto it = faults_.find(req.path); it != faults_.end()) f = it->second;
+            if (auto it = files_.find(req.path); it != files_.end()) {
+                found = true;
+                body = it->second;
+            }
+        }
+        switch (f) {
+            case Fault::None:
+                break;
+            case Fault::NotFound:
+                found = false;
+                break;
+            case Fault::ServerError:
+                res.status = 500;
+                res.set_content("server error", "text/plain");
+                return;
+            case Fault::Hang:
+                ++hanging_;
+                while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                --hanging_;
+                res.status = 503;
+                return;
+            case Fault::Truncate: {
+                const size_t half = body.size() / 2;
+                res.set_content_provider(body.size(), "application/octet-stream",
+                                         [body, half](size_t, size_t, httplib::DataSink& sink) {
+                                             sink.write(body.data(), half);
+                                             return false;  // hangs up
+                                         });
+                return;
+            }
+            case Fault::Drip:
+                res.set_chunked_content_provider(
+                    "application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                        return !stopping_ && sink.write("x", 1);
+                    });
+                return;
+            case Fault::Endless:
+                res.set_chunked_content_provider(
+                    "application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+                        static const std::string piece(64 * 1024, 'z');
+                        return !stopping_ && sink.write(piece.data(), piece.size());
+                    });
+                return;
+        }
+        if (!found) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        }
+        res.set_content(body, "application/octet-stream");
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<size_t> hanging_{0};
+    mutable std::mutex mutex_;  // guards the maps and the request list
+    std::map<std::string, std::string> files_;
+    std::map<std::string, Fault> faults_;
+    std::vector<std::string> requests_;
+};
+
+}  // namespace testsupport
