@@ -15,8 +15,8 @@
 #include "engine/core/scenes.h"
 #include "engine/core/templates.h"
 #include "engine/core/world.h"
-#include "engine/render/gles_backend.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/gles_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/sdl/screenshot.h"
 #include "engine/sdl/sdl_input.h"
@@ -27,6 +27,8 @@
 #include "framework/core/file_log.h"
 #include "framework/core/procedure_component.h"
 #include "framework/core/setting_component.h"
+#include "framework/runtime/resource_component.h"
+#include "game/core/const.h"
 #include "tween/tween.h"
 
 namespace app {
@@ -47,6 +49,18 @@ void choose_audio_driver(DisplayMode display) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         engine::log_info("Audio: offscreen or no display, using SDL's dummy audio driver");
     }
+}
+
+// With an update server the resources are updatable (downloads kept in the data folder);
+// without one they stay packaged and nothing is requested. The launch scene itself always
+// comes from the package: it is shown before any update is looked for.
+void use_update_server(engine::World& world) {
+    auto* resources = world.service<fw::ResourceComponent>();
+    if (!resources || resources->resource_mode() != fw::ResourceMode::Package) return;
+    if (!game::Const::HasHotfixUrl()) return;
+    resources->set_mode(fw::ResourceMode::Updatable);
+    engine::log_info("Resources: updatable from '" + game::Const::HotfixUrl() +
+                     "', downloads in '" + resources->read_write_folder() + "'");
 }
 
 const char* signal_name(int sig) {
@@ -111,6 +125,15 @@ bool App::open_platform() {
     }
     engine::log_info(std::string("ParkPilot ") + PP_VERSION + ": data in '" + data_dir_ +
                      "', assets in '" + assets_dir_ + "'");
+
+    // The game reads the update server from the environment (game::Const::HotfixUrl).
+    if (!options_.update_url.empty()) setenv("PP_UPDATE_URL", options_.update_url.c_str(), 1);
+    if (const char* url = std::getenv("PP_UPDATE_URL"); url && *url && !is_update_url(url)) {
+        engine::log_error(
+            std::string("PP_UPDATE_URL must be an http:// or https:// address, not '") + url +
+            "'; no update is looked for");
+        unsetenv("PP_UPDATE_URL");
+    }
 
     const bool headless = options_.display == DisplayMode::Headless;
     if (!headless) {
@@ -181,6 +204,7 @@ std::unique_ptr<App::Session> App::start_session() {
         return nullptr;
     }
     engine::log_info(std::string("Launch scene '") + kLaunchSceneName + "' loaded");
+    use_update_server(world);
 
     if (auto* procedures = world.service<fw::ProcedureComponent>()) {
         procedures->set_procedures(make_procedures(world), procedures->entrance_procedure);

@@ -80,6 +80,12 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             if (value(v)) o.data_dir = v;
         } else if (name == "--assets") {
             if (value(v)) o.assets_dir = v;
+        } else if (name == "--update-url") {
+            if (!value(v)) break;
+            if (!is_update_url(v))
+                r.error = "--update-url needs an http:// or https:// address, not '" + v + "'";
+            else
+                o.update_url = v;
         } else if (name == "--log-level") {
             if (value(v) && !engine::parse_log_level(v, o.log_level))
                 r.error = "--log-level must be debug, info, warning or error, not '" + v + "'";
@@ -102,6 +108,12 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     return r;
 }
 
+bool is_update_url(const std::string& text) {
+    for (const char* scheme : {"http://", "https://"})
+        if (text.rfind(scheme, 0) == 0 && text.size() > std::string(scheme).size()) return true;
+    return false;
+}
+
 std::string usage_text(const std::string& program) {
     return "Usage: " + program +
            " [options]\n"
@@ -115,6 +127,8 @@ std::string usage_text(const std::string& program) {
            "  --data-dir DIR      the player's data folder (default: the per-user folder)\n"
            "  --assets DIR        the content root (default: the built assets)\n"
            "  --log-level LEVEL   debug, info, warning or error (default: info)\n"
+           "  --update-url URL    the update server (http or https; default: $PP_UPDATE_URL,\n"
+           "                      else none: the packaged resources, no request)\n"
            "  --size WxH          window or offscreen frame size in pixels (default 450x800)\n"
            "  --fullscreen        full-screen window\n"
            "  --help              this text\n";

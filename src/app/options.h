@@ -25,6 +25,9 @@ struct Options {
     std::string screenshot;          // PNG of the last frame ("" for none)
     std::string data_dir;            // "" for the platform's per-user folder
     std::string assets_dir;          // "" for the built assets
+    // The update server (http:// or https://); "" for the environment's PP_UPDATE_URL or
+    // the build's setting. With none the resources are packaged and nothing is requested.
+    std::string update_url;
     engine::LogLevel log_level = engine::LogLevel::Info;
 };
 
@@ -40,5 +43,8 @@ struct ParsedOptions {
 ParsedOptions parse_options(const std::vector<std::string>& args);
 
 std::string usage_text(const std::string& program);
+
+// True for an http:// or https:// address with something after the scheme.
+bool is_update_url(const std::string& text);
 
 }  // namespace app

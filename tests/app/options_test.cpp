@@ -115,6 +115,10 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--size", "0x800"}, "'0x800'"},
         {{"--size", "390x-844"}, "'390x-844'"},
         {{"--size", "390x844x2"}, "'390x844x2'"},
+        {{"--update-url", "ftp://x/"}, "http:// or https://"},
+        {{"--update-url", "file:///etc"}, "http:// or https://"},
+        {{"--update-url", "http://"}, "'http://'"},
+        {{"--update-url"}, "needs a value"},
     };
     for (const auto& [args, want] : cases) {
         const auto r = parse_options(args);
@@ -133,10 +137,20 @@ TEST(Options, WindowSize) {
     EXPECT_EQ(r.options.height, 845);
 }
 
+TEST(Options, UpdateServer) {
+    EXPECT_EQ(parse_options({}).options.update_url, "");
+    for (const char* url : {"http://127.0.0.1:8000/pp", "https://updates.example.org"}) {
+        const auto r = parse_options({"--update-url", url});
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.options.update_url, url);
+    }
+}
+
 TEST(Options, UsageListsEveryOption) {
     const std::string u = app::usage_text("parkpilot");
-    for (const char* o : {"--headless", "--offscreen", "--frames", "--screenshot", "--data-dir",
-                          "--assets", "--log-level", "--size", "--fullscreen", "--help"})
+    for (const char* o :
+         {"--headless", "--offscreen", "--frames", "--screenshot", "--data-dir", "--assets",
+          "--log-level", "--size", "--fullscreen", "--update-url", "--help"})
         EXPECT_NE(u.find(o), std::string::npos) << o;
 }
 

@@ -11,6 +11,15 @@ std::string FromEnvironment(const char* name, std::string_view fallback) {
 }
 }  // namespace
 
+std::string HotfixUrl() {
+    return FromEnvironment("PP_UPDATE_URL", *PP_HOTFIX_URL ? PP_HOTFIX_URL : HotfixUrlPlaceholder);
+}
+
+bool HasHotfixUrl() {
+    const char* v = std::getenv("PP_UPDATE_URL");
+    return (v && *v) || *PP_HOTFIX_URL;
+}
+
 std::string DES_KEY() {
     return FromEnvironment("PP_DES_KEY", "devkey00");
 }

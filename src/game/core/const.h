@@ -8,12 +8,17 @@
 namespace game::Const {
 
 #ifndef PP_HOTFIX_URL
-// Loopback placeholder; a build sets the real update server with -DPP_HOTFIX_URL="...".
-#define PP_HOTFIX_URL "http://127.0.0.1:8000/"
+// No update server unless a build sets one with -DPP_HOTFIX_URL="https://...".
+#define PP_HOTFIX_URL ""
 #endif
 // Root address of the update server: resources below "Android", the version file at
-// "version.txt" (joined with UtilityExt::Path::GetCombinePath).
-inline constexpr std::string_view HotfixUrl = PP_HOTFIX_URL;
+// "version.txt" (joined with UtilityExt::Path::GetCombinePath). The environment's
+// PP_UPDATE_URL (which the program's --update-url sets) wins over the build's setting; with
+// neither it is a loopback placeholder that nothing requests, since the resources are then
+// packaged (HasHotfixUrl false).
+std::string HotfixUrl();
+bool HasHotfixUrl();
+inline constexpr std::string_view HotfixUrlPlaceholder = "http://127.0.0.1:8000";
 inline constexpr bool IsDebug = false;  // debugger window and the "Debug" version prefix
 inline constexpr bool SkipAd = false;   // when set, ads are skipped and count as watched
 inline constexpr bool IsEncrypt = true;
