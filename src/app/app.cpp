@@ -207,7 +207,7 @@ std::unique_ptr<App::Session> App::start_session() {
     use_update_server(world);
 
     if (auto* procedures = world.service<fw::ProcedureComponent>()) {
-        procedures->set_procedures(make_procedures(world), procedures->entrance_procedure);
+        procedures->set_procedures(make_procedures(), procedures->entrance_procedure);
     } else {
         engine::log_warning("The launch scene has no procedure manager; no procedure runs");
     }

@@ -1,6 +1,5 @@
 #include "app/components.h"
 
-#include "app/boot_procedure.h"
 #include "engine/core/templates.h"
 #include "engine/physics/register.h"
 #include "engine/render/renderer.h"
@@ -11,6 +10,13 @@
 #include "framework/ui/ui_component.h"
 #include "game/ads/ads_components.h"
 #include "game/core/core_components.h"
+#include "game/flow/change_scene_procedure.h"
+#include "game/flow/check_resource_procedure.h"
+#include "game/flow/game_over_procedure.h"
+#include "game/flow/game_procedure.h"
+#include "game/flow/lunch_procedure.h"
+#include "game/flow/menu_procedure.h"
+#include "game/flow/preload_procedure.h"
 #include "game/level/camera_follower.h"
 #include "game/level/level_components.h"
 #include "game/ui/common_dialog.h"
@@ -44,9 +50,15 @@ void register_all_components(engine::ComponentRegistry& registry) {
     game::register_ads_components(registry);
 }
 
-std::vector<std::unique_ptr<fw::ProcedureBase>> make_procedures(engine::World& world) {
+std::vector<std::unique_ptr<fw::ProcedureBase>> make_procedures() {
     std::vector<std::unique_ptr<fw::ProcedureBase>> list;
-    list.push_back(std::make_unique<BootProcedure>(world));
+    list.push_back(std::make_unique<game::LunchProcedure>());
+    list.push_back(std::make_unique<game::CheckResourceProcedure>());
+    list.push_back(std::make_unique<game::PreloadProcedure>());
+    list.push_back(std::make_unique<game::ChangeSceneProcedure>());
+    list.push_back(std::make_unique<game::MenuProcedure>());
+    list.push_back(std::make_unique<game::GameProcedure>());
+    list.push_back(std::make_unique<game::GameOverProcedure>());
     return list;
 }
 

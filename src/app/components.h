@@ -8,7 +8,6 @@
 
 namespace engine {
 class ComponentRegistry;
-class World;
 }  // namespace engine
 
 namespace app {
@@ -16,8 +15,8 @@ namespace app {
 // Registers the component types of the engine, the framework and the game.
 void register_all_components(engine::ComponentRegistry& registry);
 
-// A fresh set of the procedures the launch scene's procedure manager chooses its entrance
-// from (one set per start of the framework), working on `world`.
-std::vector<std::unique_ptr<fw::ProcedureBase>> make_procedures(engine::World& world);
+// A fresh set of the game's seven procedures, which the launch scene's procedure manager
+// chooses its entrance from (one set per start of the framework).
+std::vector<std::unique_ptr<fw::ProcedureBase>> make_procedures();
 
 }  // namespace app

@@ -20,6 +20,7 @@
 #include "framework/runtime/network_component.h"
 #include "framework/runtime/resource_component.h"
 #include "framework/runtime/scene_component.h"
+#include "framework/runtime/scene_events.h"
 #include "framework/runtime/web_fetch.h"
 #include "framework/runtime/web_request_component.h"
 #include "framework/runtime/web_request_events.h"

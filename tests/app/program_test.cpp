@@ -153,9 +153,9 @@ TEST_P(QuitSignals, EndTheProgramAfterTheExitStep) {
     ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
 
-    // Runs on its virtual clock until told to stop; wait until the procedure runs.
+    // Runs on its virtual clock until told to stop; wait until the entrance procedure ran.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (Log().find("Entrance procedure entered") == std::string::npos &&
+    while (Log().find("Lunch:初始化游戏设置.") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(pid, sig);

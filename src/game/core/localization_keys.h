@@ -21,10 +21,15 @@ inline constexpr std::string_view NO_THANKS = "NO,THANKS";
 inline constexpr std::string_view SPONSOR_ON_THE_ROAD = "Sponsor on the road~";  // ad toast
 inline constexpr std::string_view ENJOYING_N =  // rating dialog; {0} product name
     "Enjoying {0}?\n<size=30>Tap a star to rate it.</size>";
+inline constexpr std::string_view TIPS = "TIPS";    // title of the launch view's tips dialog
+inline constexpr std::string_view RETRY = "RETRY";  // its button after a failed load
+inline constexpr std::string_view LOAD_FAILED =     // its text after a failed load
+    "Loading failed. Please try again.";
 
-inline constexpr std::array<std::string_view, 10> kCodeKeys = {
-    LEVEL_N, PART_N,  FINISH,    CHECK_POINT,         NEED_COINS,
-    UNLOCK,  LOSE_IT, NO_THANKS, SPONSOR_ON_THE_ROAD, ENJOYING_N,
+inline constexpr std::array<std::string_view, 13> kCodeKeys = {
+    LEVEL_N, PART_N,  FINISH,      CHECK_POINT,         NEED_COINS,
+    UNLOCK,  LOSE_IT, NO_THANKS,   SPONSOR_ON_THE_ROAD, ENJOYING_N,
+    TIPS,    RETRY,   LOAD_FAILED,
 };
 
 // Keys carried by localized labels of the forms and scenes (the label's key marker).
