@@ -9,6 +9,7 @@
 
 #include "canvas.h"
 #include "result_art.h"
+#include "menu_art.h"
 
 using namespace art;
 
@@ -531,5 +532,6 @@ int main(int argc, char** argv) {
     lot_glow();
     emoji_heart_break();
     if (!result_art(g_out, latin, cjk)) ++g_failures;
+    g_failures += draw_menu_art(g_out);
     return g_failures == 0 ? 0 : 1;
 }
