@@ -22,6 +22,8 @@
 #include "game/ui/common_dialog.h"
 #include "game/ui/custom_ui_group_helper.h"
 #include "game/ui/game_ui_form.h"
+#include "game/ui/level_ui_form.h"
+#include "game/ui/menu_ui_form.h"
 #include "game/ui/reward_ui_form.h"
 #include "game/ui/star_rating_dialog.h"
 #include "game/ui/tips_dialog.h"
@@ -42,6 +44,8 @@ void register_all_components(engine::ComponentRegistry& registry) {
     game::RegisterLevelComponents(registry);
     game::RegisterCameraFollower(registry);
     game::RegisterGameUIForm(registry);
+    game::RegisterMenuUIForm(registry);
+    game::RegisterLevelUIForm(registry);
     game::RegisterCommonDialog(registry);
     game::RegisterStarRatingDialog(registry);
     game::RegisterTipsDialog(registry);

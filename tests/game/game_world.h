@@ -19,6 +19,8 @@
 #include "game/level/level_components.h"
 #include "game/ui/custom_ui_group_helper.h"
 #include "game/ui/game_ui_form.h"
+#include "game/ui/level_ui_form.h"
+#include "game/ui/menu_ui_form.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
 
@@ -57,6 +59,8 @@ class GameWorldTest : public ::testing::Test {
         if (parts.game_ui) {
             game::RegisterUIComponents(r);
             game::RegisterGameUIForm(r);
+            game::RegisterMenuUIForm(r);
+            game::RegisterLevelUIForm(r);
             game::RegisterCameraFollower(r);
         }
         game::register_ads_components(r);
