@@ -1,5 +1,6 @@
 #pragma once
-// The form fixture drawn for real: SDL's offscreen driver at 720x1280 with the GLES3
+// The form fixture drawn for real: SDL's offscreen driver at 720x1280 (or the size a
+// derived fixture sets in frameWidth/frameHeight before SetUp) with the GLES3
 // backend, a UI camera over a course-green background, the UI root canvas, and helpers
 // to read the frame back, save it as PNG and look at its pixels. Skips where no GL
 // context can be made.
@@ -37,8 +38,8 @@ class OffscreenFormTest : public UIFormTest {
     // Derived fixtures call this first and stop when it skipped.
     void SetUp() override {
         engine::WindowOptions o;
-        o.width = kFrameWidth;
-        o.height = kFrameHeight;
+        o.width = frameWidth;
+        o.height = frameHeight;
         o.offscreen = true;
         window = engine::SdlWindow::create(o);
         if (!window) GTEST_SKIP() << "no offscreen GL context";
@@ -77,20 +78,20 @@ class OffscreenFormTest : public UIFormTest {
         world.frame(1.0 / 60);
         int w = 0, h = 0;
         ASSERT_TRUE(renderer->read_screen(pixels, w, h));
-        ASSERT_EQ(w, kFrameWidth);
-        ASSERT_EQ(h, kFrameHeight);
+        ASSERT_EQ(w, frameWidth);
+        ASSERT_EQ(h, frameHeight);
     }
     // Saves the frame read last as `name`.png in the test folder.
     void Save(const std::string& name) {
         const std::string png = ::testing::TempDir() + name + ".png";
-        ASSERT_TRUE(engine::save_png(png, pixels, kFrameWidth, kFrameHeight));
+        ASSERT_TRUE(engine::save_png(png, pixels, frameWidth, frameHeight));
         std::printf("%s saved to %s\n", name.c_str(), png.c_str());
     }
     // The pixel at a screen point (origin bottom-left).
     Rgb At(float x, float y) const {
-        const int px = std::clamp(static_cast<int>(x), 0, kFrameWidth - 1);
-        const int py = std::clamp(kFrameHeight - 1 - static_cast<int>(y), 0, kFrameHeight - 1);
-        const size_t i = (static_cast<size_t>(py) * kFrameWidth + px) * 4;
+        const int px = std::clamp(static_cast<int>(x), 0, frameWidth - 1);
+        const int py = std::clamp(frameHeight - 1 - static_cast<int>(y), 0, frameHeight - 1);
+        const size_t i = (static_cast<size_t>(py) * frameWidth + px) * 4;
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
     // The pixel at fractions (fx, fy) of the node's rect on screen.
@@ -101,6 +102,7 @@ class OffscreenFormTest : public UIFormTest {
         return At(lo.x + (hi.x - lo.x) * fx, lo.y + (hi.y - lo.y) * fy);
     }
 
+    int frameWidth = kFrameWidth, frameHeight = kFrameHeight;
     engine::FileAssetSource pictures{std::string(PP_SOURCE_DIR) + "/assets"};
     std::unique_ptr<engine::SdlWindow> window;
     std::unique_ptr<engine::Renderer> renderer;
