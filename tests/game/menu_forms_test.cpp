@@ -22,17 +22,7 @@ class MenuFormsTest : public game_test::MenuFormsFixture<game_test::UIFormTest> 
     void BeforeGF() override {
         world.screen().resize(720, 1280);
         pointer = std::make_unique<engine::UiSystem>(world);
-        engine::Node& camNode = world.create_node("UICamera");
-        camNode.set_position({0, 0, -10});
-        camera = &camNode.add_component<engine::Camera>();
-        camera->orthographic = true;
-        camera->orthographic_size = 6.4f;
-        camera->culling_mask = 1u << world.layers().index("UI");
-        engine::Node& canvasRoot = ui->instance_root();
-        canvasRoot.get_or_add_component<engine::RectTransform>();
-        canvasRoot.add_component<engine::Canvas>().set_render_camera(camera);
-        canvasRoot.add_component<engine::CanvasScaler>().match_width_or_height = 0;
-        canvasRoot.add_component<engine::GraphicRaycaster>();
+        camera = game_test::AddUICamera(world, *ui);
     }
     void TearDown() override {
         MenuFormsFixture::TearDown();
@@ -164,6 +154,21 @@ TEST_F(MenuFormsTest, MenuLeavesTheScreenClearForTheTapThatStartsPlay) {
     // ...the buttons do.
     for (const char* button : {"LevelButton", "ShopButton", "TopBar/Setting"})
         EXPECT_TRUE(GF::IsPointerOverUIObject(ScreenPoint(*form.find(button)))) << button;
+}
+
+TEST_F(MenuFormsTest, TheTapHintPulsesWhileTheMenuIsOpenAndStopsWhenItCloses) {
+    LoadLevels(Ids(1, 24));
+    auto* menu = Open<MenuUIForm>(UIViews::MenuUIForm);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->tapHint, nullptr);
+    world.time().time_scale = 0;  // real time: it pulses under a pause too
+    Seconds(0.3);
+    EXPECT_GT(menu->tapHint->local_scale().x, 1.01f);
+    const int before = static_cast<int>(tweens.active_count());
+    UIExtension::CloseUIForms(*ui, UIViews::MenuUIForm, "");
+    Seconds(0.3);
+    EXPECT_EQ(static_cast<int>(tweens.active_count()), before - 1);
+    EXPECT_FLOAT_EQ(menu->tapHint->local_scale().x, 1);
 }
 
 // Level list ---------------------------------------------------------------------------

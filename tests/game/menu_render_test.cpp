@@ -102,7 +102,7 @@ TEST_P(MenuRender, Menu) {
     EXPECT_GT(ribbon.b, ribbon.r + 80) << "blue title ribbon";
     // The middle of the screen shows the level behind the menu.
     const Rgb course{107, 158, 120};
-    for (float fy : {0.45f, 0.55f, 0.62f})
+    for (float fy : {0.5f, 0.58f, 0.66f})
         EXPECT_LT(At(frameWidth * 0.5f, frameHeight * fy).distance(course), 12) << fy;
     // Below a notch the top bar moves down by the notch.
     EXPECT_LE(ScreenRect(*form.find("TopBar/Setting")).w, frameHeight - GetParam().notch);

@@ -52,18 +52,8 @@ class OffscreenFormTest : public UIFormTest {
         renderer = std::make_unique<engine::Renderer>(world, std::move(backend));
         uiSystem = std::make_unique<engine::UiSystem>(world);
 
-        engine::Node& camNode = world.create_node("UICamera");
-        camNode.set_position({0, 0, -10});
-        camera = &camNode.add_component<engine::Camera>();
-        camera->orthographic = true;
-        camera->orthographic_size = 6.4f;
-        camera->culling_mask = 1u << world.layers().index("UI");
+        camera = AddUICamera(world, *ui);
         camera->background_color = engine::Color(0.42f, 0.62f, 0.47f);  // a grass-green course
-        engine::Node& canvasRoot = ui->instance_root();
-        canvasRoot.get_or_add_component<engine::RectTransform>();
-        canvasRoot.add_component<engine::Canvas>().set_render_camera(camera);
-        canvasRoot.add_component<engine::CanvasScaler>().match_width_or_height = 0;
-        canvasRoot.add_component<engine::GraphicRaycaster>();
     }
     void TearDown() override {
         if (!window) return;

@@ -79,6 +79,23 @@ inline const char* kFormTemplate =
     {"name": "Unmarked", "components": [{"type": "Text", "text": "stays"}]},
     {"name": "Ok", "components": [{"type": "Button", "id": "OK"}]}]})";
 
+// The UI camera (orthographic over the 720x1280 design) and the UI manager's root canvas
+// on it, as the launch scene has them, so that forms can be drawn and tapped.
+inline engine::Camera* AddUICamera(engine::World& world, fw::UIComponent& ui) {
+    engine::Node& camNode = world.create_node("UICamera");
+    camNode.set_position({0, 0, -10});
+    auto* camera = &camNode.add_component<engine::Camera>();
+    camera->orthographic = true;
+    camera->orthographic_size = 6.4f;
+    camera->culling_mask = 1u << world.layers().index("UI");
+    engine::Node& canvasRoot = ui.instance_root();
+    canvasRoot.get_or_add_component<engine::RectTransform>();
+    canvasRoot.add_component<engine::Canvas>().set_render_camera(camera);
+    canvasRoot.add_component<engine::CanvasScaler>().match_width_or_height = 0;
+    canvasRoot.add_component<engine::GraphicRaycaster>();
+    return camera;
+}
+
 class UIFormTest : public ::testing::Test {
   protected:
     void SetUp() override {
