@@ -242,8 +242,6 @@ namespace {
 // Forms whose templates are not shipped yet. The check fails for a listed form whose
 // template exists, so an entry leaves the list when its form lands.
 const std::set<std::string> kKnownMissingForms = {
-    "MenuUIForm",      // menu (in progress)
-    "LevelUIForm",     // level select (in progress)
     "GameOverUIForm",  // result screen (in progress)
     "SettingDialog",   // settings dialog (in progress)
     "ShopUIForm",      // the shop: a later task
