@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/flow/game_procedure.h"
+#include "game/flow/menu_procedure.h"
 #include "menu_forms_fixture.h"
 
 using namespace game;
@@ -72,6 +74,49 @@ class MenuFormsTest : public game_test::MenuFormsFixture<game_test::UIFormTest> 
 
     std::unique_ptr<engine::UiSystem> pointer;
     engine::Camera* camera = nullptr;
+};
+
+// The menu procedure without its preview (so that it is current at once), and a level
+// procedure that only records the level it is entered with.
+class QuietMenu : public MenuProcedure {
+  public:
+    void on_enter(fw::ProcedureOwner&) override {}
+    void on_update(fw::ProcedureOwner&, float, float) override {}
+    void on_leave(fw::ProcedureOwner&, bool) override {}
+};
+class RecordingGame : public GameProcedure {
+  public:
+    void on_init(fw::ProcedureOwner&) override {}
+    void on_enter(fw::ProcedureOwner& fsm) override {
+        entered.push_back(fsm.get_data<int>(MenuProcedure::LevelKey).value_or(-1));
+    }
+    void on_leave(fw::ProcedureOwner&, bool) override {}
+    std::vector<int> entered;
+};
+
+// With the procedures running: the menu procedure first, or the level procedure first.
+class LevelChoiceTest : public MenuFormsTest {
+  protected:
+    void BeforeGF() override {
+        MenuFormsTest::BeforeGF();
+        procedures = &framework->add_component<fw::ProcedureComponent>();
+    }
+    void StartProcedures(bool inMenu) {
+        std::vector<std::unique_ptr<fw::ProcedureBase>> list;
+        list.push_back(std::make_unique<QuietMenu>());
+        auto recording = std::make_unique<RecordingGame>();
+        game = recording.get();
+        list.push_back(std::move(recording));
+        if (inMenu)
+            procedures->set_procedures<QuietMenu>(std::move(list));
+        else
+            procedures->set_procedures<RecordingGame>(std::move(list));
+        ASSERT_TRUE(procedures->start());
+        game->entered.clear();
+        ASSERT_EQ(GF::Procedure(), procedures);
+    }
+    fw::ProcedureComponent* procedures = nullptr;
+    RecordingGame* game = nullptr;
 };
 
 // Menu ---------------------------------------------------------------------------------
@@ -380,6 +425,51 @@ TEST_F(MenuFormsTest, TheCloseButtonAndTheBackKeyCloseTheList) {
     }
     PressBack();
     EXPECT_TRUE(IsOpen(UIViews::MenuUIForm));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelChoiceTest, AnUnlockedItemStartsItsLevelThroughTheMenuAndClosesTheList) {
+    LoadLevels(Ids(1, 31));
+    user->SetGAME_LEVEL(20);
+    StartProcedures(true);
+    auto* list = Open<LevelUIForm>(UIViews::LevelUIForm);
+    ASSERT_NE(list, nullptr);
+    list->PageUpDown(-1);
+    sounds.clear();
+    Tap(*Items(*list)[2]->find_child("Tile"));  // level 3 on the first page
+    Seconds(0.3);
+    EXPECT_EQ(game->entered, std::vector<int>{3});
+    EXPECT_EQ(procedures->current_procedure(), game);
+    EXPECT_FALSE(IsOpen(UIViews::LevelUIForm));
+    EXPECT_EQ(sounds, std::vector<std::string>{"Assets/MainGame/Audio/ui_click.wav"})
+        << "one click sound";
+}
+
+TEST_F(LevelChoiceTest, ItemsStartNothingOutsideTheMenuOrAboveTheCurrentLevel) {
+    LoadLevels(Ids(1, 31));
+    user->SetGAME_LEVEL(20);
+    StartProcedures(false);
+    auto* list = Open<LevelUIForm>(UIViews::LevelUIForm);
+    ASSERT_NE(list, nullptr);
+    list->OnItemClick(20);
+    Seconds(0.3);
+    EXPECT_TRUE(game->entered.empty()) << "the level procedure is current";
+    EXPECT_TRUE(IsOpen(UIViews::LevelUIForm));
+    UIExtension::CloseUIForms(*ui, UIViews::LevelUIForm, "");
+
+    procedures->fsm()->change_state(*procedures->get_procedure<QuietMenu>());
+    list = Open<LevelUIForm>(UIViews::LevelUIForm);
+    ASSERT_NE(list, nullptr);
+    list->OnItemClick(21);  // just above the current level: locked
+    Seconds(0.3);
+    EXPECT_TRUE(game->entered.empty());
+    EXPECT_TRUE(IsOpen(UIViews::LevelUIForm));
+    list->OnItemClick(20);  // the current level itself
+    Seconds(0.3);
+    EXPECT_EQ(game->entered, std::vector<int>{20});
 }
 
 }  // namespace
