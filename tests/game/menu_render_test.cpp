@@ -26,6 +26,11 @@ struct RenderCase {
     const char* language;  // the shipped dictionary, or null for the keys themselves
 };
 
+// Test names show the case's name, not its bytes.
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MenuRender : public game_test::MenuFormsFixture<game_test::OffscreenFormTest>,
                    public ::testing::WithParamInterface<RenderCase> {
   protected:
