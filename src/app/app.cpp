@@ -51,55 +51,11 @@ void choose_audio_driver(DisplayMode display) {
     }
 }
 
-// With an update server the resources are updatable (downloads kept in the data folder);
-// without one they stay packaged and nothing is requested. The launch scene itself always
-// comes from the package: it is shown before any update is looked for.
-void use_update_server(engine::World& world) {
-    auto* resources = world.service<fw::ResourceComponent>();
-    if (!resources || resources->resource_mode() != fw::ResourceMode::Package) return;
-    if (!game::Const::HasHotfixUrl()) return;
-    resources->set_mode(fw::ResourceMode::Updatable);
-    engine::log_info("Resources: updatable from '" + game::Const::HotfixUrl() +
-                     "', downloads in '" + resources->read_write_folder() + "'");
-}
-
 const char* signal_name(int sig) {
     return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal";
 }
 
 }  // namespace
-
-// One start of the framework: the world with its services and the launch scene. A restart
-// throws the whole session away and builds a new one, so nothing of the old run survives.
-struct App::Session {
-    std::unique_ptr<engine::World> world = std::make_unique<engine::World>();
-    engine::FileAssetSource assets;
-    fw::DataFolder data_folder;
-    engine::ApplicationEvents application;
-    std::unique_ptr<engine::AudioHookup> audio;
-    std::unique_ptr<engine::Renderer> renderer;
-    std::unique_ptr<engine::UiSystem> ui;
-    std::unique_ptr<tween::TweenManager> tweens;
-    std::unique_ptr<engine::PhysicsWorld> physics;
-    std::unique_ptr<engine::SdlInput> input;
-    std::unique_ptr<engine::Vibrator> vibrator;
-    bool quit_requested = false;  // the window was closed
-    bool framework_stopped = false;
-
-    explicit Session(std::string assets_root) : assets(std::move(assets_root)) {}
-    ~Session() {
-        // Every node (and so every component) goes before the services they use.
-        world->destroy_all();
-        world->frame(0);  // frees the destroyed nodes
-        input.reset();
-        ui.reset();
-        tweens.reset();
-        physics.reset();
-        renderer.reset();
-        audio.reset();
-        world.reset();
-    }
-};
 
 App::App(Options options) : options_(std::move(options)) {}
 
@@ -154,64 +110,8 @@ bool App::open_platform() {
     return true;
 }
 
-std::unique_ptr<App::Session> App::start_session() {
-    auto s = std::make_unique<Session>(assets_dir_);
-    engine::World& world = *s->world;
-    world.set_assets(&s->assets);
-    s->data_folder.path = data_dir_;
-    world.set_service<fw::DataFolder>(&s->data_folder);
-    world.set_service<engine::ApplicationEvents>(&s->application);
-    register_all_components(world.registry());
-
-    s->audio = std::make_unique<engine::AudioHookup>(world, *audio_);
-    if (window_) {
-        window_->update_screen(world.screen());
-        auto backend = engine::GlesBackend::create();
-        if (!backend) {
-            engine::log_error("Cannot start the GLES renderer");
-            return nullptr;
-        }
-        s->renderer = std::make_unique<engine::Renderer>(world, std::move(backend));
-        s->input = std::make_unique<engine::SdlInput>(*window_, world.screen());
-        world.input().add_source(s->input.get());
-        Session* session = s.get();
-        engine::AudioDevice* audio = audio_.get();
-        s->input->on_paused = [session, audio] {
-            audio->pause_all();
-            session->application.notify_pause(true);
-        };
-        s->input->on_resumed = [session, audio] {
-            audio->resume_all();
-            session->application.notify_pause(false);
-        };
-        s->input->on_quit = [session] { session->quit_requested = true; };
-        engine::SdlInput* input = s->input.get();
-        s->vibrator = std::make_unique<engine::SdlVibrator>([input] { return input->gamepad(); });
-    } else {
-        s->renderer =
-            std::make_unique<engine::Renderer>(world, std::make_unique<engine::HeadlessBackend>());
-        s->vibrator = std::make_unique<engine::SdlVibrator>([] { return nullptr; });
-    }
-    world.set_service<engine::Vibrator>(s->vibrator.get());
-    s->ui = std::make_unique<engine::UiSystem>(world);
-    s->tweens = std::make_unique<tween::TweenManager>(world);
-    world.set_service<tween::TweenManager>(s->tweens.get());
-    s->physics = std::make_unique<engine::PhysicsWorld>(world);  // publishes itself
-
-    std::string error;
-    if (!world.scenes().load_asset(kLaunchSceneName, kLaunchSceneAsset, &error)) {
-        engine::log_error("Cannot load the launch scene: " + error);
-        return nullptr;
-    }
-    engine::log_info(std::string("Launch scene '") + kLaunchSceneName + "' loaded");
-    use_update_server(world);
-
-    if (auto* procedures = world.service<fw::ProcedureComponent>()) {
-        procedures->set_procedures(make_procedures(), procedures->entrance_procedure);
-    } else {
-        engine::log_warning("The launch scene has no procedure manager; no procedure runs");
-    }
-    return s;
+std::unique_ptr<Session> App::start_session() {
+    return Session::start(assets_dir_, data_dir_, window_.get(), *audio_);
 }
 
 void App::stop_session(Session& s) {

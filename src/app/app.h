@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/session.h"
 
 namespace engine {
 class AudioDevice;
@@ -20,10 +21,6 @@ class StderrLog;
 }  // namespace fw
 
 namespace app {
-
-// The launch scene's name and file.
-inline constexpr const char* kLaunchSceneName = "Launch";
-inline constexpr const char* kLaunchSceneAsset = "Assets/MainGame/Scene/Launch.scene.json";
 
 class App {
   public:
@@ -41,7 +38,6 @@ class App {
     const std::string& assets_dir() const { return assets_dir_; }
 
   private:
-    struct Session;
     bool open_platform();
     std::unique_ptr<Session> start_session();
     void stop_session(Session& session);
