@@ -78,9 +78,7 @@ class FlowFixture : public ::testing::Test {
         Frame();
         Frame();
     }
-    void TapSceneCentre() {
-        Tap({World().screen().width * 0.5f, World().screen().height * 0.5f});
-    }
+    void TapSceneCentre() { Tap({World().screen().width * 0.5f, World().screen().height * 0.5f}); }
 
     // The launch view's tips dialog while it is shown.
     bool TipsShown() {

@@ -28,6 +28,7 @@
 #include "game/flow/preload_procedure.h"
 #include "game/level/level_entity.h"
 #include "game/ui/game_ui_form.h"
+#include "game/ui/ui_extension.h"
 #include "platform/json.h"
 
 namespace {
@@ -62,6 +63,31 @@ class FlowTest : public flow_test::FlowFixture {
         for (auto& [e, d] : Sent()) n += e == event;
         return n;
     }
+    std::string Description(const std::string& event) {
+        std::string last;
+        for (auto& [e, d] : Sent())
+            if (e == event) last = d;
+        return last;
+    }
+    // From the menu into level `lvId` through the menu's StartLevel; the play procedure
+    // once its HUD and level are shown.
+    game::GameProcedure* Play(int lvId) {
+        if (!IsCurrent<game::MenuProcedure>() && !ToMenu()) return nullptr;
+        Procedure<game::MenuProcedure>()->StartLevel(lvId);
+        auto* play = Procedure<game::GameProcedure>();
+        if (!IsCurrent<game::GameProcedure>()) return nullptr;
+        return RunUntil([&] { return play->LvEntity() && play->GameUI(); }, 3) ? play : nullptr;
+    }
+    bool Paused() { return game::GF::Base()->is_game_paused(); }
+    fw::UIComponent& UI() { return *game::GF::UI(); }
+    game::UserDataComponent& User() { return *game::GF::UserData(); }
+    // Ends the level being played with `stars` as the level itself reports it.
+    game::GameOverProcedure* EndLevel(int stars) {
+        auto* play = Procedure<game::GameProcedure>();
+        play->LvEntity()->onGameOverTrigger(stars);
+        return IsCurrent<game::GameOverProcedure>() ? Procedure<game::GameOverProcedure>()
+                                                    : nullptr;
+    }
 };
 
 // The index of the first line at or after `from` that is `message`, or npos.
@@ -84,8 +110,7 @@ TEST_F(FlowTest, BootsFromTheLaunchSceneToTheMenuWithTheFlowsLogLinesInOrder) {
                 progress.push_back(preload->loadedProgress);
             if (IsCurrent<game::ChangeSceneProcedure>() && preload->loadedProgress != 6)
                 changedEarly = true;
-            return IsCurrent<game::MenuProcedure>() &&
-                   Procedure<game::MenuProcedure>()->IsReady();
+            return IsCurrent<game::MenuProcedure>() && Procedure<game::MenuProcedure>()->IsReady();
         },
         10));
     ASSERT_FALSE(progress.empty());
@@ -144,6 +169,257 @@ TEST_F(FlowTest, ATapOnTheSceneStartsTheCurrentLevelOnlyOnceTheMenuIsReady) {
     EXPECT_FALSE(play->LvEntity()->isPreview);
     EXPECT_EQ(play->LvEntity()->LvTable()->Id(), 1);
     EXPECT_EQ(play->LvEntity()->gameUi, play->GameUI());
+}
+
+TEST_F(FlowTest, PlayStartsTheAskedLevelClampedToTheTableAndReportsReplaysAndTheSkin) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ToMenu());
+    User().SetGAME_LEVEL(5);
+    struct Case {
+        int asked, played;
+        bool replay;
+    };
+    for (Case c : {Case{3, 3, true}, Case{5, 5, false}, Case{9999, 24, false}, Case{-3, 1, true}}) {
+        SCOPED_TRACE(c.asked);
+        const size_t replays = Count("ReplayLevel"), skins = Count("UseSkin-1");
+        game::GameProcedure* play = Play(c.asked);
+        ASSERT_NE(play, nullptr);
+        EXPECT_EQ(play->curLvId, c.played);
+        EXPECT_EQ(play->LvEntity()->LvTable()->Id(), c.played);
+        EXPECT_EQ(Count("ReplayLevel"), replays + (c.replay ? 1 : 0));
+        if (c.replay) {
+            EXPECT_EQ(Description("ReplayLevel"), "Replay Level-" + std::to_string(c.played));
+        }
+        EXPECT_EQ(Count("UseSkin-1"), skins + 1);
+        EXPECT_EQ(Description("UseSkin-1"), "Used Skin Id");
+        play->ToMenuProcedure();
+        ASSERT_TRUE(IsCurrent<game::MenuProcedure>());
+        EXPECT_FALSE(Procedures()->fsm()->has_data(game::MenuProcedure::LevelKey))
+            << "the level to start goes with the play procedure";
+        ASSERT_TRUE(ToMenu());
+    }
+}
+
+TEST_F(FlowTest, FormsAboveTheHudPauseTheGameAndToastsDoNot) {
+    ASSERT_TRUE(Start());
+    game::GameProcedure* play = Play(1);
+    ASSERT_NE(play, nullptr);
+    EXPECT_FALSE(Paused());
+
+    game::UIExtension::ShowToast(UI(), "Hello", 2);
+    ASSERT_TRUE(
+        RunUntil([&] { return game::UIExtension::HasUIForm(UI(), game::UIViews::ToastTips); }, 1));
+    EXPECT_FALSE(Paused()) << "the Tips group is not consulted";
+
+    const int dialog = game::UIExtension::ShowDialog(UI(), game::UIViews::CommonDialog);
+    ASSERT_TRUE(RunUntil([&] { return UI().has_ui_form(dialog); }, 1));
+    EXPECT_TRUE(Paused());
+    const double before = World().time().time;
+    Run(0.5f);
+    EXPECT_EQ(World().time().time, before) << "game time stands still";
+    UI().close_ui_form(dialog);
+    ASSERT_TRUE(RunUntil([&] { return !Paused(); }, 1));
+
+    // Restart under a dialog: every form closes, the level is built again, play goes on.
+    const int again = game::UIExtension::ShowDialog(UI(), game::UIViews::CommonDialog);
+    ASSERT_TRUE(RunUntil([&] { return Paused(); }, 1));
+    game::LevelEntity* first = play->LvEntity();
+    const int firstCar = first->curVehicleId;
+    play->Restart();
+    EXPECT_FALSE(Paused());
+    EXPECT_FALSE(UI().has_ui_form(again));
+    ASSERT_TRUE(RunUntil([&] { return play->LvEntity() && play->GameUI(); }, 3));
+    EXPECT_NE(play->LvEntity()->curVehicleId, firstCar) << "a new car";
+    EXPECT_EQ(play->LvEntity()->curMissionIdx, 0);
+    EXPECT_FALSE(Paused());
+
+    // Leaving while paused resumes the game.
+    game::UIExtension::ShowDialog(UI(), game::UIViews::CommonDialog);
+    ASSERT_TRUE(RunUntil([&] { return Paused(); }, 1));
+    play->ToMenuProcedure();
+    EXPECT_FALSE(Paused());
+}
+
+TEST_F(FlowTest, AWinRaisesTheLevelPaysByStarsAndOpensTheUnlockThenTheResultScreen) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ToMenu());
+    User().SetGAME_LEVEL(7);
+    ASSERT_NE(Play(7), nullptr);
+    game::GameOverProcedure* over = EndLevel(2);
+    ASSERT_NE(over, nullptr);
+    EXPECT_TRUE(over->IsWin());
+    EXPECT_EQ(over->LevelId(), 7);
+    EXPECT_EQ(over->StarNum(), 2);
+    EXPECT_EQ(over->RewardNum(), 146) << "floor(2/3 x 220)";
+    Run(0.1f);
+    EXPECT_EQ(User().GAME_LEVEL(), 8);
+    EXPECT_EQ(User().GetCompleteLevels()["7"], 2);
+    EXPECT_EQ(Description("ombrel_game_battlemap"),
+              "{\"battletype\":\"\\u95EF\\u5173\\u6A21\\u5F0F\",\"mapid\":7,\"battleresult\":3}");
+    EXPECT_EQ(Description("Level_Complete"), "Level-7 Complete");
+    EXPECT_EQ(Count("Level_Failed"), 0u);
+
+    // 1.5 s later the unlock screen (a car is still to unlock), then the result screen.
+    Run(1.3f);
+    EXPECT_FALSE(game::UIExtension::HasUIForm(UI(), game::UIViews::RewardUIForm));
+    EXPECT_FALSE(game::UIExtension::IsLoadingUIForm(UI(), game::UIViews::RewardUIForm));
+    Run(0.2f);
+    ASSERT_TRUE(RunUntil(
+        [&] { return game::UIExtension::HasUIForm(UI(), game::UIViews::RewardUIForm); }, 0.2f));
+    EXPECT_LT(over->ResultFormId(), 0) << "the result screen waits for the unlock screen";
+    game::UIExtension::CloseUIForms(UI(), game::UIViews::RewardUIForm, "");
+    Frame();
+    EXPECT_GT(over->ResultFormId(), 0) << "the unlock screen's hiding opens the result screen";
+}
+
+TEST_F(FlowTest, ALossChangesNothingAndOpensTheResultScreenAfterOneSecond) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ToMenu());
+    User().SetGAME_LEVEL(3);
+    const int money = User().MONEY();
+    ASSERT_NE(Play(3), nullptr);
+    game::GameOverProcedure* over = EndLevel(0);
+    ASSERT_NE(over, nullptr);
+    EXPECT_FALSE(over->IsWin());
+    EXPECT_EQ(over->RewardNum(), 0);
+    EXPECT_EQ(Description("Level_Failed"), "Level-3 Failed");
+    EXPECT_NE(Description("ombrel_game_battlemap").find("\"battleresult\":4"), std::string::npos);
+    Run(0.9f);
+    EXPECT_LT(over->ResultFormId(), 0);
+    Run(0.15f);
+    EXPECT_GT(over->ResultFormId(), 0);
+    EXPECT_EQ(User().GAME_LEVEL(), 3);
+    EXPECT_EQ(User().MONEY(), money);
+    EXPECT_TRUE(User().GetCompleteLevels().empty());
+}
+
+TEST_F(FlowTest, TheResultsButtonsPlayTheNextLevelTheSameAgainOrGoHome) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ToMenu());
+    for (int id = 1; id <= 12; ++id) User().AddOwnCar(id);  // no unlock screen
+    User().SetGAME_LEVEL(24);
+    ASSERT_NE(Play(24), nullptr);
+    game::GameOverProcedure* over = EndLevel(3);
+    ASSERT_NE(over, nullptr);
+    Run(1.4f);
+    EXPECT_EQ(User().GAME_LEVEL(), 24) << "the last level stays the last";
+    EXPECT_LT(over->ResultFormId(), 0);
+    Run(0.15f);
+    EXPECT_GT(over->ResultFormId(), 0) << "every car owned: the result screen at once";
+    EXPECT_FALSE(game::UIExtension::IsLoadingUIForm(UI(), game::UIViews::RewardUIForm));
+
+    struct Case {
+        void (game::GameOverProcedure::*button)();
+        int next;  // the level played next; 0: the menu
+    };
+    for (Case c :
+         {Case{&game::GameOverProcedure::Next, 24}, Case{&game::GameOverProcedure::Replay, 24},
+          Case{&game::GameOverProcedure::BackHome, 0}}) {
+        if (!IsCurrent<game::GameOverProcedure>()) {
+            ASSERT_NE(Play(23), nullptr);
+            ASSERT_NE(EndLevel(2), nullptr);
+        }
+        (over->*c.button)();
+        if (c.next) {
+            ASSERT_TRUE(IsCurrent<game::GameProcedure>());
+            EXPECT_EQ(Procedure<game::GameProcedure>()->curLvId, c.next) << "clamped to the table";
+            ASSERT_TRUE(RunUntil([&] { return Procedure<game::GameProcedure>()->LvEntity(); }, 3));
+            ASSERT_NE(EndLevel(2), nullptr);
+        } else {
+            EXPECT_TRUE(IsCurrent<game::MenuProcedure>());
+            EXPECT_TRUE(ToMenu());
+        }
+    }
+}
+
+TEST_F(FlowTest, AShutdownWhileTheResultWaitsOpensNothing) {
+    ASSERT_TRUE(Start());
+    ASSERT_NE(Play(1), nullptr);
+    game::GameOverProcedure* over = EndLevel(3);
+    ASSERT_NE(over, nullptr);
+    game::GF::Base()->shutdown(fw::ShutdownType::Quit);
+    Run(2);
+    EXPECT_LT(over->ResultFormId(), 0);
+    EXPECT_FALSE(game::UIExtension::HasUIForm(UI(), game::UIViews::RewardUIForm));
+}
+
+// Failures that would leave the player on the launch view ------------------------------
+
+TEST_F(FlowTest, AMissingTableIsLoggedShownWithARetryAndTheRetryLoadsIt) {
+    const path assets = CopyAssets();
+    const path table = assets / "MainGame/DataTable/LevelTable.txt";
+    const path aside = Dir() / "LevelTable.txt";
+    flow_test::fs::rename(table, aside);
+    LogCapture log;
+    ASSERT_TRUE(Start(assets));
+    ASSERT_TRUE(RunUntil([&] { return TipsShown(); }, 5));
+    EXPECT_TRUE(log.HasPrefix(
+        LogLevel::Error, "Preload: loading 'Assets/MainGame/DataTable/LevelTable.txt' failed"));
+    EXPECT_EQ(Procedure<game::PreloadProcedure>()->FailedItems(),
+              std::vector<std::string>{"DataTable:LevelTable"});
+    Run(5);
+    EXPECT_TRUE(IsCurrent<game::PreloadProcedure>()) << "no scene without the table";
+
+    flow_test::fs::rename(aside, table);
+    PressTipsYes();
+    EXPECT_FALSE(TipsShown());
+    ASSERT_TRUE(ToMenu());
+    EXPECT_EQ(game::GF::DataTable()->get_data_table<game::LevelTable>()->count(), 24u);
+}
+
+TEST_F(FlowTest, AMissingSceneIsLoggedAndTheRetryRestartsTheFramework) {
+    const path assets = CopyAssets();
+    const path scene = assets / "MainGame/Scene/Game.scene.json";
+    const path aside = Dir() / "Game.scene.json";
+    flow_test::fs::rename(scene, aside);
+    LogCapture log;
+    ASSERT_TRUE(Start(assets));
+    ASSERT_TRUE(RunUntil([&] { return TipsShown(); }, 5));
+    EXPECT_TRUE(log.Has(LogLevel::Error, "加载场景失败,自动重启框架！"));
+    EXPECT_TRUE(log.HasPrefix(LogLevel::Error,
+                              "ChangeSceneProcedure: scene "
+                              "'Assets/MainGame/Scene/Game.scene.json' failed"));
+    EXPECT_FALSE(game::GF::Base()->shutdown_requested()) << "no restart loop over a broken scene";
+
+    flow_test::fs::rename(aside, scene);
+    PressTipsYes();
+    EXPECT_TRUE(game::GF::Base()->shutdown_requested());
+    EXPECT_EQ(game::GF::Base()->shutdown_type(), fw::ShutdownType::Restart);
+    ASSERT_TRUE(Start(assets)) << "the program builds a new session on a restart";
+    EXPECT_TRUE(ToMenu());
+}
+
+TEST_F(FlowTest, AMissingLevelRowIsLoggedAndOffersARetryInTheMenuAndInPlay) {
+    const path assets = CopyAssets();
+    const path table = assets / "MainGame/DataTable/LevelTable.txt";
+    std::string text = game_test::ReadShipped("MainGame/DataTable/LevelTable.txt");
+    const std::string row2 = "\t2\t第2关\tLevel2\t120\t2,4,6\n";
+    ASSERT_NE(text.find(row2), std::string::npos);
+    text.erase(text.find(row2), row2.size());
+    std::ofstream(table, std::ios::binary) << text;
+
+    LogCapture log;
+    ASSERT_TRUE(Start(assets));
+    ASSERT_TRUE(RunUntil([&] { return IsCurrent<game::MenuProcedure>(); }, 10));
+    ASSERT_TRUE(ToMenu());
+    Procedure<game::MenuProcedure>()->StartLevel(2);
+    ASSERT_TRUE(IsCurrent<game::GameProcedure>());
+    game::GameProcedure* play = Procedure<game::GameProcedure>();
+    ASSERT_TRUE(RunUntil([&] { return TipsShown(); }, 3));
+    EXPECT_TRUE(log.Has(LogLevel::Error, "LevelTable不存在id:2"));
+    EXPECT_EQ(play->LvEntity(), nullptr);
+    PressTipsYes();
+    EXPECT_EQ(game::GF::Base()->shutdown_type(), fw::ShutdownType::Restart);
+
+    // The stored level has no row: the menu has no preview and offers the retry too.
+    ASSERT_TRUE(Start(assets));
+    ASSERT_TRUE(RunUntil([&] { return IsCurrent<game::ChangeSceneProcedure>(); }, 10));
+    User().SetGAME_LEVEL(2);
+    ASSERT_TRUE(RunUntil([&] { return TipsShown(); }, 5));
+    EXPECT_TRUE(IsCurrent<game::MenuProcedure>());
+    EXPECT_FALSE(Procedure<game::MenuProcedure>()->IsReady());
+    PressTipsYes();
+    EXPECT_EQ(game::GF::Base()->shutdown_type(), fw::ShutdownType::Restart);
 }
 
 }  // namespace

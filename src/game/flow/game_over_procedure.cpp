@@ -127,16 +127,14 @@ void GameOverProcedure::ShowGameOverUIForm() {
 
 void GameOverProcedure::OnFormFailed(const fw::GameEventArgs& a) {
     const auto& args = static_cast<const fw::OpenUIFormFailureEventArgs&>(a);
-    if (args.serial_id == mRewardFormId && mRewardFormId > 0) {
+    if (args.serial_id == mRewardFormId && mRewardFormId > 0 && mResultFormId < 0) {
         engine::log_warning("GameOverProcedure: the skin unlock screen '" +
                             args.ui_form_asset_name + "' did not open (" + args.error_message +
                             ").");
-        mRewardFormId = -1;
         ShowGameOverUIForm();
     } else if (args.serial_id == mResultFormId && mResultFormId > 0) {
         engine::log_warning("GameOverProcedure: the result screen '" + args.ui_form_asset_name +
                             "' did not open (" + args.error_message + "); back home.");
-        mResultFormId = -1;
         BackHome();
     }
 }

@@ -30,7 +30,8 @@ class GameOverProcedure : public fw::ProcedureBase {
     int StarNum() const { return mStarNum; }
     // Coins the level pays before any multiplier; 0 for a loss.
     int RewardNum() const { return mRewardNum; }
-    // The serial id of the result screen of this settling (-1 before it opens).
+    // The serial id of the result screen's opening in this settling (-1 before it is asked
+    // for).
     int ResultFormId() const { return mResultFormId; }
 
     // The result screen's buttons: the next level, the same level again, the menu. Only

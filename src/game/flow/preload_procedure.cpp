@@ -125,6 +125,7 @@ void PreloadProcedure::OnLoaded(const fw::GameEventArgs& a) {
     if (BuiltinViewComponent* view = GF::BuiltinView())
         view->SetProgress(static_cast<float>(loadedProgress) / static_cast<float>(totalProgress),
                           true);
+    OfferRetry();
 }
 
 void PreloadProcedure::OnFailed(const Item& item, const std::string& asset,
@@ -134,9 +135,13 @@ void PreloadProcedure::OnFailed(const Item& item, const std::string& asset,
     mFailedItems.push_back(item);
     static constexpr const char* kKinds[] = {"Config", "DataTable", "Dictionary"};
     mFailed.push_back(std::string(kKinds[static_cast<int>(item.kind)]) + ":" + item.name);
+    OfferRetry();
+}
+
+void PreloadProcedure::OfferRetry() {
     // One dialog once every load has finished, so a retry loads everything that failed.
-    if (mPending <= 0)
-        Flow::ShowRetryTips(LocalizationKeys::LOAD_FAILED, [this] { RetryFailed(); });
+    if (mPending > 0 || mFailedItems.empty()) return;
+    Flow::ShowRetryTips(LocalizationKeys::LOAD_FAILED, [this] { RetryFailed(); });
 }
 
 void PreloadProcedure::RetryFailed() {

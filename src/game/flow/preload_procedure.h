@@ -50,6 +50,7 @@ class PreloadProcedure : public fw::ProcedureBase {
     void OnLoaded(const fw::GameEventArgs& args);
     void OnFailed(const Item& item, const std::string& asset, const std::string& error,
                   bool wasPending);
+    void OfferRetry();
     void OnProgressComplete();
     void Subscribe();
 
