@@ -188,16 +188,17 @@ TEST_F(MenuFormsTest, MenuLeavesTheScreenClearForTheTapThatStartsPlay) {
     ASSERT_NE(menu, nullptr);
     engine::Node& form = menu->node();
     // The title, the hint and the middle of the screen take no touches...
-    for (const char* part : {"TopBar/Title", "TopBar/Title/Level", "TapHint", "TapHint/Text",
-                             "TapHint/Hand", "TopBar/Money"})
+    for (const char* part : {"TopBar/Title", "TopBar/Title/Level", "TapHint", "TapHint/Plate",
+                             "TapHint/Plate/Text", "TapHint/Hand", "TopBar/Money"})
         EXPECT_FALSE(GF::IsPointerOverUIObject(ScreenPoint(*form.find(part)))) << part;
     int clear = 0, total = 0;
     for (float y = 20; y < 1280; y += 40)
         for (float x = 20; x < 720; x += 40, ++total)
             clear += GF::IsPointerOverUIObject({x, y}) ? 0 : 1;
     EXPECT_GT(clear, total * 85 / 100) << "most of the screen starts play";
-    // ...the buttons do.
-    for (const char* button : {"LevelButton", "ShopButton", "TopBar/Setting"})
+    // ...the buttons do, their labels included.
+    for (const char* button :
+         {"LevelButton", "ShopButton", "TopBar/Setting", "LevelButton/Label", "ShopButton/Label"})
         EXPECT_TRUE(GF::IsPointerOverUIObject(ScreenPoint(*form.find(button)))) << button;
 }
 
