@@ -7,6 +7,7 @@
 #include "app/components.h"
 #include "app/paths.h"
 #include "app/quit_signal.h"
+#include "app/update_server.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_hookup.h"
 #include "engine/core/application.h"
@@ -27,8 +28,6 @@
 #include "framework/core/file_log.h"
 #include "framework/core/procedure_component.h"
 #include "framework/core/setting_component.h"
-#include "framework/runtime/resource_component.h"
-#include "game/core/const.h"
 #include "tween/tween.h"
 
 namespace app {
@@ -82,14 +81,7 @@ bool App::open_platform() {
     engine::log_info(std::string("ParkPilot ") + PP_VERSION + ": data in '" + data_dir_ +
                      "', assets in '" + assets_dir_ + "'");
 
-    // The game reads the update server from the environment (game::Const::HotfixUrl).
-    if (!options_.update_url.empty()) setenv("PP_UPDATE_URL", options_.update_url.c_str(), 1);
-    if (const char* url = std::getenv("PP_UPDATE_URL"); url && *url && !is_update_url(url)) {
-        engine::log_error(
-            std::string("PP_UPDATE_URL must be an http:// or https:// address, not '") + url +
-            "'; no update is looked for");
-        unsetenv("PP_UPDATE_URL");
-    }
+    choose_update_server(options_.update_url);
 
     const bool headless = options_.display == DisplayMode::Headless;
     if (!headless) {
