@@ -3,7 +3,11 @@
 // put in by path (or a whole folder) and injects one fault per path on demand: 404, 500, a
 // connection that never answers, a body cut short, a slow drip, an endless body. It records
 // every path asked for. Handlers run on the server's own threads; it stops when destroyed.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,7 +27,7 @@ class TestHttpServer {
         None,
         NotFound,     // 404
         ServerError,  // 500
-        Hang,         // headers never come (until the server stops)
+        Hang,         // headers never come (until the fault is cleared or the server stops)
         Truncate,     // the full length promised, half the bytes sent, then the hang-up
         Drip,         // one byte every 20 ms, chunked, for as long as the client listens
         Endless,      // 64 KiB pieces for as long as the client listens
@@ -54,6 +58,12 @@ class TestHttpServer {
     void put(const std::string& path, std::string bytes) {
         std::lock_guard lock(mutex_);
         files_[path] = std::move(bytes);
+    }
+    // The bytes served at `path` ("" when none).
+    std::string file(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        auto it = files_.find(path);
+        return it == files_.end() ? std::string() : it->second;
     }
     void remove(const std::string& path) {
         std::lock_guard lock(mutex_);
@@ -93,11 +103,23 @@ class TestHttpServer {
 
     // A port on 127.0.0.1 with nothing listening (bound, then closed at once).
     static int closed_port() {
-        httplib::Server probe;
-        return probe.bind_to_any_port("127.0.0.1");  // closed when `probe` goes
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+        ::close(s);
+        return ntohs(a.sin_port);
     }
 
   private:
+    bool still(const std::string& path, Fault f) const {
+        std::lock_guard lock(mutex_);
+        auto it = faults_.find(path);
+        return it != faults_.end() && it->second == f;
+    }
     void handle(const httplib::Request& req, httplib::Response& res) {
         Fault f = Fault::None;
         std::string body;
@@ -123,7 +145,8 @@ class TestHttpServer {
                 return;
             case Fault::Hang:
                 ++hanging_;
-                while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                while (!stopping_ && still(req.path, Fault::Hang))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 --hanging_;
                 res.status = 503;
                 return;

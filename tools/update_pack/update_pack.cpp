@@ -65,7 +65,8 @@ BuildResult build_update_folder(const std::string& assets_dir, int32_t internal_
             r.error = "'" + f.name + "' is larger than clients accept";
             return r;
         }
-        if (!fw::write_file_atomic((android / fw::resource_file_name(f)).string(), zipped, r.error))
+        if (!fw::write_file_atomic((android / fw::resource_file_name(f)).string(), zipped, r.error,
+                                   false))
             return r;
         list.files.push_back(std::move(f));
     }
@@ -78,6 +79,7 @@ BuildResult build_update_folder(const std::string& assets_dir, int32_t internal_
     }
     r.digest = fw::digest_version_list(plain, zipped);
     const std::string list_name = fw::version_list_file_name(r.digest.hash_code);
+    // The list and version.txt last, and synced: a client that sees them finds the files.
     if (!fw::write_file_atomic((android / list_name).string(), plain, r.error) ||
         !fw::write_file_atomic((android / (list_name + ".z")).string(), zipped, r.error) ||
         !fw::write_file_atomic((fs::path(out_dir) / "version.txt").string(),

@@ -40,7 +40,8 @@ std::optional<VersionList> read_list(const std::string& path, std::string& error
 
 }  // namespace
 
-bool write_file_atomic(const std::string& path, std::string_view bytes, std::string& error) {
+bool write_file_atomic(const std::string& path, std::string_view bytes, std::string& error,
+                       bool durable) {
     const fs::path place(path);
     const std::string part = path + ResourceStore::kPartSuffix;
     std::error_code ec;
@@ -65,7 +66,7 @@ bool write_file_atomic(const std::string& path, std::string_view bytes, std::str
         left -= static_cast<size_t>(n);
     }
     // The bytes reach the disk before the rename makes them the file.
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && durable && ::fsync(fd) != 0) {
         error = "cannot sync '" + part + "': " + std::strerror(errno);
         ok = false;
     }
@@ -84,7 +85,7 @@ bool write_file_atomic(const std::string& path, std::string_view bytes, std::str
         fs::remove(part, ec);
         return false;
     }
-    sync_folder(place.parent_path());
+    if (durable) sync_folder(place.parent_path());
     return true;
 }
 

@@ -22,7 +22,9 @@ namespace fw {
 // Writes `bytes` to `path` as "<path>.part", syncs it to disk and renames it over `path`
 // (then syncs the folder), so `path` holds the old or the whole new bytes, never a part.
 // Creates missing folders. False with `error` when any step fails (the part file removed).
-bool write_file_atomic(const std::string& path, std::string_view bytes, std::string& error);
+// Without `durable` the syncs are left out (a publisher's folder, not a device's store).
+bool write_file_atomic(const std::string& path, std::string_view bytes, std::string& error,
+                       bool durable = true);
 
 class ResourceStore {
   public:
