@@ -92,16 +92,16 @@ class Launch {
         world.set_service<engine::ApplicationEvents>(&application);
         app::register_all_components(world.registry());
         hookup = std::make_unique<engine::AudioHookup>(world, *audio);
-        renderer = std::make_unique<engine::Renderer>(
-            world, std::make_unique<engine::HeadlessBackend>());
+        renderer =
+            std::make_unique<engine::Renderer>(world, std::make_unique<engine::HeadlessBackend>());
         world.set_service<engine::Vibrator>(&vibrator);
         ui = std::make_unique<engine::UiSystem>(world);
         tweens = std::make_unique<tween::TweenManager>(world);
         world.set_service<tween::TweenManager>(tweens.get());
         physics = std::make_unique<engine::PhysicsWorld>(world);
         std::string error;
-        started = world.scenes().load_asset("Launch", "Assets/MainGame/Scene/Launch.scene.json",
-                                            &error);
+        started =
+            world.scenes().load_asset("Launch", "Assets/MainGame/Scene/Launch.scene.json", &error);
         EXPECT_TRUE(started) << error;
         if (auto* procedures = world.service<fw::ProcedureComponent>())
             procedures->set_procedures(app::make_procedures(), procedures->entrance_procedure);
@@ -249,7 +249,8 @@ class LaunchUpdateTest : public ::testing::Test {
                fw::version_list_file_name(digests[v].hash_code) + ".z";
     }
     static std::string file_path(int v, const std::string& name) {
-        for (const std::string& p : server->paths("/v" + std::to_string(v) + "/Android/" + name + "."))
+        for (const std::string& p :
+             server->paths("/v" + std::to_string(v) + "/Android/" + name + "."))
             return p;
         return "";
     }
@@ -354,20 +355,38 @@ TEST_F(LaunchUpdateTest, EveryFaultReachesTheMenuOnTheLastCompleteSet) {
     const std::string course = file_path(2, kCourse), extra = file_path(2, "MainGame/Extra.bin");
     const FaultCase cases[] = {
         {"server down",
-         [] { return "http://127.0.0.1:" + std::to_string(testsupport::TestHttpServer::closed_port()); },
+         [] {
+             return "http://127.0.0.1:" +
+                    std::to_string(testsupport::TestHttpServer::closed_port());
+         },
          "热更失败: Web请求version.txt失败"},
-        {"404", [] { server->fault("/v2/version.txt", Fault::NotFound); return url(2); },
+        {"404",
+         [] {
+             server->fault("/v2/version.txt", Fault::NotFound);
+             return url(2);
+         },
          "热更失败: Web请求version.txt失败"},
-        {"500", [] { server->fault(list_path(2), Fault::ServerError); return url(2); },
+        {"500",
+         [] {
+             server->fault(list_path(2), Fault::ServerError);
+             return url(2);
+         },
          "热更失败: 更新资源列表文件失败"},
-        {"time-out", [] { server->fault("/v2/version.txt", Fault::Hang); return url(2); },
+        {"time-out",
+         [] {
+             server->fault("/v2/version.txt", Fault::Hang);
+             return url(2);
+         },
          "热更失败: 请求version.txt在5秒内没有进展"},
-        {"truncated file", [&] { server->fault(course, Fault::Truncate); return url(2); },
+        {"truncated file",
+         [&] {
+             server->fault(course, Fault::Truncate);
+             return url(2);
+         },
          "资源更新结果:False"},
         {"bad JSON in version.txt",
          [&] {
-             restore.emplace_back("/v2/version.txt",
-                                  damaged("/v2/version.txt", [](std::string b) {
+             restore.emplace_back("/v2/version.txt", damaged("/v2/version.txt", [](std::string b) {
                                       return b.substr(0, b.size() / 2);
                                   }));
              return url(2);
@@ -384,16 +403,23 @@ TEST_F(LaunchUpdateTest, EveryFaultReachesTheMenuOnTheLastCompleteSet) {
          "资源更新结果:False"},
         {"wrong length",
          [&] {
-             restore.emplace_back(course, damaged(course, [](std::string b) {
-                                      return b.substr(0, b.size() - 3);
-                                  }));
+             restore.emplace_back(
+                 course, damaged(course, [](std::string b) { return b.substr(0, b.size() - 3); }));
              return url(2);
          },
          "资源更新结果:False"},
         {"path traversal", [] { return url(3); }, "热更失败: 更新资源列表文件失败"},
-        {"huge file", [&] { server->fault(extra, Fault::Endless); return url(2); },
+        {"huge file",
+         [&] {
+             server->fault(extra, Fault::Endless);
+             return url(2);
+         },
          "资源更新结果:False"},
-        {"slow drip", [&] { server->fault(extra, Fault::Drip); return url(2); },
+        {"slow drip",
+         [&] {
+             server->fault(extra, Fault::Drip);
+             return url(2);
+         },
          "热更失败: 更新资源在5秒内没有进展"},
     };
     for (const FaultCase& c : cases) {
