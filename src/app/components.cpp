@@ -25,6 +25,7 @@
 #include "game/ui/level_ui_form.h"
 #include "game/ui/menu_ui_form.h"
 #include "game/ui/reward_ui_form.h"
+#include "game/ui/setting_dialog.h"
 #include "game/ui/star_rating_dialog.h"
 #include "game/ui/tips_dialog.h"
 #include "game/ui/toast_tips.h"
@@ -51,6 +52,7 @@ void register_all_components(engine::ComponentRegistry& registry) {
     game::RegisterTipsDialog(registry);
     game::RegisterToastTips(registry);
     game::RegisterRewardUIForm(registry);
+    game::RegisterSettingDialog(registry);
     game::register_ads_components(registry);
 }
 

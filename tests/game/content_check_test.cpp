@@ -243,7 +243,6 @@ namespace {
 // template exists, so an entry leaves the list when its form lands.
 const std::set<std::string> kKnownMissingForms = {
     "GameOverUIForm",  // result screen (in progress)
-    "SettingDialog",   // settings dialog (in progress)
     "ShopUIForm",      // the shop: a later task
 };
 

@@ -1,7 +1,8 @@
-// The common dialog, the tips dialog, the rating dialog with its prompt, and the toast, on
-// their shipped templates and the shipped UI table: buttons and callbacks, the close
-// button, the stars and the rating flag, the prompt's daily counter, and the toast's width,
-// real-time duration, missing content and stacking.
+// The common dialog, the tips dialog, the rating dialog with its prompt, the toast and the
+// settings dialog, on their shipped templates and the shipped UI table: buttons and
+// callbacks, the close button, the stars and the rating flag, the prompt's daily counter,
+// the toast's width, real-time duration, missing content and stacking, and the settings'
+// switches, level-only buttons and the version taps that flip the debugger window.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,9 +13,11 @@
 #include "game/core/gf.h"
 #include "game/core/user_data_component.h"
 #include "game/ui/common_dialog.h"
+#include "game/ui/setting_dialog.h"
 #include "game/ui/star_rating_dialog.h"
 #include "game/ui/tips_dialog.h"
 #include "game/ui/toast_tips.h"
+#include "quiet_procedures.h"
 #include "ui_form_fixture.h"
 
 using namespace game;
@@ -40,9 +43,11 @@ class DialogTest : public game_test::UIFormTest {
         RegisterStarRatingDialog(world.registry());
         RegisterTipsDialog(world.registry());
         RegisterToastTips(world.registry());
+        RegisterSettingDialog(world.registry());
         RegisterCoreComponents(world.registry());
         register_ads_components(world.registry());
-        for (const char* name : {"CommonDialog", "StarRatingDialog", "TipsDialog", "ToastTips"})
+        for (const char* name :
+             {"CommonDialog", "StarRatingDialog", "TipsDialog", "ToastTips", "SettingDialog"})
             files.write(std::string("MainGame/Templates/UI/") + name + ".json",
                         ReadShipped(std::string("MainGame/Templates/UI/") + name + ".json"));
         auto* table = tables->get_data_table<UITable>();
@@ -438,6 +443,285 @@ TEST_F(ToastTest, ToastsShownTogetherStackAndEachEndsOnItsOwnTime) {
     EXPECT_EQ(OpenToasts(), 1);
     Seconds(1);
     EXPECT_EQ(OpenToasts(), 0);
+}
+
+// Settings dialog ----------------------------------------------------------------------
+
+// The dialog fixture with the "Vibrate" sound group, the debugger switch, a procedure
+// machine with the (quiet) menu and level play procedures, and a UI camera so that taps go
+// through the real pointer input.
+class SettingDialogTest : public DialogTest {
+  protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        sound->add_sound_group({"Vibrate", 1});
+        world.begin_batch();
+        debugger = &framework->add_component<fw::DebuggerComponent>();
+        procedures = &framework->add_component<fw::ProcedureComponent>();
+        world.end_batch();
+        ASSERT_TRUE(game_test::StartQuietProcedures(*procedures));
+
+        engine::Node& camNode = world.create_node("UICamera");
+        camNode.set_position({0, 0, -10});
+        camera = &camNode.add_component<engine::Camera>();
+        camera->orthographic = true;
+        camera->orthographic_size = 6.4f;
+        camera->culling_mask = 1u << world.layers().index("UI");
+        engine::Node& canvasRoot = ui->instance_root();
+        canvasRoot.get_or_add_component<engine::RectTransform>();
+        canvasRoot.add_component<engine::Canvas>().set_render_camera(camera);
+        canvasRoot.add_component<engine::CanvasScaler>();
+        canvasRoot.add_component<engine::GraphicRaycaster>();
+        Frames(1);
+    }
+
+    game_test::QuietLevel* Level() const {
+        return procedures->get_procedure<game_test::QuietLevel>();
+    }
+    game_test::QuietMenu* Menu() const { return procedures->get_procedure<game_test::QuietMenu>(); }
+    void EnterLevel() { procedures->fsm()->change_state(*Level()); }
+    void EnterMenu() { procedures->fsm()->change_state(*Menu()); }
+    // Opens the dialog and waits until its fade is over.
+    SettingDialog* OpenSettings() {
+        const int id = Show(UIViews::SettingDialog);
+        AfterFade();
+        return Logic<SettingDialog>(id);
+    }
+    // A tap through the pointer input at the middle of the node's rect.
+    void Tap(engine::Node& node) {
+        const auto corners = engine::rect_of(node)->world_corners();
+        const engine::Vec3 c = camera->world_to_screen_point((corners[0] + corners[2]) * 0.5f);
+        const uint64_t next = world.time().frame_count;
+        script.at(next, engine::InputEvent::pointer_down({c.x, c.y}));
+        script.at(next + 1, engine::InputEvent::pointer_up({c.x, c.y}));
+        Frames(3);
+    }
+    // Game time passes in steps of 0.01 s (the taps' thresholds fall between steps).
+    void Wait(double seconds) {
+        for (int i = 0, n = static_cast<int>(seconds * 100 + 0.5); i < n; ++i) world.frame(0.01);
+    }
+    static bool OffShown(const engine::Toggle& t) { return t.target_graphic()->enabled(); }
+    bool Muted(const char* group) const { return sound->get_sound_group(group)->mute(); }
+
+    fw::DebuggerComponent* debugger = nullptr;
+    fw::ProcedureComponent* procedures = nullptr;
+    engine::Camera* camera = nullptr;
+};
+
+TEST_F(SettingDialogTest, HomeAndRestartShowOnlyDuringALevel) {
+    SettingDialog* dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->homeBt, nullptr);
+    ASSERT_NE(dialog->restartBt, nullptr);
+    EXPECT_FALSE(dialog->homeBt->active_self()) << "from the menu";
+    EXPECT_FALSE(dialog->restartBt->active_self());
+    UIExtension::CloseUIForms(*ui, UIViews::SettingDialog, "");
+
+    EnterLevel();
+    ASSERT_EQ(OpenSettings(), dialog) << "the pooled instance";
+    EXPECT_TRUE(dialog->homeBt->active_self()) << "in a level";
+    EXPECT_TRUE(dialog->restartBt->active_self());
+}
+
+TEST_F(SettingDialogTest, TheVersionLabelStartsWithABlankOutsideDebugBuilds) {
+    SettingDialog* dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->versionText, nullptr);
+    ASSERT_FALSE(Const::IsDebug);
+    EXPECT_EQ(dialog->versionText->text, std::string(" v") + PP_VERSION);
+}
+
+TEST_F(SettingDialogTest, SwitchesOpenAsTheInverseOfTheStoredMuteFlags) {
+    struct Case {
+        bool soundMuted, vibrateMuted;
+    } cases[] = {{true, false}, {false, true}, {false, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.soundMuted) + std::to_string(c.vibrateMuted));
+        setting->set_bool("Sound", c.soundMuted);
+        setting->set_bool("Vibrate", c.vibrateMuted);
+        SettingDialog* dialog = OpenSettings();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(dialog->settingTgs.size(), 2u);
+        const engine::Toggle& soundTg = *dialog->settingTgs[0];
+        const engine::Toggle& vibrateTg = *dialog->settingTgs[1];
+        EXPECT_EQ(soundTg.is_on(), !c.soundMuted);
+        EXPECT_EQ(OffShown(soundTg), c.soundMuted) << "the off picture of the sound switch";
+        EXPECT_EQ(vibrateTg.is_on(), !c.vibrateMuted);
+        EXPECT_EQ(OffShown(vibrateTg), c.vibrateMuted);
+        UIExtension::CloseUIForms(*ui, UIViews::SettingDialog, "");
+    }
+}
+
+TEST_F(SettingDialogTest, TappingASwitchMutesItsGroupAndStoresTheFlag) {
+    SettingDialog* dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    engine::Toggle& soundTg = *dialog->settingTgs[0];
+    engine::Toggle& vibrateTg = *dialog->settingTgs[1];
+    ASSERT_TRUE(soundTg.is_on());
+
+    Tap(soundTg.node());
+    EXPECT_FALSE(soundTg.is_on());
+    EXPECT_TRUE(OffShown(soundTg));
+    EXPECT_TRUE(setting->get_bool("Sound", false));
+    EXPECT_TRUE(Muted("Sound"));
+    EXPECT_FALSE(setting->has_setting("Vibrate")) << "the other switch is left alone";
+
+    Tap(vibrateTg.node());
+    EXPECT_TRUE(setting->get_bool("Vibrate", false));
+    EXPECT_TRUE(Muted("Vibrate"));
+    EXPECT_TRUE(OffShown(vibrateTg));
+
+    Tap(soundTg.node());
+    EXPECT_TRUE(soundTg.is_on());
+    EXPECT_FALSE(OffShown(soundTg));
+    EXPECT_FALSE(setting->get_bool("Sound", true));
+    EXPECT_FALSE(Muted("Sound"));
+
+    dialog->OnSettingToggle(2, false);  // no such switch: nothing is stored
+    EXPECT_FALSE(setting->has_setting("Music"));
+}
+
+// Version taps: the game seconds before each tap, and the debugger window after the last.
+struct TapCase {
+    const char* name;
+    std::vector<double> gaps;
+    bool windowAfter;
+};
+
+TEST_F(SettingDialogTest, EightQuickTapsOnTheVersionFlipTheDebuggerWindow) {
+    auto quick = [](int n, double gap = 0.3) { return std::vector<double>(n, gap); };
+    auto join = [](std::vector<std::vector<double>> parts) {
+        std::vector<double> all;
+        for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const TapCase cases[] = {
+        {"nine taps 0.3 s apart, the first long after the opening", join({{2.0}, quick(8)}), true},
+        {"eight taps: the first only sets the reference", join({{2.0}, quick(7)}), false},
+        {"a 0.5 s pause before the fifth tap resets the count",
+         join({{2.0}, quick(3), {0.5}, quick(7)}), false},
+        {"after the reset eight more quick taps flip it", join({{2.0}, quick(3), {0.5}, quick(8)}),
+         true},
+        {"a ninth quick tap after the flip starts a new series", join({{2.0}, quick(16)}), false},
+        {"seven quick taps after the flip leave it shown", join({{2.0}, quick(15)}), true},
+        {"0.39 s apart is quick", join({{2.0}, quick(8, 0.39)}), true},
+        {"0.41 s apart is not", join({{2.0}, quick(8, 0.41)}), false},
+        {"quick taps from the opening count", quick(8), true},
+    };
+    for (const TapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        debugger->set_active_window(false);
+        const int id = Show(UIViews::SettingDialog);  // the gaps count from the opening
+        SettingDialog* dialog = Logic<SettingDialog>(id);
+        ASSERT_NE(dialog, nullptr);
+        engine::Button* label = dialog->versionText->node().get_component<engine::Button>();
+        ASSERT_NE(label, nullptr);
+        for (double gap : c.gaps) {
+            Wait(gap);
+            label->click();
+        }
+        EXPECT_EQ(debugger->get_active_window(), c.windowAfter);
+        UIExtension::CloseUIForms(*ui, UIViews::SettingDialog, "");
+    }
+}
+
+TEST_F(SettingDialogTest, WhileTheGameIsPausedEveryTapIsQuick) {
+    world.time().time_scale = 0;  // a level pauses under the dialog
+    SettingDialog* dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FALSE(debugger->get_active_window()) << i;
+        Seconds(1);  // real time passes, game time does not
+        Tap(dialog->versionText->node());
+    }
+    EXPECT_TRUE(debugger->get_active_window());
+    EXPECT_EQ(dialog->ClickCount(), 0);
+}
+
+TEST_F(SettingDialogTest, TheTapCountStartsAtZeroAtEveryOpening) {
+    const int first = Show(UIViews::SettingDialog);
+    SettingDialog* dialog = Logic<SettingDialog>(first);
+    ASSERT_NE(dialog, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        Wait(0.3);
+        dialog->OnClickVersionText();
+    }
+    EXPECT_EQ(dialog->ClickCount(), 5);
+    UIExtension::CloseUIForms(*ui, UIViews::SettingDialog, "");
+    ASSERT_EQ(Logic<SettingDialog>(Show(UIViews::SettingDialog)), dialog);
+    EXPECT_EQ(dialog->ClickCount(), 0);
+    for (int i = 0; i < 7; ++i) {
+        Wait(0.3);
+        dialog->OnClickVersionText();
+    }
+    EXPECT_FALSE(debugger->get_active_window()) << "seven quick taps of this opening";
+    Wait(0.3);
+    dialog->OnClickVersionText();
+    EXPECT_TRUE(debugger->get_active_window());
+}
+
+struct ButtonCase {
+    const char* name;
+    bool inLevel;
+    const char* button;
+    bool toMenu;   // the level went back to the menu procedure
+    bool restart;  // the level started again: its HUD is opening anew
+    bool closes;
+};
+
+TEST_F(SettingDialogTest, HomeAndRestartActOnTheLevelAndClose) {
+    const ButtonCase cases[] = {
+        {"home in a level", true, "HOME", true, false, true},
+        {"restart in a level", true, "RESTART", false, true, true},
+        {"home outside a level only closes", false, "HOME", false, false, true},
+        {"restart outside a level only closes", false, "RESTART", false, false, true},
+        {"another id does nothing", true, "LATER", false, false, false},
+    };
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.inLevel)
+            EnterLevel();
+        else
+            EnterMenu();
+        Level()->curLvId = 5;
+        const int menuEnters = Menu()->enters;
+        opened.clear();
+        SettingDialog* dialog = OpenSettings();
+        ASSERT_NE(dialog, nullptr);
+        const int id = dialog->serial_id();
+        dialog->ClickUIButton(c.button);
+        EXPECT_EQ(UIExtension::IsLoadingUIForm(*ui, UIViews::GameUIForm), c.restart);
+        AfterFade();
+        EXPECT_EQ(Menu()->enters - menuEnters, c.toMenu ? 1 : 0);
+        EXPECT_EQ(procedures->current_procedure(),
+                  c.inLevel && !c.toMenu ? static_cast<fw::ProcedureBase*>(Level()) : Menu());
+        EXPECT_EQ(Level()->curLvId, 5) << "the same level";
+        EXPECT_EQ(Open(id), !c.closes);
+        EXPECT_TRUE(opened.empty());
+        UIExtension::CloseUIForms(*ui, UIViews::SettingDialog, "");
+    }
+}
+
+TEST_F(SettingDialogTest, RateUsOpensTheStorePageAndTheDialogStays) {
+    SettingDialog* dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    Tap(*dialog->node().find("Panel/RateUs"));
+    AfterFade();
+    EXPECT_EQ(opened, std::vector<std::string>{"market://details?id=dev.parkpilot.game"});
+    EXPECT_TRUE(Open(dialog->serial_id()));
+}
+
+TEST_F(SettingDialogTest, TheCloseButtonAndTheBackKeyClose) {
+    SettingDialog* dialog = OpenSettings();
+    ASSERT_NE(dialog, nullptr);
+    Tap(dialog->closeBt->node());
+    AfterFade();
+    EXPECT_FALSE(Open(dialog->serial_id()));
+    const int again = Show(UIViews::SettingDialog);
+    AfterFade();
+    PressBack();
+    AfterFade();
+    EXPECT_FALSE(Open(again));
 }
 
 }  // namespace

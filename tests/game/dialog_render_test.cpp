@@ -1,7 +1,8 @@
-// The common dialog, the tips dialog, the rating dialog and a toast drawn: the shipped
-// templates opened through the UI manager over a course-green background, rendered by the
-// GLES3 backend on SDL's offscreen driver at 720x1280, saved as PNGs and checked where the
-// panel, the buttons, the stars and the toast are. Skipped where no GL context can be made.
+// The common dialog, the tips dialog, the rating dialog, a toast and the settings dialog
+// drawn: the shipped templates opened through the UI manager over a course-green
+// background, rendered by the GLES3 backend on SDL's offscreen driver at 720x1280, saved as
+// PNGs and checked where the panel, the buttons, the stars, the switches and the toast are.
+// Skipped where no GL context can be made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,13 @@
 #include <utility>
 
 #include "game/ui/common_dialog.h"
+#include "game/ui/setting_dialog.h"
 #include "game/ui/star_rating_dialog.h"
 #include "game/ui/tips_dialog.h"
 #include "game/ui/toast_tips.h"
 #include "offscreen_frame.h"
+#include "platform/json.h"
+#include "quiet_procedures.h"
 
 using namespace game;
 
@@ -30,7 +34,9 @@ class DialogRender : public game_test::OffscreenFormTest {
         RegisterStarRatingDialog(world.registry());
         RegisterTipsDialog(world.registry());
         RegisterToastTips(world.registry());
-        for (const char* name : {"CommonDialog", "StarRatingDialog", "TipsDialog", "ToastTips"})
+        RegisterSettingDialog(world.registry());
+        for (const char* name :
+             {"CommonDialog", "StarRatingDialog", "TipsDialog", "ToastTips", "SettingDialog"})
             files.write(std::string("MainGame/Templates/UI/") + name + ".json",
                         ReadShipped(std::string("MainGame/Templates/UI/") + name + ".json"));
         auto* table = tables->get_data_table<UITable>();
@@ -156,6 +162,84 @@ TEST_F(DialogRender, ToastOverTheCourse) {
     EXPECT_LT(corner.brightness(), 90) << "dark box behind the message";
     EXPECT_GT(Range(toast->toastText->node()).second, 220) << "white message";
     EXPECT_LE(engine::rect_of(toast->toastText->node())->size().x, ToastTips::maxWidth + 0.5f);
+}
+
+// Settings dialog ----------------------------------------------------------------------
+
+// The settings dialog needs the settings store (the switches) and the procedures (the
+// level-only buttons); its texts come from the shipped dictionary of one language.
+class SettingRender : public DialogRender {
+  protected:
+    void SetUp() override {
+        DialogRender::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        folder.path = temp.path();
+        world.set_service<fw::DataFolder>(&folder);
+        world.begin_batch();
+        setting = &framework->add_component<fw::SettingComponent>();
+        procedures = &framework->add_component<fw::ProcedureComponent>();
+        world.end_batch();
+        ASSERT_TRUE(game_test::StartQuietProcedures(*procedures));
+        Frames(1);
+    }
+    void UseLanguage(const std::string& name) {
+        const Json dictionary = Json::parse(ReadShipped("MainGame/Language/" + name + ".json"));
+        for (auto& [key, text] : dictionary.items())
+            localization->add_raw_string(key, text.get<std::string>());
+    }
+    SettingDialog* Open() {
+        const int id = UIExtension::ShowDialog(*ui, UIViews::SettingDialog);
+        Seconds(0.6);
+        return Logic<SettingDialog>(id);
+    }
+    // The switch's colour at its middle: green on, grey off.
+    Rgb SwitchAt(const engine::Toggle& t, float fx) const { return AtRect(t.node(), fx, 0.5f); }
+
+    game_test::TempFolder temp;
+    fw::DataFolder folder;
+    fw::SettingComponent* setting = nullptr;
+    fw::ProcedureComponent* procedures = nullptr;
+};
+
+TEST_F(SettingRender, InALevelWithTheSoundOff) {
+    UseLanguage("English");
+    setting->set_bool("Sound", true);
+    procedures->fsm()->change_state(*procedures->get_procedure<game_test::QuietLevel>());
+    SettingDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    DrawAndSave("setting_dialog_level");
+
+    const Rgb soundOff = SwitchAt(*dialog->settingTgs[0], 0.7f);
+    EXPECT_LT(soundOff.saturation(), 60) << "the sound switch shows its grey off picture";
+    const Rgb vibrateOn = SwitchAt(*dialog->settingTgs[1], 0.2f);
+    EXPECT_GT(vibrateOn.g, vibrateOn.r + 60) << "the vibration switch is green";
+    const Rgb home = AtRect(*dialog->homeBt, 0.9f, 0.5f);
+    EXPECT_GT(home.r, home.b + 100) << "orange home button";
+    const Rgb restart = AtRect(*dialog->restartBt, 0.9f, 0.5f);
+    EXPECT_GT(restart.b, restart.r + 100) << "blue restart button";
+    const auto [dark, bright] = Range(dialog->versionText->node());
+    EXPECT_LT(dark, 200) << "the version is drawn";
+    EXPECT_GT(bright, 240);
+}
+
+TEST_F(SettingRender, FromTheMenuInChinese) {
+    UseLanguage("ChineseSimplified");
+    SettingDialog* dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    DrawAndSave("setting_dialog_menu_zh");
+
+    EXPECT_FALSE(dialog->homeBt->active_in_hierarchy());
+    engine::Node& panel = *dialog->node().find("Panel");
+    engine::Node& rate = *panel.find("RateUs");
+    const Rgb rateUs = AtRect(rate, 0.05f, 0.5f);
+    EXPECT_GT(rateUs.g, rateUs.r + 60) << "green rate-us button";
+    EXPECT_GT(Range(*panel.find("RateUs/Content/Text")).second, 240) << "white text on it";
+    EXPECT_LT(Range(*panel.find("SoundRow/Label")).first, 120) << "the Chinese label is drawn";
+    // Without the level buttons the panel closes up: the rate-us button follows the rows
+    // (two spacings apart, around the empty row), and no hole is left where they were.
+    const float rowBottom = engine::rect_of(*panel.find("VibrateRow"))->world_corners()[0].y;
+    const float rateTop = engine::rect_of(rate)->world_corners()[1].y;
+    EXPECT_NEAR((rowBottom - rateTop) * 100, 44, 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "canvas.h"
 #include "result_art.h"
 #include "menu_art.h"
+#include "settings_art.h"
 
 using namespace art;
 
@@ -533,5 +534,6 @@ int main(int argc, char** argv) {
     emoji_heart_break();
     if (!result_art(g_out, latin, cjk)) ++g_failures;
     g_failures += draw_menu_art(g_out);
+    settings_art(save);
     return g_failures == 0 ? 0 : 1;
 }
