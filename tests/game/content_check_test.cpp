@@ -54,6 +54,21 @@ std::string Lines(const game_test::LogCapture& log) {
     return out;
 }
 
+// Calls `visit` with every shipped template and scene (each JSON file but the
+// dictionaries) and its path; a file that is not JSON fails the test.
+void ForEachShippedTemplate(const std::function<void(const Json&, const std::string&)>& visit) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(PP_SOURCE_DIR "/assets/MainGame")) {
+        if (entry.path().extension() != ".json" ||
+            entry.path().parent_path().filename() == "Language")
+            continue;
+        std::ifstream in(entry.path());
+        const Json j = Json::parse(in, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << entry.path();
+        visit(j, entry.path().string());
+    }
+}
+
 // The shipped content loaded as the preload phase does: tables and configuration through
 // the framework's load events, a dictionary through JsonLocalizationHelper.
 class Content : public ::testing::Test {
@@ -127,16 +142,7 @@ TEST_F(Content, EveryLookedUpKeyIsInEveryDictionary) {
         if (j.is_structured())
             for (const Json& child : j) scan(child, file);
     };
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(PP_SOURCE_DIR "/assets/MainGame")) {
-        if (entry.path().extension() != ".json" ||
-            entry.path().parent_path().filename() == "Language")
-            continue;
-        std::ifstream in(entry.path());
-        const Json j = Json::parse(in, nullptr, false);
-        EXPECT_FALSE(j.is_discarded()) << entry.path();
-        scan(j, entry.path().string());
-    }
+    ForEachShippedTemplate(scan);
 
     std::set<std::string> englishKeys;
     for (fw::Language language : kLanguages) {
@@ -345,16 +351,9 @@ TEST_F(ContentTemplates, EveryLevelAndCarRowNamesATemplateThatBuilds) {
 
 TEST_F(ContentTemplates, EveryPictureATemplateOrTheCodeNamesExists) {
     std::vector<std::pair<std::string, std::string>> pictures;
-    for (const auto& entry :
-         std::filesystem::recursive_directory_iterator(PP_SOURCE_DIR "/assets/MainGame")) {
-        if (entry.path().extension() != ".json" ||
-            entry.path().parent_path().filename() == "Language")
-            continue;
-        std::ifstream in(entry.path());
-        const Json j = Json::parse(in, nullptr, false);
-        ASSERT_FALSE(j.is_discarded()) << entry.path();
-        CollectPictures(j, entry.path().filename().string(), pictures);
-    }
+    ForEachShippedTemplate([&](const Json& j, const std::string& file) {
+        CollectPictures(j, std::filesystem::path(file).filename().string(), pictures);
+    });
     ASSERT_GT(pictures.size(), 20u);
     for (const auto& [picture, where] : pictures) {
         EXPECT_EQ(picture.rfind("Assets/", 0), 0u)

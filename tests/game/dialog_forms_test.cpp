@@ -461,17 +461,7 @@ class SettingDialogTest : public DialogTest {
         world.end_batch();
         ASSERT_TRUE(game_test::StartQuietProcedures(*procedures));
 
-        engine::Node& camNode = world.create_node("UICamera");
-        camNode.set_position({0, 0, -10});
-        camera = &camNode.add_component<engine::Camera>();
-        camera->orthographic = true;
-        camera->orthographic_size = 6.4f;
-        camera->culling_mask = 1u << world.layers().index("UI");
-        engine::Node& canvasRoot = ui->instance_root();
-        canvasRoot.get_or_add_component<engine::RectTransform>();
-        canvasRoot.add_component<engine::Canvas>().set_render_camera(camera);
-        canvasRoot.add_component<engine::CanvasScaler>();
-        canvasRoot.add_component<engine::GraphicRaycaster>();
+        camera = game_test::AddUICamera(world, *ui);
         Frames(1);
     }
 
