@@ -1,0 +1,272 @@
+#include "game/level/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "game/core/const.h"
+#include "game/core/gf.h"
+#include "game/level/level_entity.h"
+#include "game/level/parking_lot.h"
+#include "game/level/vehicle_entity.h"
+#include "platform/physics.h"
+
+namespace game {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kMaxStickSteer = 0.95f;  // leaves the stick some push at full lock
+constexpr float kLateralAccel = 2.5f;    // m/s² allowed in turns
+constexpr float kStopped = 0.15f;        // m/s counted as standing
+constexpr float kArrive = 0.06f;         // metres short of a segment's end that will do
+constexpr float kPlanRetrySeconds = 0.5f;
+// Margins tried in turn: roomy first, tight where the course leaves no more.
+constexpr float kMargins[] = {0.35f, 0.2f, 0.08f};
+
+Pose2 PoseOf(const engine::Node& n) {
+    const engine::Vec3 p = n.position();
+    return {p.x, p.z, YawOf(n.forward())};
+}
+
+float Heading(const engine::Vec3& v, float yaw) {
+    return v.x * std::sin(yaw) + v.z * std::cos(yaw);
+}
+
+}  // namespace
+
+Autopilot::Autopilot(engine::World& world, std::string joystick)
+    : mWorld(world), mHorizontal(joystick + ".Horizontal"), mVertical(joystick + ".Vertical") {
+    mWorld.input().add_source(this);
+}
+
+Autopilot::~Autopilot() {
+    mWorld.input().remove_source(this);
+}
+
+LevelEntity* Autopilot::PlayedLevel() {
+    fw::EntityComponent* entities = GF::Entity();
+    fw::EntityGroup* group =
+        entities ? entities->get_entity_group(std::string(Const::Name(Const::EntityGroup::Level)))
+                 : nullptr;
+    if (!group) return nullptr;
+    for (fw::Entity* e : group->entities()) {
+        auto* level = dynamic_cast<LevelEntity*>(e->logic());
+        if (level && level->available() && !level->isPreview) return level;
+    }
+    return nullptr;
+}
+
+void Autopilot::poll(engine::Input& input, uint64_t) {
+    LevelEntity* level = PlayedLevel();
+    VehicleEntity* car = level && !level->gameOver ? level->CurVehicle() : nullptr;
+    ParkingLot* lot = level ? level->curParkingLot : nullptr;
+    mDriving = car && lot && lot->IsTarget() && car->CanControl() && car->rbody;
+    if (!mDriving) {
+        // Between missions and off the level the stick rests; written once, so that a
+        // player's finger is not fought.
+        if (mWroteStick) Write(input, {});
+        mWroteStick = false;
+        return;
+    }
+    const bool newMission = level->id() != mLevelId || car->id() != mVehicleId ||
+                            level->curMissionIdx != mMission || lot != mLot;
+    if (newMission) {
+        mLevelId = level->id();
+        mVehicleId = car->id();
+        mMission = level->curMissionIdx;
+        mLot = lot;
+        mCar = CarShape::FromVehicle(*car);
+        mPath.clear();
+        mSinceResult = kPlanRetrySeconds;
+    }
+    const float dt = mWorld.time().delta_time;
+    if (mPath.empty()) {
+        mSinceResult += dt;
+        if (mSinceResult >= kPlanRetrySeconds) Plan(*level, *car, *lot);
+        if (mPath.empty()) {
+            Write(input, {});
+            return;
+        }
+    }
+    Write(input, Track(*car, *lot, dt));
+}
+
+void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
+    ++mPlans;
+    mSinceResult = 0;
+    const CourseMap map = CourseMap::FromLevel(level.node());
+    PlanRequest request;
+    request.start = PoseOf(car.node());
+    const Pose2 target = PoseOf(lot.node());
+    request.goals.push_back(target);
+    if (!lot.IsMatchDir()) request.goals.push_back({target.x, target.z, target.yaw + kPi});
+    if (lot.IsEndTarget()) {  // anywhere in the trigger will do
+        request.goalDistance = 0.5f;
+        request.goalAngle = 0.35f;
+    }
+    for (float margin : kMargins) {
+        request.margin = margin;
+        mPath = PlanPath(map, mCar, request);
+        if (!mPath.empty()) break;
+    }
+    if (mPath.empty()) {
+        ++mFailedPlans;
+        char where[96];
+        std::snprintf(where, sizeof where, " (car at %.1f, %.1f heading %.0f)", request.start.x,
+                      request.start.z, glm::degrees(request.start.yaw));
+        engine::log_warning("Autopilot: no way from the car to lot " +
+                            std::to_string(level.curMissionIdx + 1) + where + "; trying again");
+        return;
+    }
+    mSegBegin = 0;
+    mNearest = 0;
+    mPhase = Phase::Drive;
+    mStalled = 0;
+    mHeld = 0;
+}
+
+size_t Autopilot::SegmentEnd() const {
+    size_t e = mSegBegin + 1;
+    while (e < mPath.size() &&
+           mPath[e].dir == mPath[mSegBegin + 1 < mPath.size() ? mSegBegin + 1 : mSegBegin].dir)
+        ++e;
+    return e;  // one past the segment's last point
+}
+
+Autopilot::Stick Autopilot::Track(VehicleEntity& car, ParkingLot& lot, float dt) {
+    const Pose2 pose = PoseOf(car.node());
+    const float speed = Heading(car.rbody->velocity(), pose.yaw);  // + forward
+
+    if (mPhase == Phase::Hold) {
+        mHeld += dt;
+        // Accepted lots end the mission (and this drive); one that is not accepting the
+        // car after a while gets a new approach from where the car stands.
+        if (mHeld >= kHoldSeconds) mPath.clear();
+        return {};
+    }
+    if (mPhase == Phase::Stop) {
+        if (std::abs(speed) > kStopped) return {};
+        const size_t end = SegmentEnd();
+        if (end >= mPath.size()) {
+            mPhase = Phase::Hold;
+            mHeld = 0;
+            return {};
+        }
+        mSegBegin = end - 1;  // the cusp starts the next segment
+        mNearest = mSegBegin;
+        mPhase = Phase::Drive;
+        mStalled = 0;
+    }
+    (void)lot;
+    return DriveSegment(car, pose, speed, dt);
+}
+
+Autopilot::Stick Autopilot::DriveSegment(VehicleEntity& car, const Pose2& pose, float speed,
+                                         float dt) {
+    const size_t end = SegmentEnd();
+    const int dir = mPath[std::min(mSegBegin + 1, mPath.size() - 1)].dir;
+    const float fx = std::sin(pose.yaw), fz = std::cos(pose.yaw);
+
+    // Progress: the nearest point ahead within a short window.
+    float bestD = 1e9f;
+    for (size_t i = mNearest; i < end && i < mNearest + 24; ++i) {
+        const float d = std::hypot(mPath[i].pose.x - pose.x, mPath[i].pose.z - pose.z);
+        if (d < bestD) {
+            bestD = d;
+            mNearest = i;
+        }
+    }
+    if (bestD > kStray) {
+        mPath.clear();
+        mSinceResult = kPlanRetrySeconds;  // at once
+        return {};
+    }
+
+    // Distance left along the segment, measured on the final heading near its end.
+    const Pose2& last = mPath[end - 1].pose;
+    float remaining = 0;
+    for (size_t i = mNearest + 1; i < end; ++i)
+        remaining += std::hypot(mPath[i].pose.x - mPath[i - 1].pose.x,
+                                mPath[i].pose.z - mPath[i - 1].pose.z);
+    const float lx = std::sin(last.yaw), lz = std::cos(last.yaw);
+    const float along = dir * ((last.x - pose.x) * lx + (last.z - pose.z) * lz);
+    if (remaining < 1.f) remaining = along;
+    if (remaining <= kArrive) {
+        mPhase = Phase::Stop;
+        return {};
+    }
+
+    // Pure pursuit on the rear axle; past the segment's end the goal runs on straight.
+    const float rx = pose.x - fx * mCar.rearAxle, rz = pose.z - fz * mCar.rearAxle;
+    const float lookahead = std::clamp(1.6f + 0.45f * std::abs(speed), 1.6f, 4.f);
+    float tx = 0, tz = 0;
+    bool found = false;
+    for (size_t i = mNearest; i < end; ++i) {
+        const Pose2& p = mPath[i].pose;
+        const float px = p.x - std::sin(p.yaw) * mCar.rearAxle,
+                    pz = p.z - std::cos(p.yaw) * mCar.rearAxle;
+        if (std::hypot(px - rx, pz - rz) >= lookahead) {
+            tx = px, tz = pz;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        const float px = last.x - lx * mCar.rearAxle, pz = last.z - lz * mCar.rearAxle;
+        const float gap = std::hypot(px - rx, pz - rz);
+        const float extra = std::max(0.f, lookahead - gap);
+        tx = px + dir * lx * extra;
+        tz = pz + dir * lz * extra;
+    }
+    const float mx = dir * fx, mz = dir * fz;  // the way the car travels
+    const float dx = tx - rx, dz = tz - rz;
+    const float alpha = std::atan2(dx * mz - dz * mx, dx * mx + dz * mz);  // + to its right
+    const float ld = std::max(0.5f, std::hypot(dx, dz));
+    const float curvature = 2.f * std::sin(alpha) / ld;
+    float steer = std::atan(mCar.wheelBase * curvature) * static_cast<float>(dir);
+    float h = std::clamp(steer / mCar.maxSteer, -kMaxStickSteer, kMaxStickSteer);
+
+    // Speed: what lets it stop in time, slower in turns and in reverse.
+    float target = dir > 0 ? kMaxSpeed : kReverseSpeed;
+    target = std::min(target, std::sqrt(2.f * kBraking * std::max(0.f, remaining - kArrive)));
+    target = std::min(target, std::sqrt(kLateralAccel / std::max(1e-3f, std::abs(curvature))));
+    target = std::max(target, remaining > 0.3f ? kCreepSpeed : 0.35f);
+    const float moving = speed * dir;  // + along the segment
+
+    // Stalled: pushing without getting anywhere (a kerb, a wheel hung up): plan again
+    // before the stuck check of the car costs a hit point.
+    if (std::abs(speed) < 0.05f) {
+        mStalled += dt;
+        if (mStalled >= kStallSeconds) {
+            mPath.clear();
+            mSinceResult = 0;
+            return {};
+        }
+    } else {
+        mStalled = 0;
+    }
+
+    float v = 0;
+    if (moving > target + 0.3f) {
+        v = 0;  // the brake (with some reverse pull while steering)
+        if (dir < 0) h = 0;
+    } else {
+        const float push = std::clamp(0.35f + 0.6f * (target - moving), 0.2f, 1.f);
+        const float free = std::sqrt(std::max(0.f, 1.f - h * h));
+        v = dir * std::min(free, std::sqrt(std::max(0.04f, push * push - h * h)));
+    }
+    (void)car;
+    return {h, v};
+}
+
+void Autopilot::Write(engine::Input& input, Stick stick) {
+    // Inside the joystick's disc, as a thumb can reach.
+    const float len = std::hypot(stick.h, stick.v);
+    if (len > 1) stick.h /= len, stick.v /= len;
+    input.apply(engine::InputEvent::set_axis(mHorizontal, stick.h));
+    input.apply(engine::InputEvent::set_axis(mVertical, stick.v));
+    mWroteStick = true;
+}
+
+}  // namespace game

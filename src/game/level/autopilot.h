@@ -1,0 +1,92 @@
+#pragma once
+// Autopilot: drives the player's car through the levels the way a thumb on the on-screen
+// joystick would. It is an input source: once a frame, before anything reads the input, it
+// writes the joystick's named axes ("Steer.Horizontal", "Steer.Vertical") and nothing else,
+// so the car, the stuck check and the recording of input see exactly what a player's stick
+// would give. The stick stays inside the joystick's disc.
+//
+// For each mission of the shown level (LevelEntity::curParkingLot) it maps the course
+// (CourseMap), plans a way from the car to the lot over the car's kinematics, reversing
+// where that is shorter or needed (PlanPath), and follows it: pure pursuit on the rear axle
+// for the steering, a speed that lets it stop at each change of direction and at the lot,
+// the brake between. In the lot it lets go of the stick until the lot fills. It plans again
+// when the car strays from the way, stalls, or stands in the lot without being accepted.
+//
+// The autopilot holds no game state of its own beyond the current way; it finds the level
+// through GF's entity manager each frame and leaves the stick alone while no level is
+// being driven (the menu, the result screens).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/level/course_map.h"
+#include "game/level/path_planner.h"
+#include "platform/engine.h"
+
+namespace game {
+
+class LevelEntity;
+class ParkingLot;
+class VehicleEntity;
+
+class Autopilot : public engine::InputSource {
+  public:
+    static constexpr float kMaxSpeed = 5.5f;      // m/s forward on a straight
+    static constexpr float kReverseSpeed = 2.5f;  // m/s in reverse
+    static constexpr float kCreepSpeed = 0.7f;    // m/s while closing in on a stop
+    static constexpr float kBraking = 2.2f;       // m/s² planned for stops
+    static constexpr float kStray = 1.2f;         // metres off the way before planning again
+    static constexpr float kStallSeconds = 1.5f;  // stick held without moving
+    static constexpr float kHoldSeconds = 2.5f;   // stopped in the lot without being accepted
+
+    // Feeds `world`'s input from now on; `joystick` names the axes ("Steer").
+    explicit Autopilot(engine::World& world, std::string joystick = "Steer");
+    ~Autopilot() override;
+    Autopilot(const Autopilot&) = delete;
+    Autopilot& operator=(const Autopilot&) = delete;
+
+    void poll(engine::Input& input, uint64_t frame) override;
+
+    // Whether it is driving a level's car this frame.
+    bool Driving() const { return mDriving; }
+    // Ways planned since construction (a mission's first plan included).
+    int Plans() const { return mPlans; }
+    // Plans that found no way.
+    int FailedPlans() const { return mFailedPlans; }
+    const std::vector<PathPoint>& Way() const { return mPath; }
+
+    // The level being played now (shown, not a preview, with a car), or null.
+    static LevelEntity* PlayedLevel();
+
+  private:
+    enum class Phase { Drive, Stop, Hold };
+    struct Stick {
+        float h = 0, v = 0;
+    };
+
+    void Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot);
+    Stick Track(VehicleEntity& car, ParkingLot& lot, float dt);
+    Stick DriveSegment(VehicleEntity& car, const Pose2& pose, float speed, float dt);
+    void Write(engine::Input& input, Stick stick);
+    size_t SegmentEnd() const;
+
+    engine::World& mWorld;
+    std::string mHorizontal, mVertical;
+    bool mDriving = false;
+    bool mWroteStick = false;
+
+    // The mission being driven.
+    int mLevelId = 0, mVehicleId = 0, mMission = -1;
+    const ParkingLot* mLot = nullptr;
+    CarShape mCar;
+    std::vector<PathPoint> mPath;
+    size_t mSegBegin = 0;  // first point of the current segment (one driving direction)
+    size_t mNearest = 0;   // the point of the way nearest the car
+    Phase mPhase = Phase::Drive;
+    float mStalled = 0;      // seconds the stick pushed without the car moving
+    float mHeld = 0;         // seconds at rest at the end of the way
+    float mSinceResult = 0;  // seconds since a plan failed
+    int mPlans = 0, mFailedPlans = 0;
+};
+
+}  // namespace game

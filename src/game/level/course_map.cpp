@@ -1,0 +1,274 @@
+#include "game/level/course_map.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "game/level/obs_target.h"
+#include "game/level/vehicle_entity.h"
+#include "platform/physics.h"
+#include "platform/ui.h"
+
+namespace game {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kGroundTop = 0.01f;  // colliders whose top is this low are the ground
+constexpr float kMapMargin = 2.f;    // metres of map beyond the outline
+
+struct Box {
+    float cx, cz, halfX, halfZ, yaw;
+};
+
+// The ground footprint of a box collider; none for one that does not stand above ground.
+std::optional<Box> FootprintOf(const engine::BoxCollider& box) {
+    const engine::Node& n = box.node();
+    const engine::Vec3 scale = n.lossy_scale();
+    const engine::Vec3 size = box.size() * scale;
+    const engine::Vec3 centre = engine::Vec3(n.world_matrix() * engine::Vec4(box.center(), 1));
+    if (centre.y + 0.5f * std::abs(size.y) <= kGroundTop) return std::nullopt;
+    return Box{centre.x, centre.z, 0.5f * std::abs(size.x), 0.5f * std::abs(size.z),
+               YawOf(n.forward())};
+}
+
+// The lane a shuttle covers between its two points, facing along its travel.
+std::optional<Box> SweepOf(MoveObsTarget& shuttle) {
+    engine::Node& n = shuttle.node();
+    engine::Node* a = engine::resolve_node_path(n, shuttle.startPoint);
+    engine::Node* b = engine::resolve_node_path(n, shuttle.endPoint);
+    auto* box = n.get_component<engine::BoxCollider>();
+    if (!a || !b || !box) return std::nullopt;
+    const engine::Vec3 scale = n.lossy_scale();
+    const engine::Vec3 size = box->size() * scale;
+    const engine::Vec3 pa = a->position(), pb = b->position();
+    const engine::Vec3 along = pb - pa;
+    const float length = glm::length(engine::Vec2(along.x, along.z));
+    const float yaw = length > 1e-4f ? YawOf(along) : YawOf(n.forward());
+    return Box{0.5f * (pa.x + pb.x), 0.5f * (pa.z + pb.z), 0.5f * std::abs(size.x),
+               0.5f * length + 0.5f * std::abs(size.z), yaw};
+}
+
+// One-dimensional squared distance transform (Felzenszwalb and Huttenlocher): f holds 0
+// for blocked samples and infinity elsewhere; d receives squared distances in samples.
+void DistanceTransform1D(const std::vector<float>& f, std::vector<float>& d, int n) {
+    std::vector<int> v(static_cast<size_t>(n));
+    std::vector<float> z(static_cast<size_t>(n) + 1);
+    const float inf = std::numeric_limits<float>::infinity();
+    int k = -1;
+    for (int q = 0; q < n; ++q) {
+        if (f[q] == inf) continue;
+        float s = -inf;
+        while (k >= 0) {
+            const int p = v[k];
+            s = ((f[q] + q * q) - (f[p] + p * p)) / (2.f * (q - p));
+            if (s > z[k]) break;
+            --k;
+        }
+        ++k;
+        v[k] = q;
+        z[k] = k == 0 ? -inf : s;
+        z[k + 1] = inf;
+    }
+    if (k < 0) {
+        std::fill(d.begin(), d.begin() + n, inf);
+        return;
+    }
+    int j = 0;
+    for (int q = 0; q < n; ++q) {
+        while (z[j + 1] < q) ++j;
+        const float dq = static_cast<float>(q - v[j]);
+        d[q] = dq * dq + f[v[j]];
+    }
+}
+
+}  // namespace
+
+float YawOf(const engine::Vec3& forward) {
+    return std::atan2(forward.x, forward.z);
+}
+
+float AngleDiff(float a, float b) {
+    float d = std::fmod(b - a, 2 * kPi);
+    if (d <= -kPi) d += 2 * kPi;
+    if (d > kPi) d -= 2 * kPi;
+    return d;
+}
+
+// CarShape -------------------------------------------------------------------------------------
+
+CarShape CarShape::FromVehicle(const VehicleEntity& car) {
+    CarShape s;
+    const engine::Node& root = car.node();
+    const engine::Mat4 toCar = glm::inverse(root.world_matrix());
+    // The footprint: the bounds of the car's solid boxes in the car's frame.
+    float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+    for (auto* box : root.get_components_in_children<engine::BoxCollider>()) {
+        if (box->is_trigger()) continue;
+        const engine::Mat4 m = toCar * box->node().world_matrix();
+        const engine::Vec3 h = 0.5f * box->size();
+        for (int i = 0; i < 8; ++i) {
+            const engine::Vec3 corner =
+                box->center() +
+                engine::Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+            const engine::Vec3 p = engine::Vec3(m * engine::Vec4(corner, 1));
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
+        }
+    }
+    if (maxX > minX && maxZ > minZ) {
+        s.width = maxX - minX;
+        s.length = maxZ - minZ;
+        s.centreZ = 0.5f * (maxZ + minZ);
+    }
+    // The axles: the steered (first two) and the other wheels, in the car's frame.
+    if (car.wheelCols.size() >= 4) {
+        float front = 0, rear = 0;
+        for (size_t i = 0; i < car.wheelCols.size(); ++i) {
+            const engine::Vec3 p =
+                engine::Vec3(toCar * engine::Vec4(car.wheelCols[i]->node().position(), 1));
+            (i < 2 ? front : rear) += p.z / (i < 2 ? 2.f : float(car.wheelCols.size() - 2));
+        }
+        if (front - rear > 0.5f) {
+            s.wheelBase = front - rear;
+            s.rearAxle = -rear;
+        }
+    }
+    if (car.maxSteerAngle > 1) s.maxSteer = glm::radians(car.maxSteerAngle);
+    return s;
+}
+
+std::vector<CarShape::Circle> CarShape::Circles() const {
+    const int n = std::max(1, static_cast<int>(std::ceil(length / (0.6f * width))));
+    const float step = length / static_cast<float>(n);
+    const float radius = std::sqrt(0.25f * width * width + 0.25f * step * step);
+    std::vector<Circle> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back({centreZ - 0.5f * length + step * (static_cast<float>(i) + 0.5f), radius});
+    return out;
+}
+
+// CourseMap -------------------------------------------------------------------------------------
+
+CourseMap::CourseMap(float minX, float minZ, float maxX, float maxZ, float cell)
+    : minX_(minX), minZ_(minZ), cell_(cell) {
+    w_ = std::max(1, static_cast<int>(std::ceil((maxX - minX) / cell)));
+    h_ = std::max(1, static_cast<int>(std::ceil((maxZ - minZ) / cell)));
+    blocked_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_), 0);
+    clearance_.assign(blocked_.size(), 0.f);
+}
+
+CourseMap CourseMap::FromLevel(const engine::Node& level, float cell) {
+    std::vector<Box> boxes;
+    for (auto* box : level.get_components_in_children<engine::BoxCollider>()) {
+        if (box->is_trigger() || !box->is_active_and_enabled()) continue;
+        const engine::Node& n = box->node();
+        // A shuttle counts by the whole lane it sweeps, added below.
+        if (n.get_component<MoveObsTarget>() ||
+            (n.parent() && n.parent()->get_component<MoveObsTarget>()))
+            continue;
+        if (auto b = FootprintOf(*box)) boxes.push_back(*b);
+    }
+    for (auto* shuttle : level.get_components_in_children<MoveObsTarget>())
+        if (auto b = SweepOf(*shuttle)) boxes.push_back(*b);
+
+    std::vector<engine::Vec2> outline;
+    if (const engine::Node* rect = level.find_child("MoveRectangle"))
+        for (const engine::Node* c : rect->children())
+            outline.push_back({c->position().x, c->position().z});
+
+    float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+    auto extend = [&](float x, float z) {
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minZ = std::min(minZ, z), maxZ = std::max(maxZ, z);
+    };
+    if (outline.size() >= 3) {
+        for (const engine::Vec2& p : outline) extend(p.x, p.y);
+    } else {
+        for (const Box& b : boxes) {
+            const float r = std::hypot(b.halfX, b.halfZ);
+            extend(b.cx - r, b.cz - r);
+            extend(b.cx + r, b.cz + r);
+        }
+        if (const engine::Node* spawn = level.find_child("SpawnPoint"))
+            extend(spawn->position().x, spawn->position().z);
+    }
+    if (minX > maxX) minX = maxX = minZ = maxZ = 0;
+    CourseMap map(minX - kMapMargin, minZ - kMapMargin, maxX + kMapMargin, maxZ + kMapMargin, cell);
+    for (const Box& b : boxes) map.BlockBox(b.cx, b.cz, b.halfX, b.halfZ, b.yaw);
+    if (outline.size() >= 3) map.BlockOutside(outline);
+    map.Finish();
+    return map;
+}
+
+void CourseMap::BlockBox(float cx, float cz, float halfX, float halfZ, float yaw) {
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    // The box's own axes in the plane: right = (cos, -sin), forward = (sin, cos).
+    const float r = std::hypot(halfX, halfZ);
+    const int x0 = std::max(0, static_cast<int>((cx - r - minX_) / cell_));
+    const int x1 = std::min(w_ - 1, static_cast<int>((cx + r - minX_) / cell_));
+    const int z0 = std::max(0, static_cast<int>((cz - r - minZ_) / cell_));
+    const int z1 = std::min(h_ - 1, static_cast<int>((cz + r - minZ_) / cell_));
+    const float grow = 0.5f * cell_;  // a cell touched by the box counts as blocked
+    for (int iz = z0; iz <= z1; ++iz)
+        for (int ix = x0; ix <= x1; ++ix) {
+            const float dx = minX_ + (ix + 0.5f) * cell_ - cx;
+            const float dz = minZ_ + (iz + 0.5f) * cell_ - cz;
+            const float lx = dx * c - dz * s, lz = dx * s + dz * c;
+            if (std::abs(lx) <= halfX + grow && std::abs(lz) <= halfZ + grow)
+                blocked_[Index(ix, iz)] = 1;
+        }
+}
+
+void CourseMap::BlockOutside(const std::vector<engine::Vec2>& outline) {
+    for (int iz = 0; iz < h_; ++iz)
+        for (int ix = 0; ix < w_; ++ix) {
+            const float x = minX_ + (ix + 0.5f) * cell_, z = minZ_ + (iz + 0.5f) * cell_;
+            bool inside = false;  // even-odd rule
+            for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+                const engine::Vec2 a = outline[i], b = outline[j];
+                if ((a.y > z) != (b.y > z) && x < (b.x - a.x) * (z - a.y) / (b.y - a.y) + a.x)
+                    inside = !inside;
+            }
+            if (!inside) blocked_[Index(ix, iz)] = 1;
+        }
+}
+
+void CourseMap::Finish() {
+    const float inf = std::numeric_limits<float>::infinity();
+    const int n = std::max(w_, h_);
+    std::vector<float> f(static_cast<size_t>(n)), d(static_cast<size_t>(n));
+    std::vector<float> grid(blocked_.size());
+    for (size_t i = 0; i < blocked_.size(); ++i) grid[i] = blocked_[i] ? 0.f : inf;
+    for (int ix = 0; ix < w_; ++ix) {  // columns
+        for (int iz = 0; iz < h_; ++iz) f[iz] = grid[Index(ix, iz)];
+        DistanceTransform1D(f, d, h_);
+        for (int iz = 0; iz < h_; ++iz) grid[Index(ix, iz)] = d[iz];
+    }
+    for (int iz = 0; iz < h_; ++iz) {  // rows
+        for (int ix = 0; ix < w_; ++ix) f[ix] = grid[Index(ix, iz)];
+        DistanceTransform1D(f, d, w_);
+        for (int ix = 0; ix < w_; ++ix) grid[Index(ix, iz)] = d[ix];
+    }
+    // From a cell's centre to the nearest blocked cell's edge.
+    for (size_t i = 0; i < grid.size(); ++i)
+        clearance_[i] = grid[i] == inf ? 1e6f : std::max(0.f, (std::sqrt(grid[i]) - 0.5f) * cell_);
+}
+
+float CourseMap::Clearance(float x, float z) const {
+    const int ix = static_cast<int>(std::floor((x - minX_) / cell_));
+    const int iz = static_cast<int>(std::floor((z - minZ_) / cell_));
+    if (ix < 0 || iz < 0 || ix >= w_ || iz >= h_) return 0;
+    return clearance_[Index(ix, iz)];
+}
+
+bool CourseMap::Free(const std::vector<CarShape::Circle>& car, const Pose2& pose,
+                     float margin) const {
+    const float fx = std::sin(pose.yaw), fz = std::cos(pose.yaw);
+    for (const CarShape::Circle& c : car)
+        if (Clearance(pose.x + fx * c.ahead, pose.z + fz * c.ahead) < c.radius + margin)
+            return false;
+    return true;
+}
+
+}  // namespace game

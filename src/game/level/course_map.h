@@ -1,0 +1,85 @@
+#pragma once
+// CourseMap: the ground plan of a course as the autopilot sees it, a grid over the XZ plane
+// holding each cell's clearance (metres to the nearest blocked cell). Blocked are the
+// footprints of the course's solid colliders (walls, kerbs, barrels, cones, the bollards'
+// posts), the whole lane a shuttle sweeps between its two points, and everything outside
+// the border outline ("MoveRectangle"), where the border cones stand.
+//
+// CarShape: the driven car's footprint and steering, read from the car itself, and the
+// row of circles that covers the footprint for clearance tests.
+#include <optional>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace game {
+
+class VehicleEntity;
+
+// A car pose on the ground: the car's origin (x, z) and its heading, radians, with
+// heading vector (sin yaw, cos yaw) (yaw 0 faces +Z, yaw 90 degrees faces +X).
+struct Pose2 {
+    float x = 0, z = 0, yaw = 0;
+};
+
+float YawOf(const engine::Vec3& forward);
+// The heading difference b - a in (-pi, pi].
+float AngleDiff(float a, float b);
+
+struct CarShape {
+    float length = 4.2f, width = 1.8f;
+    float centreZ = 0;       // the footprint's centre ahead of the origin, metres
+    float rearAxle = 1.25f;  // the rear axle behind the origin, metres
+    float wheelBase = 2.5f;  // front axle to rear axle
+    float maxSteer = 0.59f;  // radians
+
+    // The car's footprint (its solid box colliders), axles and steering limit.
+    static CarShape FromVehicle(const VehicleEntity& car);
+
+    struct Circle {
+        float ahead = 0, radius = 0;  // centre ahead of the origin along the heading
+    };
+    // Circles along the car's length that together cover its footprint.
+    std::vector<Circle> Circles() const;
+};
+
+class CourseMap {
+  public:
+    static constexpr float kDefaultCell = 0.1f;
+
+    // The plan of `level` (a LevelEntity's node) as it stands now.
+    static CourseMap FromLevel(const engine::Node& level, float cell = kDefaultCell);
+
+    // An empty map covering [minX, maxX] x [minZ, maxZ]; add blocks, then Finish().
+    CourseMap(float minX, float minZ, float maxX, float maxZ, float cell);
+
+    // Blocks a rectangle: centre, half extents along its own axes, and its yaw.
+    void BlockBox(float cx, float cz, float halfX, float halfZ, float yaw);
+    // Blocks everything outside the closed polygon `outline` (x, z corners in order).
+    void BlockOutside(const std::vector<engine::Vec2>& outline);
+    // Computes the clearances; call once after the last block.
+    void Finish();
+
+    // Metres from (x, z) to the nearest blocked cell; 0 on or outside the grid.
+    float Clearance(float x, float z) const;
+    // Whether the car (its covering circles) at `pose` keeps `margin` metres from every
+    // blocked cell.
+    bool Free(const std::vector<CarShape::Circle>& car, const Pose2& pose, float margin) const;
+
+    float Cell() const { return cell_; }
+    int Width() const { return w_; }
+    int Height() const { return h_; }
+    float MinX() const { return minX_; }
+    float MinZ() const { return minZ_; }
+    bool Blocked(int ix, int iz) const { return blocked_[Index(ix, iz)] != 0; }
+    float CellClearance(int ix, int iz) const { return clearance_[Index(ix, iz)]; }
+    int Index(int ix, int iz) const { return iz * w_ + ix; }
+
+  private:
+    float minX_, minZ_, cell_;
+    int w_, h_;
+    std::vector<unsigned char> blocked_;
+    std::vector<float> clearance_;
+};
+
+}  // namespace game

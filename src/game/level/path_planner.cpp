@@ -1,0 +1,273 @@
+#include "game/level/path_planner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+
+namespace game {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kCell = 0.3f;         // position bins of the search, metres
+constexpr int kHeadings = 72;         // heading bins (5 degrees)
+constexpr float kArc = 0.6f;          // metres driven by one expansion
+constexpr int kSubSteps = 3;          // collision checks along one arc
+constexpr float kReverseCost = 1.6f;  // per metre, over 1 forward
+constexpr float kSwitchCost = 2.5f;   // a change of driving direction
+constexpr float kSteerCost = 0.08f;   // per metre per unit of steering
+constexpr float kSteerChangeCost = 0.15f;
+constexpr float kHeuristicWeight = 1.6f;
+constexpr float kShotLength = 8.f;  // longest straight run tried onto a goal
+constexpr float kSteers[] = {-1.f, -0.5f, 0.f, 0.5f, 1.f};
+
+// The pose after driving `distance` (negative: reversing) with curvature `k` (1/m, + to the
+// right), the rear axle following the arc.
+Pose2 Advance(const Pose2& p, float rearAxle, float k, float distance) {
+    const float fx = std::sin(p.yaw), fz = std::cos(p.yaw);
+    float rx = p.x - fx * rearAxle, rz = p.z - fz * rearAxle;
+    float yaw = p.yaw;
+    if (std::abs(k) < 1e-5f) {
+        rx += fx * distance;
+        rz += fz * distance;
+    } else {
+        // Centre of the turn, to the car's right for k > 0: right = (cos, -sin).
+        const float cx = rx + std::cos(p.yaw) / k, cz = rz - std::sin(p.yaw) / k;
+        yaw = p.yaw + k * distance;
+        rx = cx - std::cos(yaw) / k;
+        rz = cz + std::sin(yaw) / k;
+    }
+    return {rx + std::sin(yaw) * rearAxle, rz + std::cos(yaw) * rearAxle, yaw};
+}
+
+struct Record {
+    Pose2 pose;
+    float g = 0;
+    int parent = -1;
+    int dir = 1;
+    int steer = 2;  // index into kSteers
+};
+
+// Ground distance to the nearest goal over the cells the car's width fits through.
+class GroundDistance {
+  public:
+    GroundDistance(const CourseMap& map, const std::vector<Pose2>& goals, float halfWidth)
+        : map_(map) {
+        w_ = std::max(1, static_cast<int>(map.Width() * map.Cell() / kCell));
+        h_ = std::max(1, static_cast<int>(map.Height() * map.Cell() / kCell));
+        dist_.assign(static_cast<size_t>(w_ * h_), std::numeric_limits<float>::infinity());
+        using Item = std::pair<float, int>;
+        std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+        for (const Pose2& g : goals)
+            if (int i = IndexOf(g.x, g.z); i >= 0) {
+                dist_[i] = 0;
+                open.push({0.f, i});
+            }
+        auto passable = [&](int ix, int iz) {
+            return map_.Clearance(map_.MinX() + (ix + 0.5f) * kCell,
+                                  map_.MinZ() + (iz + 0.5f) * kCell) >= halfWidth;
+        };
+        while (!open.empty()) {
+            auto [d, i] = open.top();
+            open.pop();
+            if (d > dist_[i]) continue;
+            const int ix = i % w_, iz = i / w_;
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = ix + dx, nz = iz + dz;
+                    if ((dx == 0 && dz == 0) || nx < 0 || nz < 0 || nx >= w_ || nz >= h_) continue;
+                    if (!passable(nx, nz)) continue;
+                    const float nd = d + kCell * (dx != 0 && dz != 0 ? 1.41421356f : 1.f);
+                    const int j = nz * w_ + nx;
+                    if (nd < dist_[j]) {
+                        dist_[j] = nd;
+                        open.push({nd, j});
+                    }
+                }
+        }
+    }
+    // Infinity where the goals cannot be reached by the ground.
+    float At(float x, float z) const {
+        const int i = IndexOf(x, z);
+        return i < 0 ? std::numeric_limits<float>::infinity() : dist_[i];
+    }
+
+  private:
+    int IndexOf(float x, float z) const {
+        const int ix = static_cast<int>((x - map_.MinX()) / kCell);
+        const int iz = static_cast<int>((z - map_.MinZ()) / kCell);
+        if (ix < 0 || iz < 0 || ix >= w_ || iz >= h_) return -1;
+        return iz * w_ + ix;
+    }
+    const CourseMap& map_;
+    int w_ = 0, h_ = 0;
+    std::vector<float> dist_;
+};
+
+}  // namespace
+
+std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
+                                const PlanRequest& request) {
+    const std::vector<CarShape::Circle> circles = car.Circles();
+    if (request.goals.empty() || !map.Free(circles, request.start, 0)) return {};
+    const float kMax = std::tan(car.maxSteer * request.steerShare) / car.wheelBase;
+    const GroundDistance ground(map, request.goals, 0.5f * car.width);
+
+    auto heuristic = [&](const Pose2& p) {
+        float euclid = std::numeric_limits<float>::infinity();
+        for (const Pose2& g : request.goals)
+            euclid = std::min(euclid, std::hypot(g.x - p.x, g.z - p.z));
+        const float h = ground.At(p.x, p.z);
+        return std::isfinite(h) ? std::max(h, euclid) : euclid * 2.f;
+    };
+    auto atGoal = [&](const Pose2& p) {
+        for (const Pose2& g : request.goals)
+            if (std::hypot(g.x - p.x, g.z - p.z) <= request.goalDistance &&
+                std::abs(AngleDiff(p.yaw, g.yaw)) <= request.goalAngle)
+                return true;
+        return false;
+    };
+    // The analytic end of the search: from `p`, an arc (forward or back, at most the
+    // steering limit) that turns the car onto a goal's heading, then a straight run onto
+    // the goal. The arc's length is found where the goal's offset across the run changes
+    // sign. Fills `shot` with the poses after `p`.
+    auto analyticShot = [&](const Pose2& p, std::vector<PathPoint>& shot) {
+        auto across = [](const Pose2& q, const Pose2& g) {
+            return (g.x - q.x) * std::cos(q.yaw) - (g.z - q.z) * std::sin(q.yaw);
+        };
+        auto along = [](const Pose2& q, const Pose2& g) {
+            return (g.x - q.x) * std::sin(q.yaw) + (g.z - q.z) * std::cos(q.yaw);
+        };
+        for (const Pose2& g : request.goals) {
+            if (std::hypot(g.x - p.x, g.z - p.z) > kShotLength) continue;
+            const float turn = AngleDiff(p.yaw, g.yaw);
+            for (int dir : {1, -1}) {
+                // The arc of length s turning by `turn`: curvature turn / (dir × s).
+                auto end = [&](float s) {
+                    return s <= 0 ? p : Advance(p, car.rearAxle, turn / (dir * s), dir * s);
+                };
+                const float sMin = std::abs(turn) / kMax;
+                float s = -1;
+                if (std::abs(turn) < 1e-3f) {
+                    if (std::abs(across(p, g)) <= 0.05f) s = 0;
+                } else {
+                    float a = sMin, fa = across(end(a), g);
+                    for (float b = sMin + 0.2f; b <= sMin + kShotLength && s < 0; b += 0.2f) {
+                        const float fb = across(end(b), g);
+                        if ((fa <= 0) != (fb <= 0)) {
+                            float lo = a, hi = b, flo = fa;
+                            for (int it = 0; it < 14; ++it) {
+                                const float mid = 0.5f * (lo + hi), fm = across(end(mid), g);
+                                if ((fm <= 0) == (flo <= 0))
+                                    lo = mid, flo = fm;
+                                else
+                                    hi = mid;
+                            }
+                            s = 0.5f * (lo + hi);
+                        }
+                        a = b, fa = fb;
+                    }
+                }
+                if (s < 0) continue;
+                const Pose2 q = end(s);
+                const float run = along(q, g);
+                if (std::abs(run) > kShotLength || std::abs(across(q, g)) > 0.05f) continue;
+                shot.clear();
+                bool free = true;
+                const int arcSteps = static_cast<int>(std::ceil(s / 0.25f));
+                for (int i = 1; i <= arcSteps && free; ++i) {
+                    const Pose2 a = end(s * static_cast<float>(i) / static_cast<float>(arcSteps));
+                    free = map.Free(circles, a, request.margin);
+                    shot.push_back({a, dir});
+                }
+                const int runDir = run >= 0 ? 1 : -1;
+                const int runSteps = static_cast<int>(std::ceil(std::abs(run) / 0.25f));
+                for (int i = 1; i <= runSteps && free; ++i) {
+                    const float d = run * static_cast<float>(i) / static_cast<float>(runSteps);
+                    const Pose2 a{q.x + std::sin(q.yaw) * d, q.z + std::cos(q.yaw) * d, q.yaw};
+                    free = map.Free(circles, a, request.margin);
+                    shot.push_back({a, runDir});
+                }
+                if (free) return true;
+            }
+        }
+        return false;
+    };
+
+    const int gw = static_cast<int>(map.Width() * map.Cell() / kCell) + 1;
+    const int gh = static_cast<int>(map.Height() * map.Cell() / kCell) + 1;
+    auto key = [&](const Pose2& p) {
+        const int ix = static_cast<int>((p.x - map.MinX()) / kCell);
+        const int iz = static_cast<int>((p.z - map.MinZ()) / kCell);
+        if (ix < 0 || iz < 0 || ix >= gw || iz >= gh) return -1;
+        int ih = static_cast<int>(std::lround(p.yaw / (2 * kPi / kHeadings))) % kHeadings;
+        if (ih < 0) ih += kHeadings;
+        return (iz * gw + ix) * kHeadings + ih;
+    };
+    std::vector<float> best(static_cast<size_t>(gw) * gh * kHeadings,
+                            std::numeric_limits<float>::infinity());
+    std::vector<Record> records;
+    using Item = std::pair<float, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+    records.push_back({request.start, 0, -1, 1, 2});
+    open.push({heuristic(request.start), 0});
+
+    int found = -1;
+    std::vector<PathPoint> shot;
+    for (int expansions = 0; !open.empty() && expansions < request.maxExpansions; ++expansions) {
+        const int i = open.top().second;
+        open.pop();
+        const Record cur = records[static_cast<size_t>(i)];
+        const int k = key(cur.pose);
+        if (k >= 0 && cur.g > best[static_cast<size_t>(k)]) continue;
+        if (atGoal(cur.pose)) {
+            found = i;
+            break;
+        }
+        if (analyticShot(cur.pose, shot)) {
+            found = i;
+            break;
+        }
+        for (int dir : {1, -1})
+            for (int s = 0; s < 5; ++s) {
+                const float curvature = kSteers[s] * kMax;
+                Pose2 p = cur.pose;
+                bool free = true;
+                for (int sub = 0; sub < kSubSteps && free; ++sub) {
+                    p = Advance(p, car.rearAxle, curvature, dir * kArc / kSubSteps);
+                    free = map.Free(circles, p, request.margin);
+                }
+                if (!free) continue;
+                float g = cur.g + kArc * (dir > 0 ? 1.f : kReverseCost) +
+                          kArc * kSteerCost * std::abs(kSteers[s]) +
+                          kSteerChangeCost * std::abs(kSteers[s] - kSteers[cur.steer]);
+                if (cur.parent >= 0 && dir != cur.dir) g += kSwitchCost;
+                const int nk = key(p);
+                if (nk < 0 || g >= best[static_cast<size_t>(nk)]) continue;
+                best[static_cast<size_t>(nk)] = g;
+                records.push_back({p, g, i, dir, s});
+                open.push(
+                    {g + kHeuristicWeight * heuristic(p), static_cast<int>(records.size()) - 1});
+            }
+    }
+    if (found < 0) return {};
+
+    // The chain of expansions, then each arc again at its checking resolution.
+    std::vector<int> chain;
+    for (int i = found; i >= 0; i = records[static_cast<size_t>(i)].parent) chain.push_back(i);
+    std::reverse(chain.begin(), chain.end());
+    std::vector<PathPoint> path{{request.start, 1}};
+    for (size_t c = 1; c < chain.size(); ++c) {
+        const Record& r = records[static_cast<size_t>(chain[c])];
+        Pose2 p = records[static_cast<size_t>(r.parent)].pose;
+        for (int sub = 0; sub < kSubSteps; ++sub) {
+            p = Advance(p, car.rearAxle, kSteers[r.steer] * kMax, r.dir * kArc / kSubSteps);
+            path.push_back({sub + 1 == kSubSteps ? r.pose : p, r.dir});
+        }
+    }
+    path.insert(path.end(), shot.begin(), shot.end());
+    return path;
+}
+
+}  // namespace game

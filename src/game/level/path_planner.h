@@ -1,0 +1,34 @@
+#pragma once
+// PathPlanner: a lattice search over the car's own kinematics (a hybrid A*). From the
+// start pose it expands short arcs at five steering amounts, forward and in reverse, keeps
+// the best way into each cell of (x, z, heading), and stops at the first pose close enough
+// to one of the goals (or lined up with one, reached by a straight run). Every pose on the
+// way keeps the car's covering circles a margin away from the course's blocked cells. The
+// heuristic is the obstacle-aware ground distance to the goals (a grid search from them),
+// so walls and lanes do not make the search wander.
+#include <vector>
+
+#include "game/level/course_map.h"
+
+namespace game {
+
+struct PathPoint {
+    Pose2 pose;
+    int dir = 1;  // +1 driving forward into this point, -1 reversing
+};
+
+struct PlanRequest {
+    Pose2 start;
+    std::vector<Pose2> goals;    // any one will do
+    float goalDistance = 0.25f;  // metres from a goal's position
+    float goalAngle = 0.17f;     // radians from its heading
+    float margin = 0.25f;        // metres kept from blocked cells
+    float steerShare = 0.85f;    // of the car's steering limit, leaving some to correct
+    int maxExpansions = 150000;
+};
+
+// The poses from the start to a goal every ~0.25 m; empty when there is no way.
+std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
+                                const PlanRequest& request);
+
+}  // namespace game

@@ -1,0 +1,157 @@
+// The autopilot: the course map and the planner on small made-up courses, and every
+// shipped level won by the autopilot driving through the joystick's axes alone.
+#include "game/level/autopilot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "game/level/course_map.h"
+#include "game/level/parking_lot.h"
+#include "game/level/path_planner.h"
+#include "level_play.h"
+
+namespace {
+
+using game::CarShape;
+using game::CourseMap;
+using game::PathPoint;
+using game::PlanPath;
+using game::PlanRequest;
+using game::Pose2;
+
+constexpr float kPi = 3.14159265358979f;
+
+// The standard car: 1.8 x 4.2 m, axles 1.25 m either side of its origin, 34 degrees.
+CarShape Sedan() {
+    return CarShape{};
+}
+
+// Every pose of `path` keeps the car clear of the map's blocked cells.
+void ExpectClear(const CourseMap& map, const std::vector<PathPoint>& path) {
+    const auto circles = Sedan().Circles();
+    for (const PathPoint& p : path)
+        ASSERT_TRUE(map.Free(circles, p.pose, 0)) << p.pose.x << ", " << p.pose.z;
+}
+
+TEST(CourseMapTest, ClearanceIsTheDistanceToTheNearestBlockAndOutsideTheOutlineIsBlocked) {
+    CourseMap map(-10, -10, 10, 10, 0.1f);
+    map.BlockBox(0, 0, 1, 0.5f, 0);                   // 2 x 1 m around the origin
+    map.BlockBox(5, 5, 1, 0.2f, glm::radians(90.f));  // turned: 0.4 wide along x
+    map.BlockOutside({{-8, -8}, {8, -8}, {8, 8}, {-8, 8}});
+    map.Finish();
+    EXPECT_EQ(map.Clearance(0, 0), 0);
+    EXPECT_NEAR(map.Clearance(0, 2.5f), 2.f, 0.11f) << "2 m above the box's edge";
+    EXPECT_NEAR(map.Clearance(3, 0), 2.f, 0.11f);
+    EXPECT_EQ(map.Clearance(5.15f, 5.8f), 0) << "the turned box reaches 1 m along z";
+    EXPECT_GT(map.Clearance(5.5f, 5), 0.2f) << "but only 0.2 m along x";
+    EXPECT_EQ(map.Clearance(8.5f, 0), 0) << "outside the outline";
+    EXPECT_NEAR(map.Clearance(7, -3), 1.f, 0.11f);
+    EXPECT_EQ(map.Clearance(50, 0), 0) << "off the map";
+
+    const auto circles = Sedan().Circles();
+    EXPECT_TRUE(map.Free(circles, {0, -4, 0}, 0.2f));
+    EXPECT_FALSE(map.Free(circles, {0, -2.5f, 0}, 0)) << "its nose in the box";
+    EXPECT_TRUE(map.Free(circles, {-3, 0, 0}, 0.2f)) << "alongside";
+}
+
+TEST(PathPlannerTest, DrivesAroundAWallForwardAndReversesStraightBack) {
+    CourseMap map(-12, -12, 12, 12, 0.1f);
+    map.BlockBox(0, 0, 6, 0.2f, 0);  // a wall across the middle
+    map.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
+    map.Finish();
+    PlanRequest around;
+    around.start = {0, -6, 0};
+    around.goals = {{0, 6, 0}};
+    const std::vector<PathPoint> path = PlanPath(map, Sedan(), around);
+    ASSERT_FALSE(path.empty());
+    ExpectClear(map, path);
+    const Pose2 end = path.back().pose;
+    EXPECT_LT(std::hypot(end.x, end.z - 6), around.goalDistance + 0.01f);
+    EXPECT_LT(std::abs(game::AngleDiff(end.yaw, 0)), around.goalAngle + 0.01f);
+    float widest = 0;
+    for (const PathPoint& p : path) widest = std::max(widest, std::abs(p.pose.x));
+    EXPECT_GT(widest, 6.5f) << "round the wall's end";
+
+    PlanRequest back;
+    back.start = {0, -3.5f, 0};
+    back.goals = {{0, -7, 0}};
+    const std::vector<PathPoint> reverse = PlanPath(map, Sedan(), back);
+    ASSERT_GE(reverse.size(), 2u);
+    for (size_t i = 1; i < reverse.size(); ++i) EXPECT_EQ(reverse[i].dir, -1) << i;
+    EXPECT_NEAR(reverse.back().pose.z, -7, 0.3f);
+}
+
+TEST(PathPlannerTest, TurnsRoundInANarrowLaneByBackingUpAndFindsNoWayIntoAClosedBox) {
+    // A lane 6 m wide: too narrow for a U-turn at 34 degrees of lock.
+    CourseMap lane(-6, -12, 6, 12, 0.1f);
+    lane.BlockOutside({{-3, -10}, {3, -10}, {3, 10}, {-3, 10}});
+    lane.Finish();
+    PlanRequest turn;
+    turn.start = {0, 0, 0};
+    turn.goals = {{0, 0, 3.14159265f}};
+    turn.goalDistance = 0.5f;
+    turn.goalAngle = 0.3f;
+    turn.margin = 0.05f;
+    const std::vector<PathPoint> path = PlanPath(lane, Sedan(), turn);
+    ASSERT_FALSE(path.empty());
+    ExpectClear(lane, path);
+    int reversing = 0;
+    for (const PathPoint& p : path) reversing += p.dir < 0;
+    EXPECT_GT(reversing, 0) << "a turn in several moves";
+
+    CourseMap boxed(-12, -12, 12, 12, 0.1f);
+    boxed.BlockBox(0, 3, 3, 0.2f, 0);
+    boxed.BlockBox(0, 9, 3, 0.2f, 0);
+    boxed.BlockBox(-3, 6, 0.2f, 3, 0);
+    boxed.BlockBox(3, 6, 0.2f, 3, 0);
+    boxed.Finish();
+    PlanRequest into;
+    into.start = {0, -6, 0};
+    into.goals = {{0, 6, 0}};
+    into.maxExpansions = 20000;
+    EXPECT_TRUE(PlanPath(boxed, Sedan(), into).empty());
+}
+
+class AutopilotLevelTest : public game_test::LevelPlayTest {
+  protected:
+    static constexpr float kFrame = 1.f / 60;  // the program's headless frame
+    void PlayFrame() { world.frame(kFrame); }
+
+    // Plays the shown level with the autopilot until it ends (at most `seconds` of game
+    // time); the stars, or -1 when it did not end.
+    int Play(float seconds) {
+        for (int i = 0, n = static_cast<int>(seconds / kFrame); i < n && gameOvers.empty(); ++i) {
+            PlayFrame();
+            const engine::Input& in = world.input();
+            maxStick = std::max(maxStick,
+                                std::hypot(in.axis("Steer.Horizontal"), in.axis("Steer.Vertical")));
+        }
+        return gameOvers.empty() ? -1 : gameOvers.front();
+    }
+    float maxStick = 0;  // the longest stick seen
+};
+
+TEST_F(AutopilotLevelTest, WinsEveryShippedLevelWithTheFirstCar) {
+    game::Autopilot pilot(world);
+    int threeStars = 0;
+    for (int id = 1; id <= static_cast<int>(levels->count()); ++id) {
+        SCOPED_TRACE("level " + std::to_string(id));
+        ASSERT_NE(ShowLevel(id), nullptr);
+        const double start = world.time().time;
+        const int stars = Play(180);
+        std::printf("level %2d: %d stars, %d hp, %.1f s, %d plans\n", id, stars, level->CurHp(),
+                    world.time().time - start, pilot.Plans());
+        EXPECT_GE(stars, 1) << "won";
+        if (stars == 3) ++threeStars;
+        HideLevel();
+    }
+    EXPECT_EQ(pilot.FailedPlans(), 0);
+    EXPECT_LE(maxStick, 1.0001f) << "the stick stays in the joystick's disc";
+    std::printf("three stars in %d levels\n", threeStars);
+}
+
+}  // namespace
