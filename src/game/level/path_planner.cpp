@@ -21,6 +21,10 @@ constexpr float kSteerChangeCost = 0.15f;
 constexpr float kHeuristicWeight = 1.6f;
 constexpr float kShotLength = 8.f;  // longest straight run tried onto a goal
 constexpr float kSteers[] = {-1.f, -0.5f, 0.f, 0.5f, 1.f};
+constexpr float kApproachRuns[] = {3.f, 5.f};  // straight runs from staging poses to a goal
+constexpr float kStagingDistance = 0.3f;       // how near a staging pose will do
+constexpr float kMaxOverlap = 0.6f;            // start circles this deep in a block: no way out
+constexpr float kStartRelief = 1.8f;  // metres from the start that need only the start's room
 
 // The pose after driving `distance` (negative: reversing) with curvature `k` (1/m, + to the
 // right), the rear axle following the arc.
@@ -44,6 +48,7 @@ Pose2 Advance(const Pose2& p, float rearAxle, float k, float distance) {
 struct Record {
     Pose2 pose;
     float g = 0;
+    float travelled = 0;  // metres driven from the start
     int parent = -1;
     int dir = 1;
     int steer = 2;  // index into kSteers
@@ -110,9 +115,31 @@ class GroundDistance {
 std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                                 const PlanRequest& request) {
     const std::vector<CarShape::Circle> circles = car.Circles();
-    if (request.goals.empty() || !map.Free(circles, request.start, 0)) return {};
+    if (request.goals.empty()) return {};
     const float kMax = std::tan(car.maxSteer * request.steerShare) / car.wheelBase;
-    const GroundDistance ground(map, request.goals, 0.5f * car.width);
+
+    // What the search aims at: the goals themselves and, for each, staging poses lined up
+    // with it a few metres ahead or behind, from which a straight run forward or back ends
+    // on the goal. They give the search room where a goal's heading is hard to hit.
+    std::vector<Pose2> targets;
+    std::vector<Pose2> targetGoal;  // the goal each target leads to
+    std::vector<float> targetRun;   // the straight run from the target to its goal
+    for (const Pose2& g : request.goals) {
+        targets.push_back(g), targetGoal.push_back(g), targetRun.push_back(0);
+        const float fx = std::sin(g.yaw), fz = std::cos(g.yaw);
+        for (float run : kApproachRuns)
+            for (int dir : {1, -1}) {
+                bool free = true;
+                for (float d = 0; d <= run && free; d += 0.25f)
+                    free = map.Free(circles, {g.x - dir * fx * d, g.z - dir * fz * d, g.yaw},
+                                    request.margin);
+                if (!free) continue;
+                targets.push_back({g.x - dir * fx * run, g.z - dir * fz * run, g.yaw});
+                targetGoal.push_back(g);
+                targetRun.push_back(dir * run);
+            }
+    }
+    const GroundDistance ground(map, targets, 0.5f * car.width);
 
     auto heuristic = [&](const Pose2& p) {
         float euclid = std::numeric_limits<float>::infinity();
@@ -121,25 +148,31 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         const float h = ground.At(p.x, p.z);
         return std::isfinite(h) ? std::max(h, euclid) : euclid * 2.f;
     };
-    auto atGoal = [&](const Pose2& p) {
-        for (const Pose2& g : request.goals)
-            if (std::hypot(g.x - p.x, g.z - p.z) <= request.goalDistance &&
-                std::abs(AngleDiff(p.yaw, g.yaw)) <= request.goalAngle)
+    auto atGoal = [&](const Pose2& p, size_t& reached) {
+        for (size_t t = 0; t < targets.size(); ++t) {
+            const Pose2& g = targets[t];
+            const float tolerance = targetRun[t] == 0 ? request.goalDistance : kStagingDistance;
+            if (std::hypot(g.x - p.x, g.z - p.z) <= tolerance &&
+                std::abs(AngleDiff(p.yaw, g.yaw)) <= request.goalAngle) {
+                reached = t;
                 return true;
+            }
+        }
         return false;
     };
     // The analytic end of the search: from `p`, an arc (forward or back, at most the
     // steering limit) that turns the car onto a goal's heading, then a straight run onto
     // the goal. The arc's length is found where the goal's offset across the run changes
     // sign. Fills `shot` with the poses after `p`.
-    auto analyticShot = [&](const Pose2& p, std::vector<PathPoint>& shot) {
+    auto analyticShot = [&](const Pose2& p, std::vector<PathPoint>& shot, size_t& reached) {
         auto across = [](const Pose2& q, const Pose2& g) {
             return (g.x - q.x) * std::cos(q.yaw) - (g.z - q.z) * std::sin(q.yaw);
         };
         auto along = [](const Pose2& q, const Pose2& g) {
             return (g.x - q.x) * std::sin(q.yaw) + (g.z - q.z) * std::cos(q.yaw);
         };
-        for (const Pose2& g : request.goals) {
+        for (size_t t = 0; t < targets.size(); ++t) {
+            const Pose2& g = targets[t];
             if (std::hypot(g.x - p.x, g.z - p.z) > kShotLength) continue;
             const float turn = AngleDiff(p.yaw, g.yaw);
             for (int dir : {1, -1}) {
@@ -189,7 +222,10 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                     free = map.Free(circles, a, request.margin);
                     shot.push_back({a, runDir});
                 }
-                if (free) return true;
+                if (free) {
+                    reached = t;
+                    return true;
+                }
             }
         }
         return false;
@@ -210,10 +246,26 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     std::vector<Record> records;
     using Item = std::pair<float, int>;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-    records.push_back({request.start, 0, -1, 1, 2});
+    // A car that starts closer to something than the margin (or, by its covering circles,
+    // overlapping it) may still drive off: near the start it only has to keep the room it
+    // has.
+    float startSlack = 1e9f;
+    {
+        const float fx = std::sin(request.start.yaw), fz = std::cos(request.start.yaw);
+        for (const CarShape::Circle& c : circles)
+            startSlack = std::min(startSlack, map.Clearance(request.start.x + fx * c.ahead,
+                                                            request.start.z + fz * c.ahead) -
+                                                  c.radius);
+    }
+    auto marginAt = [&](float travelled) {
+        return travelled < kStartRelief ? std::min(request.margin, startSlack) : request.margin;
+    };
+    if (startSlack < -kMaxOverlap) return {};
+    records.push_back({request.start, 0, 0, -1, 1, 2});
     open.push({heuristic(request.start), 0});
 
     int found = -1;
+    size_t reached = 0;
     std::vector<PathPoint> shot;
     for (int expansions = 0; !open.empty() && expansions < request.maxExpansions; ++expansions) {
         const int i = open.top().second;
@@ -221,11 +273,11 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         const Record cur = records[static_cast<size_t>(i)];
         const int k = key(cur.pose);
         if (k >= 0 && cur.g > best[static_cast<size_t>(k)]) continue;
-        if (atGoal(cur.pose)) {
+        if (atGoal(cur.pose, reached)) {
             found = i;
             break;
         }
-        if (analyticShot(cur.pose, shot)) {
+        if (analyticShot(cur.pose, shot, reached)) {
             found = i;
             break;
         }
@@ -234,9 +286,10 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 const float curvature = kSteers[s] * kMax;
                 Pose2 p = cur.pose;
                 bool free = true;
+                const float margin = marginAt(cur.travelled + kArc);
                 for (int sub = 0; sub < kSubSteps && free; ++sub) {
                     p = Advance(p, car.rearAxle, curvature, dir * kArc / kSubSteps);
-                    free = map.Free(circles, p, request.margin);
+                    free = map.Free(circles, p, margin);
                 }
                 if (!free) continue;
                 float g = cur.g + kArc * (dir > 0 ? 1.f : kReverseCost) +
@@ -246,7 +299,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 const int nk = key(p);
                 if (nk < 0 || g >= best[static_cast<size_t>(nk)]) continue;
                 best[static_cast<size_t>(nk)] = g;
-                records.push_back({p, g, i, dir, s});
+                records.push_back({p, g, cur.travelled + kArc, i, dir, s});
                 open.push(
                     {g + kHeuristicWeight * heuristic(p), static_cast<int>(records.size()) - 1});
             }
@@ -267,6 +320,17 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         }
     }
     path.insert(path.end(), shot.begin(), shot.end());
+    if (const float run = targetRun[reached]; run != 0) {
+        // The staging pose's straight run onto its goal.
+        const Pose2 from = path.back().pose, goal = targetGoal[reached];
+        const int dir = run > 0 ? 1 : -1;
+        const int steps = static_cast<int>(std::ceil(std::abs(run) / 0.25f));
+        for (int i = 1; i <= steps; ++i) {
+            const float k = static_cast<float>(i) / static_cast<float>(steps);
+            path.push_back(
+                {{from.x + (goal.x - from.x) * k, from.z + (goal.z - from.z) * k, goal.yaw}, dir});
+        }
+    }
     return path;
 }
 
