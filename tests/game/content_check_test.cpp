@@ -252,20 +252,12 @@ const std::set<std::string> kKnownMissingForms = {
     "ShopUIForm",      // the shop: a later task
 };
 
-// Pictures the code loads by name (not named in any template), with the form that loads
-// them: the result screen's title pictures in both scripts and the car icon atlas with its
-// picture. A form on the list above does not have its pictures checked yet.
-struct CodePicture {
-    const char* asset;
-    const char* form;  // "" when no single form owns it
-};
-const CodePicture kCodePictures[] = {
-    {"gameover/levelcomplete_bg.png", "GameOverUIForm"},
-    {"gameover/levelfailed_bg.png", "GameOverUIForm"},
-    {"gameover/cn/levelcomplete_bg.png", "GameOverUIForm"},
-    {"gameover/cn/levelfailed_bg.png", "GameOverUIForm"},
-    {"carpreview.spriteatlas", ""},
-    {"carpreview.png", ""},
+// Pictures the code loads by name, named in no template: the result screen's title
+// pictures in both scripts, and the car icon atlas with its picture.
+const char* const kCodePictures[] = {
+    "gameover/levelcomplete_bg.png",    "gameover/levelfailed_bg.png",
+    "gameover/cn/levelcomplete_bg.png", "gameover/cn/levelfailed_bg.png",
+    "carpreview.spriteatlas",           "carpreview.png",
 };
 
 // The shipped tables and every component type the program registers, in a world with
@@ -360,9 +352,8 @@ TEST_F(ContentTemplates, EveryPictureATemplateOrTheCodeNamesExists) {
             << where << " names '" << picture << "', which is no asset path";
         EXPECT_TRUE(assets.exists(picture)) << where << " names the missing picture " << picture;
     }
-    for (const CodePicture& p : kCodePictures) {
-        if (kKnownMissingForms.count(p.form)) continue;
-        const std::string asset = UtilityExt::Path::GetTexturePath(p.asset);
+    for (const char* name : kCodePictures) {
+        const std::string asset = UtilityExt::Path::GetTexturePath(name);
         EXPECT_TRUE(assets.exists(asset)) << "the code loads the missing " << asset;
     }
 }
