@@ -153,6 +153,25 @@ TEST_F(FlowTest, BootsFromTheLaunchSceneToTheMenuWithTheFlowsLogLinesInOrder) {
     EXPECT_FALSE(game::GF::BuiltinView()->RootNode()->active_self()) << "progress view hidden";
 }
 
+TEST_F(FlowTest, LoadEventsOfOtherLoadsAreIgnored) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RunUntil([&] { return IsCurrent<game::PreloadProcedure>(); }, 5));
+    auto* preload = Procedure<game::PreloadProcedure>();
+    const int before = preload->loadedProgress;
+    auto config = std::make_unique<fw::LoadConfigSuccessEventArgs>();
+    config->user_data = fw::UserData(static_cast<const void*>(this));
+    game::GF::Event()->fire_now(nullptr, std::move(config));
+    EXPECT_EQ(preload->loadedProgress, before) << "another load's configuration";
+
+    ASSERT_TRUE(RunUntil([&] { return IsCurrent<game::ChangeSceneProcedure>(); }, 5));
+    auto* change = Procedure<game::ChangeSceneProcedure>();
+    auto scene = std::make_unique<fw::LoadSceneSuccessEventArgs>();
+    scene->scene_asset_name = "Assets/MainGame/Scene/Game.scene.json";
+    game::GF::Event()->fire_now(nullptr, std::move(scene));
+    EXPECT_FALSE(change->loadSceneOver) << "another load's scene";
+    EXPECT_TRUE(ToMenu());
+}
+
 TEST_F(FlowTest, ATapOnTheSceneStartsTheCurrentLevelOnlyOnceTheMenuIsReady) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(RunUntil([&] { return IsCurrent<game::MenuProcedure>(); }, 10));
@@ -169,6 +188,34 @@ TEST_F(FlowTest, ATapOnTheSceneStartsTheCurrentLevelOnlyOnceTheMenuIsReady) {
     EXPECT_FALSE(play->LvEntity()->isPreview);
     EXPECT_EQ(play->LvEntity()->LvTable()->Id(), 1);
     EXPECT_EQ(play->LvEntity()->gameUi, play->GameUI());
+}
+
+TEST_F(FlowTest, ATapStartsNothingWhileAFormCoversTheMenuAndTheMenuComesBackWithTheNewLevel) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ToMenu());
+    for (game::UIViews view : {game::UIViews::LevelUIForm, game::UIViews::CommonDialog}) {
+        SCOPED_TRACE(static_cast<int>(view));
+        const int id = game::UIExtension::ShowUIForm(UI(), view);
+        ASSERT_TRUE(RunUntil([&] { return UI().has_ui_form(id); }, 1));
+        TapSceneCentre();
+        EXPECT_TRUE(IsCurrent<game::MenuProcedure>()) << "covered: the tap starts nothing";
+        UI().close_ui_form(id);
+        Frame();
+    }
+    TapSceneCentre();
+    ASSERT_TRUE(IsCurrent<game::GameProcedure>()) << "uncovered: the tap starts the level";
+
+    // A won level raises the player's level; the menu shows the new one behind it.
+    ASSERT_TRUE(RunUntil([&] { return Procedure<game::GameProcedure>()->LvEntity(); }, 3));
+    game::GameOverProcedure* over = EndLevel(3);
+    ASSERT_NE(over, nullptr);
+    over->BackHome();
+    ASSERT_TRUE(ToMenu());
+    auto* menu = Procedure<game::MenuProcedure>();
+    fw::Entity* preview = game::GF::Entity()->get_entity(menu->levelEntityId);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->asset_name(), "Assets/MainGame/Templates/Entity/Level2.json");
+    EXPECT_TRUE(UI().has_ui_form(menu->menuViewId)) << "the menu form is built again";
 }
 
 TEST_F(FlowTest, PlayStartsTheAskedLevelClampedToTheTableAndReportsReplaysAndTheSkin) {
