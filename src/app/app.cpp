@@ -4,31 +4,19 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "app/components.h"
 #include "app/paths.h"
 #include "app/quit_signal.h"
 #include "app/update_server.h"
 #include "engine/audio/audio_device.h"
-#include "engine/audio/audio_hookup.h"
-#include "engine/core/application.h"
-#include "engine/core/assets.h"
 #include "engine/core/log.h"
-#include "engine/core/scenes.h"
-#include "engine/core/templates.h"
 #include "engine/core/world.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/gles_backend.h"
 #include "engine/render/renderer.h"
 #include "engine/sdl/screenshot.h"
 #include "engine/sdl/sdl_input.h"
-#include "engine/sdl/vibration.h"
 #include "engine/sdl/window.h"
-#include "engine/ui/ui_system.h"
 #include "framework/core/base_component.h"
 #include "framework/core/file_log.h"
 #include "framework/core/procedure_component.h"
-#include "framework/core/setting_component.h"
-#include "tween/tween.h"
 
 namespace app {
 

@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/components.h"
+#include "app/update_server.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_hookup.h"
 #include "engine/core/log.h"
@@ -14,27 +15,9 @@
 #include "engine/sdl/window.h"
 #include "engine/ui/ui_system.h"
 #include "framework/core/procedure_component.h"
-#include "framework/runtime/resource_component.h"
-#include "game/core/const.h"
 #include "tween/tween.h"
 
 namespace app {
-
-namespace {
-
-// With an update server the resources are updatable (downloads kept in the data folder);
-// without one they stay packaged and nothing is requested. The launch scene itself always
-// comes from the package: it is shown before any update is looked for.
-void use_update_server(engine::World& world) {
-    auto* resources = world.service<fw::ResourceComponent>();
-    if (!resources || resources->resource_mode() != fw::ResourceMode::Package) return;
-    if (!game::Const::HasHotfixUrl()) return;
-    resources->set_mode(fw::ResourceMode::Updatable);
-    engine::log_info("Resources: updatable from '" + game::Const::HotfixUrl() +
-                     "', downloads in '" + resources->read_write_folder() + "'");
-}
-
-}  // namespace
 
 Session::Session(std::string assets_root)
     : world(std::make_unique<engine::World>()), assets(std::move(assets_root)) {}
