@@ -217,34 +217,42 @@ TEST_F(UserData, CompleteLevelsKeepTheBestInTextOrder) {
 }
 
 TEST_F(UserData, DamagedListsKeepWhatCanBeRead) {
+    // A run of digits far longer than any number, as a hand edit or a bad write may leave.
+    const std::string digits(1'000'000, '7');
     const struct {
-        const char* stored;
+        std::string stored;
         std::vector<int> kept;
     } cars[] = {
         {"[1,4", {1, 4}},                  // a cut-off write
         {"garbage", {1}},                  // nothing readable: the starting car
         {R"([2,"x",99,2,5])", {1, 2, 5}},  // unknown and repeated ids dropped
         {"{\"a\":3}", {1, 3}},             // not an array
+        {"[2," + digits + ",3", {1, 2, 3}},
+        {"[4,4294967299]", {1, 4}},  // beyond an int: dropped, not cut to 3
+        {"[000000000003,-", {1, 3}},
     };
     for (const auto& c : cars) {
         game_test::LogCapture log;
         w.setting->set_string("OWN_CARS", c.stored);
-        EXPECT_EQ(user().GetOwnCars(), c.kept) << c.stored;
+        EXPECT_EQ(user().GetOwnCars(), c.kept) << c.stored.substr(0, 60);
         EXPECT_TRUE(
             log.HasPrefix(engine::LogLevel::Warning, "UserDataComponent: unreadable OWN_CARS"));
-        EXPECT_EQ(user().GetOwnCars(), c.kept) << c.stored << " (repaired text)";
+        EXPECT_EQ(user().GetOwnCars(), c.kept) << c.stored.substr(0, 60) << " (repaired text)";
     }
     const struct {
-        const char* stored;
+        std::string stored;
         std::map<std::string, int> kept;
     } levels[] = {
         {R"({"1":3,"2":)", {{"1", 3}}},
         {"[]", {}},
+        {R"({"4":4294967298,"6":1})", {{"6", 1}}},
+        {"{\"" + digits + "\":2,\"7\":" + digits + ",\"8\" : 1", {{digits, 2}, {"8", 1}}},
+        {R"({""":2,"3"""9":1,"2":)", {{"9", 1}}},
         {R"({"1":2,"2":"x","10":3})", {{"1", 2}, {"10", 3}}},
     };
     for (const auto& c : levels) {
         w.setting->set_string("COMPLETE_LEVELS", c.stored);
-        EXPECT_EQ(user().GetCompleteLevels(), c.kept) << c.stored;
+        EXPECT_EQ(user().GetCompleteLevels(), c.kept) << c.stored.substr(0, 60);
     }
     user().AddCompleteLevel(5, 1);  // writes clean text again
     EXPECT_EQ(w.setting->get_string("COMPLETE_LEVELS"), R"({"1":2,"10":3,"5":1})");

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <limits>
 #include <regex>
+#include <string_view>
 
 #include "game/core/const.h"
 #include "game/core/user_data_events.h"
@@ -46,28 +47,114 @@ int Saturate(int64_t v) {
         std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// Every integer written in `text`, in order (the salvage of a damaged list).
-std::vector<int> IntegersIn(const std::string& text) {
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A JSON integer that an int holds without being cut.
+bool IntFits(const Json& j) {
+    if (j.is_number_unsigned()) return j.get<uint64_t>() <= std::numeric_limits<int>::max();
+    const int64_t v = j.get<int64_t>();
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
+// Reads an integer (optional '-', then digits) at `pos`. Returns the position after it, or
+// `pos` itself when no integer starts there. `fits` tells whether the value fits an int;
+// runs of any length are read in one pass.
+size_t ScanInt(std::string_view text, size_t pos, int& out, bool& fits) {
+    size_t i = pos;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (negative) ++i;
+    const size_t digits = i;
+    int64_t value = 0;
+    fits = true;
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > int64_t{std::numeric_limits<int>::max()} + 1) {
+            fits = false;
+            value = 0;  // keeps scanning without overflowing; the value is not used
+        }
+    }
+    if (i == digits) return pos;
+    if (negative) value = -value;
+    fits = fits && value >= std::numeric_limits<int>::min() &&
+           value <= std::numeric_limits<int>::max();
+    if (fits) out = static_cast<int>(value);
+    return i;
+}
+
+size_t SkipSpaces(std::string_view text, size_t pos) {
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    return pos;
+}
+
+// Every integer written in `text` that fits an int, in order (the salvage of a damaged
+// list). A linear scan: damaged text may hold anything, of any length.
+std::vector<int> IntegersIn(std::string_view text) {
     std::vector<int> out;
-    static const std::regex kInt("-?[0-9]+");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kInt);
-         it != std::sregex_iterator(); ++it) {
-        const long long v = std::stoll(it->str().substr(0, 11));
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            out.push_back(static_cast<int>(v));
+    size_t i = 0;
+    while (i < text.size()) {
+        int v = 0;
+        bool fits = false;
+        const size_t end = ScanInt(text, i, v, fits);
+        if (end == i) {
+            ++i;
+            continue;
+        }
+        if (fits) out.push_back(v);
+        i = end;
     }
     return out;
 }
 
+// Every "id": stars pair in `text` (id a quoted integer, stars an integer that fits an
+// int), in order; a linear scan like IntegersIn.
+std::map<std::string, int> LevelPairsIn(std::string_view text) {
+    std::map<std::string, int> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '"') {
+            ++i;
+            continue;
+        }
+        // Each attempt reads forward from one quote and either takes a pair or gives up at
+        // the first character that does not fit; the next attempt starts at the next quote.
+        int ignored = 0;
+        bool fits = false;
+        const size_t key_end = ScanInt(text, i + 1, ignored, fits);
+        if (key_end == i + 1 || key_end >= text.size() || text[key_end] != '"') {
+            ++i;
+            continue;
+        }
+        size_t p = SkipSpaces(text, key_end + 1);
+        if (p >= text.size() || text[p] != ':') {
+            i = key_end;
+            continue;
+        }
+        p = SkipSpaces(text, p + 1);
+        int stars = 0;
+        const size_t value_end = ScanInt(text, p, stars, fits);
+        if (value_end == p) {
+            i = key_end;
+            continue;
+        }
+        if (fits) out[std::string(text.substr(i + 1, key_end - i - 1))] = stars;
+        i = value_end;
+    }
+    return out;
+}
+
+}  // namespace
+
 // Owned car ids from the stored text. Damaged text (a cut-off write, a hand edit) keeps
 // every id it still names rather than dropping the player's cars.
-std::vector<int> ParseOwnCars(const std::string& text, bool& damaged) {
+std::vector<int> UserDataComponent::ParseOwnCars(const std::string& text, bool& damaged) {
     damaged = false;
     const Json j = Json::parse(text, nullptr, false);
     if (j.is_array()) {
         std::vector<int> ids;
         for (const Json& e : j) {
-            if (e.is_number_integer())
+            if (e.is_number_integer() && IntFits(e))
                 ids.push_back(e.get<int>());
             else
                 damaged = true;
@@ -80,13 +167,14 @@ std::vector<int> ParseOwnCars(const std::string& text, bool& damaged) {
 
 // Best stars per level from the stored text; damaged text keeps every "id": stars pair it
 // still holds.
-std::map<std::string, int> ParseCompleteLevels(const std::string& text, bool& damaged) {
+std::map<std::string, int> UserDataComponent::ParseCompleteLevels(const std::string& text,
+                                                                  bool& damaged) {
     damaged = false;
     std::map<std::string, int> out;
     const Json j = Json::parse(text, nullptr, false);
     if (j.is_object()) {
         for (auto& [k, v] : j.items()) {
-            if (v.is_number_integer())
+            if (v.is_number_integer() && IntFits(v))
                 out[k] = v.get<int>();
             else
                 damaged = true;
@@ -94,16 +182,8 @@ std::map<std::string, int> ParseCompleteLevels(const std::string& text, bool& da
         if (!damaged) return out;
     }
     damaged = true;
-    static const std::regex kPair("\"(-?[0-9]+)\"\\s*:\\s*(-?[0-9]+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kPair);
-         it != std::sregex_iterator(); ++it) {
-        int stars = 0;
-        if (fw::parse_row_int((*it)[2].str(), stars)) out[(*it)[1].str()] = stars;
-    }
-    return out;
+    return LevelPairsIn(text);
 }
-
-}  // namespace
 
 // Services ---------------------------------------------------------------------------
 

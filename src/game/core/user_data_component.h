@@ -111,6 +111,11 @@ class UserDataComponent : public engine::Component {
     // any other text.
     static std::string FormatDateTime(DateTime value);
     static bool ParseDateTime(std::string_view text, DateTime& out);
+    // The stored "OWN_CARS" list and "COMPLETE_LEVELS" map. Damaged text (a cut-off write,
+    // a hand edit) sets `damaged` and gives every id or "id": stars pair still readable in
+    // it; numbers that do not fit an int are dropped, never cut.
+    static std::vector<int> ParseOwnCars(const std::string& text, bool& damaged);
+    static std::map<std::string, int> ParseCompleteLevels(const std::string& text, bool& damaged);
 
     // Where "now" comes from (tests move it); the system clock by default.
     void SetClock(std::function<Clock::time_point()> clock) { now_ = std::move(clock); }
