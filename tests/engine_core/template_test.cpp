@@ -12,6 +12,7 @@ namespace {
 
 struct Spinner : Component {
     float speed = 0;
+    int turns = 0;
     Vec3 axis{0, 1, 0};
     std::string label;
     int created_sees_children = -1;
@@ -36,6 +37,7 @@ struct TemplateTest : ::testing::Test {
         world.registry()
             .add<Spinner>("Spinner")
             .field("speed", &Spinner::speed)
+            .field("turns", &Spinner::turns)
             .field("axis", &Spinner::axis)
             .field("label", &Spinner::label);
     }
@@ -85,6 +87,73 @@ TEST_F(TemplateTest, ErrorsNameFileAndNodePathAndLeaveNothing) {
         EXPECT_EQ(error, c.message);
         EXPECT_EQ(world.root_nodes().size(), 0u) << c.text;
     }
+}
+
+TEST_F(TemplateTest, NumbersOutOfTheirTypesRangeAreRefusedNotWrapped) {
+    const struct {
+        const char* field;
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        {"turns", "2147483647", true},
+        {"turns", "2147483648", false},
+        {"turns", "-2147483648", true},
+        {"turns", "-2147483649", false},
+        {"turns", "18446744073709551615", false},
+        {"speed", "3.4e38", true},
+        {"speed", "3.5e38", false},
+        {"speed", "-3.5e38", false},
+        {"axis", "[0, 3.4e38, 0]", true},
+        {"axis", "[0, 1e39, 0]", false},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"name":"A","components":[{"type":"Spinner",")") +
+                                 c.field + "\":" + c.value + "}]}";
+        std::string error;
+        Node* node = instantiate_template(world, text, "T.json", nullptr, &error);
+        EXPECT_EQ(node != nullptr, c.accepted) << c.field << " = " << c.value;
+        if (c.accepted) {
+            node->destroy();
+            continue;
+        }
+        EXPECT_EQ(error.rfind("T.json: node 'A': Spinner." + std::string(c.field) + ": ", 0), 0u)
+            << error;
+        EXPECT_NE(error.find("range"), std::string::npos) << error;
+    }
+    Node* low = instantiate_template(
+        world, R"({"components":[{"type":"Spinner","turns":-2147483648}]})", "T.json", nullptr);
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->get_component<Spinner>()->turns, -2147483647 - 1);
+}
+
+// Nodes nested `levels` deep, each the only child of the one above.
+std::string nested_nodes(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += R"({"name":"N","children":[)";
+    text += "]";
+    for (int i = 1; i < levels; ++i) text += "}]";
+    return text + "}";
+}
+
+TEST_F(TemplateTest, NodesNestedTooDeeplyAreAClearError) {
+    Node* deepest_allowed = instantiate_template(world, nested_nodes(64), "Deep.json", nullptr);
+    ASSERT_NE(deepest_allowed, nullptr);
+    deepest_allowed->destroy();
+    for (int levels : {65, 100000}) {
+        std::string error;
+        EXPECT_EQ(instantiate_template(world, nested_nodes(levels), "Deep.json", nullptr, &error),
+                  nullptr);
+        EXPECT_EQ(error.rfind("Deep.json: node 'N/N/", 0), 0u) << error.substr(0, 80);
+        EXPECT_NE(error.find("nest deeper than 64 levels"), std::string::npos);
+        EXPECT_EQ(world.root_nodes().size(), 0u);
+    }
+    // Included templates count: 40 levels including a template of 40 levels is too deep.
+    assets.files["Assets/Deep.json"] = nested_nodes(40);
+    std::string outer = nested_nodes(40);
+    outer.replace(outer.find("[]"), 2, R"([{"template":"Assets/Deep.json"}])");
+    std::string error;
+    EXPECT_EQ(instantiate_template(world, outer, "Outer.json", nullptr, &error), nullptr);
+    EXPECT_EQ(error.rfind("Assets/Deep.json: node 'N/", 0), 0u) << error.substr(0, 80);
 }
 
 TEST_F(TemplateTest, IncludedTemplatesAreOverridden) {

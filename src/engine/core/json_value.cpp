@@ -1,8 +1,21 @@
 #include "engine/core/json_value.h"
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace engine {
 
 namespace {
+
+// A JSON number as a float; false for a value beyond the float range (it would become
+// infinite).
+bool to_float(const Json& j, float& out) {
+    const double v = j.get<double>();
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(v);
+    return true;
+}
 
 bool read_floats(const Json& j, float* out, size_t n, std::string& error) {
     if (!j.is_array() || j.size() != n) {
@@ -14,7 +27,10 @@ bool read_floats(const Json& j, float* out, size_t n, std::string& error) {
             error = "expected an array of " + std::to_string(n) + " numbers";
             return false;
         }
-        out[i] = j[i].get<float>();
+        if (!to_float(j[i], out[i])) {
+            error = "element " + std::to_string(i) + ": expected a number within the float range";
+            return false;
+        }
     }
     return true;
 }
@@ -35,7 +51,16 @@ bool read_json_value(const Json& j, int& out, std::string& error) {
         error = "expected an integer";
         return false;
     }
-    out = j.get<int>();
+    constexpr int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    // Read as 64 bits first: a cast straight to int would wrap a value out of range.
+    const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t{hi}
+                                             : j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
+    if (!fits) {
+        error = "expected an integer in the int range (" + std::to_string(lo) + " to " +
+                std::to_string(hi) + ")";
+        return false;
+    }
+    out = static_cast<int>(j.get<int64_t>());
     return true;
 }
 
@@ -44,7 +69,10 @@ bool read_json_value(const Json& j, float& out, std::string& error) {
         error = "expected a number";
         return false;
     }
-    out = j.get<float>();
+    if (!to_float(j, out)) {
+        error = "expected a number within the float range";
+        return false;
+    }
     return true;
 }
 

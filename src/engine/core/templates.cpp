@@ -20,6 +20,10 @@ std::vector<std::string> ComponentRegistry::names() const {
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
+// Children below children, counted through included templates. Far beyond any real
+// content; it bounds the builder's recursion so that hostile content cannot exhaust the
+// stack.
+constexpr int kMaxNodeDepth = 64;
 
 struct Builder {
     World& world;
@@ -31,8 +35,14 @@ struct Builder {
         return false;
     }
 
+    // `depth`: templates included on the way here; `level`: nodes above this one.
     Node* build(const Json& node_json, std::string_view file, Node* parent,
-                const std::string& parent_path, int depth) {
+                const std::string& parent_path, int depth, int level) {
+        if (level >= kMaxNodeDepth) {
+            fail(file, parent_path,
+                 "nodes nest deeper than " + std::to_string(kMaxNodeDepth) + " levels");
+            return nullptr;
+        }
         if (!node_json.is_object()) {
             fail(file, parent_path.empty() ? "(root)" : parent_path,
                  "a node must be a JSON object");
@@ -69,7 +79,7 @@ struct Builder {
                 fail(asset, "(root)", "not valid JSON");
                 return nullptr;
             }
-            node = build(included, asset, parent, parent_path, depth + 1);
+            node = build(included, asset, parent, parent_path, depth + 1, level);
             if (!node) return nullptr;
             if (node_json.contains("name")) node->set_name(name);
         } else {
@@ -78,12 +88,12 @@ struct Builder {
         }
         const std::string path =
             parent_path.empty() ? node->name() : parent_path + "/" + node->name();
-        if (!apply(node_json, file, *node, path, depth)) return nullptr;
+        if (!apply(node_json, file, *node, path, depth, level)) return nullptr;
         return node;
     }
 
     bool apply(const Json& node_json, std::string_view file, Node& node, const std::string& path,
-               int depth) {
+               int depth, int level) {
         std::string e;
         for (auto& [key, value] : node_json.items()) {
             if (key == "name" || key == "template" || key == "components" || key == "children")
@@ -122,7 +132,7 @@ struct Builder {
         if (auto it = node_json.find("children"); it != node_json.end()) {
             if (!it->is_array()) return fail(file, path, "\"children\" must be an array");
             for (const Json& c : *it)
-                if (!build(c, file, &node, path, depth)) return false;
+                if (!build(c, file, &node, path, depth, level + 1)) return false;
         }
         return true;
     }
@@ -162,7 +172,7 @@ Node* instantiate_template_json(World& world, const Json& node_json, std::string
     Builder b{world, {}};
     world.begin_batch();
     // The root is created first so that a failure can take every node built so far with it.
-    Node* root = b.build(node_json, file_name, parent, std::string(), 0);
+    Node* root = b.build(node_json, file_name, parent, std::string(), 0, 0);
     // Every node of a failed build hangs below the first node it created.
     if (!root && b.first) b.first->destroy();
     world.end_batch();

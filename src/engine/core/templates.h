@@ -14,8 +14,9 @@
 //     "children": [ ... ] }
 // With "template", the node is the included template's root; the other keys then override
 // its name, activity, layer and transform and add components and children.
-// An unknown key, component type or field, or a value of the wrong type, fails the whole
-// template with an error naming the file and the node path; nothing of it stays alive.
+// An unknown key, component type or field, a value of the wrong type or out of its type's
+// range, or nodes nested more than 64 deep, fail the whole template with an error naming
+// the file and the node path; nothing of it stays alive.
 #include <functional>
 #include <map>
 #include <memory>
