@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework_core/test_support.h"
 #include "ui_fixture.h"
 
 using namespace fw;
@@ -287,6 +288,35 @@ TEST_F(UIGroupsFromTemplate, HelpersGetTheDepthAndGroupNodesFollowIt) {
     ui->set_ui_group_depth("UIForm", 5);
     EXPECT_EQ(journal.lines.back(), "helper:UIForm:5");
     EXPECT_EQ(names(), (Lines{"Dialog", "Tips", "UIForm"}));
+}
+
+TEST_F(UIGroupsFromTemplate, DepthsBeyondTheRangeAreRefused) {
+    const struct {
+        int depth;
+        bool accepted;
+    } cases[] = {{10000, true},   {10001, false},    {-10000, true},
+                 {-10001, false}, {21474837, false}, {-21474837, false}};
+    for (const auto& c : cases) {
+        const std::string scene = R"({"components": [{"type": "UIComponent", "groups": [)"
+                                  R"({"name": "Deep", "depth": )" +
+                                  std::to_string(c.depth) + "}]}]}";
+        std::string error;
+        engine::Node* node = engine::instantiate_template(world, scene, "S.json", nullptr, &error);
+        EXPECT_EQ(node != nullptr, c.accepted) << c.depth;
+        if (node) node->destroy();
+        if (c.accepted) continue;
+        EXPECT_NE(error.find("UI group 'Deep' depth " + std::to_string(c.depth) +
+                             " is out of range (-10000 to 10000)"),
+                  std::string::npos)
+            << error;
+    }
+    fwtest::LogCapture log;
+    ui->set_ui_group_depth("Dialog", 10001);
+    EXPECT_EQ(ui->get_ui_group("Dialog")->depth(), 1);
+    EXPECT_EQ(journal.lines.back(), "helper:Dialog:1") << "the helper never saw the depth";
+    EXPECT_TRUE(log.has_part(engine::LogLevel::Error, "out of range"));
+    EXPECT_FALSE(ui->add_ui_group("Far", -10001));
+    EXPECT_FALSE(ui->has_ui_group("Far"));
 }
 
 TEST_F(UIGroupsFromTemplate, BadGroupConfigurationIsAClearTemplateError) {

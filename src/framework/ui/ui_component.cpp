@@ -70,7 +70,25 @@ engine::Node& UIComponent::instance_root() {
 
 // Groups -------------------------------------------------------------------------------
 
+namespace {
+
+bool depth_in_range(int depth) {
+    return depth >= -UIComponent::kMaxGroupDepth && depth <= UIComponent::kMaxGroupDepth;
+}
+
+std::string depth_range_error(std::string_view group, int depth) {
+    return "UI group '" + std::string(group) + "' depth " + std::to_string(depth) +
+           " is out of range (-" + std::to_string(UIComponent::kMaxGroupDepth) + " to " +
+           std::to_string(UIComponent::kMaxGroupDepth) + ")";
+}
+
+}  // namespace
+
 bool UIComponent::add_ui_group(std::string name, int depth) {
+    if (!depth_in_range(depth)) {
+        engine::log_error(depth_range_error(name, depth));
+        return false;
+    }
     const bool configured = std::any_of(configured_groups_.begin(), configured_groups_.end(),
                                         [&](auto& g) { return g.first == name; });
     if (name.empty() || has_ui_group(name) || configured) {
@@ -125,6 +143,10 @@ void UIComponent::set_ui_group_depth(std::string_view name, int depth) {
     UIGroup* g = get_ui_group(name);
     if (!g) {
         engine::log_warning("UI group '" + std::string(name) + "' does not exist");
+        return;
+    }
+    if (!depth_in_range(depth)) {
+        engine::log_error(depth_range_error(name, depth));
         return;
     }
     if (g->depth_ == depth) return;
@@ -517,6 +539,10 @@ void register_ui_components(engine::ComponentRegistry& registry) {
                    return read_group_list(
                        j, "depth", 0,
                        [&c](std::string name, int depth, std::string& error) {
+                           if (!depth_in_range(depth)) {
+                               error = depth_range_error(name, depth);
+                               return false;
+                           }
                            if (c.add_ui_group(std::move(name), depth)) return true;
                            error = "duplicate or empty group name";
                            return false;

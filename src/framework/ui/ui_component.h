@@ -63,15 +63,21 @@ class UIComponent : public engine::Component {
     size_t instance_capacity = kDefaultInstanceCapacity;
 
     // Groups ---------------------------------------------------------------------------
-    // Adds a group; false (and a warning) when the name is empty or taken. Groups added
-    // before the component is created (from a template's "groups") are made with it.
+    // A group's depth lies within +-kMaxGroupDepth, so that a helper can scale it into a
+    // sorting order (the game's helper multiplies it by 100) and add a form's own order
+    // without overflowing.
+    static constexpr int kMaxGroupDepth = 10000;
+    // Adds a group; false (and a warning) when the name is empty or taken, or an error when
+    // the depth is out of range. Groups added before the component is created (from a
+    // template's "groups") are made with it.
     bool add_ui_group(std::string name, int depth = 0);
     bool has_ui_group(std::string_view name) const;
     UIGroup* get_ui_group(std::string_view name) const;
     // In ascending depth (groups of equal depth in the order added).
     std::vector<UIGroup*> get_all_ui_groups() const;
     size_t ui_group_count() const { return groups_.size(); }
-    // Changes a group's depth: its helper's SetDepth and its forms' OnDepthChanged run.
+    // Changes a group's depth: its helper's SetDepth and its forms' OnDepthChanged run. A
+    // depth out of range is refused with an error.
     void set_ui_group_depth(std::string_view name, int depth);
     // Pauses (or resumes) a whole group.
     void set_ui_group_pause(std::string_view name, bool pause);
