@@ -50,10 +50,13 @@ std::string default_assets_dir() {
 }
 
 bool ensure_dir(const std::string& dir, std::string& error) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (fs::is_directory(dir, ec)) return true;
-    error = "cannot create the folder '" + dir + "'" + (ec ? ": " + ec.message() : "");
+    // The reason is the creation's own (no permission, a file in the way); the check after
+    // it would only report that the folder is not there.
+    std::error_code created, checked;
+    fs::create_directories(dir, created);
+    if (fs::is_directory(dir, checked)) return true;
+    const std::error_code& reason = created ? created : checked;
+    error = "cannot create the folder '" + dir + "'" + (reason ? ": " + reason.message() : "");
     return false;
 }
 
