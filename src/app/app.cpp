@@ -3,7 +3,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 
+#include "app/autoplay.h"
 #include "app/paths.h"
 #include "app/quit_signal.h"
 #include "app/update_server.h"
@@ -110,6 +113,28 @@ int App::run() {
     std::unique_ptr<Session> session = start_session();
     if (!session) return 1;
 
+    // The program playing itself: rebuilt with every session, gone before its world.
+    std::unique_ptr<Autoplay> autoplay;
+    auto start_autoplay = [&] {
+        if (!options_.autoplay) return;
+        Autoplay::SaveScreen save;
+        if (!options_.screens_dir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(options_.screens_dir, ec);
+            save = [this, &session](const std::string& name) {
+                const std::string path = options_.screens_dir + "/" + name + "-" +
+                                         std::to_string(options_.width) + "x" +
+                                         std::to_string(options_.height) + ".png";
+                if (!engine::save_screenshot(*session->renderer, path)) return false;
+                engine::log_info("Screen saved to '" + path + "'");
+                return true;
+            };
+        }
+        autoplay = std::make_unique<Autoplay>(*session->world, *options_.autoplay, std::cout,
+                                              std::move(save));
+    };
+    start_autoplay();
+
     const bool virtual_clock = options_.display != DisplayMode::Window;
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
@@ -126,7 +151,10 @@ int App::run() {
         ++frames;
 
         bool stop = false;
-        if (options_.frames && frames >= *options_.frames) {
+        if (const std::optional<int> done = autoplay ? autoplay->AfterFrame() : std::nullopt) {
+            exit_code = *done;
+            stop = true;
+        } else if (options_.frames && frames >= *options_.frames) {
             engine::log_info("Quit after " + std::to_string(frames) + " frames");
             stop = true;
         } else if (const int sig = signals.received()) {
@@ -163,9 +191,11 @@ int App::run() {
 
         if (shutdown == fw::ShutdownType::Restart) {
             engine::log_info("Restarting the framework from the launch scene");
+            autoplay.reset();
             session.reset();
             session = start_session();
             if (!session) return 1;
+            start_autoplay();
             continue;
         }
         if (base && base->shutdown_requested() && !session->framework_stopped) {
@@ -173,6 +203,7 @@ int App::run() {
             engine::log_info("The framework stopped; the program runs on until it quits");
         }
     }
+    autoplay.reset();
     stop_session(*session);
     session.reset();
     engine::log_info("Bye");

@@ -24,6 +24,22 @@ bool parse_size(const std::string& text, int& width, int& height) {
     return true;
 }
 
+// "N" or "FIRST-LAST", level ids from 1, FIRST <= LAST.
+bool parse_range(const std::string& text, AutoplayRange& range) {
+    const size_t dash = text.find('-');
+    uint64_t a = 0, b = 0;
+    if (dash == std::string::npos) {
+        if (!parse_count(text, a) || a == 0 || a > 100000) return false;
+        range = {static_cast<int>(a), static_cast<int>(a)};
+        return true;
+    }
+    if (!parse_count(text.substr(0, dash), a) || !parse_count(text.substr(dash + 1), b))
+        return false;
+    if (a == 0 || b < a || b > 100000) return false;
+    range = {static_cast<int>(a), static_cast<int>(b)};
+    return true;
+}
+
 }  // namespace
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -86,6 +102,21 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                 r.error = "--update-url needs an http:// or https:// address, not '" + v + "'";
             else
                 o.update_url = v;
+        } else if (name == "--autoplay") {
+            // The range is optional: taken when the next argument is not an option.
+            AutoplayRange range;
+            if (inline_value) {
+                if (!parse_range(*inline_value, range))
+                    r.error = "--autoplay needs FIRST-LAST level ids (like 1-24), not '" +
+                              *inline_value + "'";
+            } else if (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0) {
+                if (!parse_range(args[++i], range))
+                    r.error =
+                        "--autoplay needs FIRST-LAST level ids (like 1-24), not '" + args[i] + "'";
+            }
+            o.autoplay = range;
+        } else if (name == "--screens") {
+            if (value(v)) o.screens_dir = v;
         } else if (name == "--log-level") {
             if (value(v) && !engine::parse_log_level(v, o.log_level))
                 r.error = "--log-level must be debug, info, warning or error, not '" + v + "'";
@@ -102,6 +133,9 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         r.error = "--screenshot needs rendering: use --offscreen or a window, not --headless";
     else if (headless && o.fullscreen)
         r.error = "--fullscreen needs a window";
+    else if (headless && !o.screens_dir.empty())
+        r.error = "--screens needs rendering: use --offscreen or a window, not --headless";
+    if (!o.screens_dir.empty() && !o.autoplay) o.autoplay = AutoplayRange{1, 1};
     o.display = headless    ? DisplayMode::Headless
                 : offscreen ? DisplayMode::Offscreen
                             : DisplayMode::Window;
@@ -129,6 +163,9 @@ std::string usage_text(const std::string& program) {
            "  --log-level LEVEL   debug, info, warning or error (default: info)\n"
            "  --update-url URL    the update server (http or https; default: $PP_UPDATE_URL,\n"
            "                      else none: the packaged resources, no request)\n"
+           "  --autoplay [A-B]    play levels A to B (default: all) through the menus with\n"
+           "                      the autopilot; one line per level; exit 1 on a loss\n"
+           "  --screens DIR       with --autoplay: save a picture of every screen in DIR\n"
            "  --size WxH          window or offscreen frame size in pixels (default 450x800)\n"
            "  --fullscreen        full-screen window\n"
            "  --help              this text\n";

@@ -15,6 +15,12 @@ enum class DisplayMode {
     Offscreen,  // real rendering with SDL's offscreen driver, no display; virtual clock
 };
 
+// Levels FIRST to LAST of `--autoplay`; LAST 0 means the last level of the table.
+struct AutoplayRange {
+    int first = 1;
+    int last = 0;
+};
+
 struct Options {
     DisplayMode display = DisplayMode::Window;
     bool fullscreen = false;
@@ -29,6 +35,8 @@ struct Options {
     // the build's setting. With none the resources are packaged and nothing is requested.
     std::string update_url;
     engine::LogLevel log_level = engine::LogLevel::Info;
+    std::optional<AutoplayRange> autoplay;  // the program plays itself
+    std::string screens_dir;                // pictures of every screen ("" for none)
 };
 
 struct ParsedOptions {

@@ -93,6 +93,34 @@ TEST(Options, ValidCommandLines) {
     }
 }
 
+TEST(Options, AutoplayTakesAnOptionalLevelRangeAndScreensImplyIt) {
+    struct Case {
+        std::vector<std::string> args;
+        int first, last;  // -1: no autoplay
+        std::string screens;
+    };
+    const Case cases[] = {
+        {{"--headless"}, -1, -1, ""},
+        {{"--headless", "--autoplay"}, 1, 0, ""},
+        {{"--autoplay", "--headless"}, 1, 0, ""},
+        {{"--headless", "--autoplay", "1-24", "--data-dir", "d"}, 1, 24, ""},
+        {{"--autoplay=3-7"}, 3, 7, ""},
+        {{"--autoplay", "5"}, 5, 5, ""},
+        {{"--offscreen", "--screens", "shots"}, 1, 1, "shots"},
+        {{"--offscreen", "--autoplay", "2-3", "--screens=s"}, 2, 3, "s"},
+    };
+    for (const Case& c : cases) {
+        const app::ParsedOptions p = parse_options(c.args);
+        ASSERT_TRUE(p.ok()) << p.error;
+        EXPECT_EQ(p.options.autoplay.has_value(), c.first >= 0) << c.args.size();
+        if (p.options.autoplay) {
+            EXPECT_EQ(p.options.autoplay->first, c.first);
+            EXPECT_EQ(p.options.autoplay->last, c.last);
+        }
+        EXPECT_EQ(p.options.screens_dir, c.screens);
+    }
+}
+
 TEST(Options, BadCommandLinesNameTheProblem) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
@@ -111,6 +139,11 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--headless", "--offscreen"}, "cannot be used together"},
         {{"--headless", "--screenshot", "x.png"}, "--screenshot needs rendering"},
         {{"--headless", "--fullscreen"}, "needs a window"},
+        {{"--autoplay", "0-3"}, "'0-3'"},
+        {{"--autoplay", "7-3"}, "'7-3'"},
+        {{"--autoplay=1-x"}, "'1-x'"},
+        {{"--autoplay", "a"}, "'a'"},
+        {{"--headless", "--screens", "d"}, "--screens needs rendering"},
         {{"--size", "390"}, "WIDTHxHEIGHT"},
         {{"--size", "0x800"}, "'0x800'"},
         {{"--size", "390x-844"}, "'390x-844'"},

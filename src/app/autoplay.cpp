@@ -1,0 +1,280 @@
+#include "app/autoplay.h"
+
+#include <cstdio>
+#include <typeinfo>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "framework/core/procedure_component.h"
+#include "game/core/gf.h"
+#include "game/core/user_data_component.h"
+#include "game/data/level_table.h"
+#include "game/flow/game_over_procedure.h"
+#include "game/flow/game_procedure.h"
+#include "game/flow/menu_procedure.h"
+#include "game/level/autopilot.h"
+#include "game/level/level_entity.h"
+#include "game/level/vehicle_entity.h"
+#include "game/ui/level_ui_form.h"
+#include "game/ui/menu_ui_form.h"
+#include "game/ui/player_bot.h"
+#include "game/ui/reward_ui_form.h"
+
+namespace app {
+
+namespace {
+
+constexpr double kSettleSeconds = 1.0;  // a form's fade-in before it is pictured or pressed
+constexpr double kResultSeconds = 4.5;  // the result screen's stars before its picture
+constexpr double kRetrySeconds = 2.0;   // a tap that changed nothing is tried again
+
+template <class T>
+T* Current(engine::World& world) {
+    auto* procedures = world.service<fw::ProcedureComponent>();
+    return procedures ? dynamic_cast<T*>(procedures->current_procedure()) : nullptr;
+}
+
+int LastLevelId() {
+    fw::DataTableComponent* tables = game::GF::DataTable();
+    auto* levels = tables ? tables->get_data_table<game::LevelTable>() : nullptr;
+    const game::LevelTable* last = levels ? levels->max_id_row() : nullptr;
+    return last ? last->Id() : 0;
+}
+
+int Money() {
+    game::UserDataComponent* user = game::GF::UserData();
+    return user ? user->MONEY() : 0;
+}
+
+}  // namespace
+
+Autoplay::Autoplay(engine::World& world, AutoplayRange range, std::ostream& out,
+                   SaveScreen saveScreen)
+    : mWorld(world),
+      mRange(range),
+      mOut(out),
+      mSaveScreen(std::move(saveScreen)),
+      mPilot(std::make_unique<game::Autopilot>(world)),
+      mBot(std::make_unique<game::PlayerBot>(world)) {
+    mLevel = range.first;
+}
+
+Autoplay::~Autoplay() = default;
+
+double Autoplay::Now() const {
+    return mWorld.time().unscaled_time;
+}
+
+void Autoplay::Progress() {
+    mLastProgress = Now();
+}
+
+void Autoplay::Screen(const std::string& name) {
+    if (!mSaveScreen || !mSaved.insert(name).second) return;
+    if (!mSaveScreen(name))
+        engine::log_warning("Autoplay: the picture '" + name + "' was not saved");
+}
+
+std::optional<int> Autoplay::AfterFrame() {
+    if (mExit) return mExit;
+    if (mRange.last <= 0) mRange.last = LastLevelId();  // once the tables are loaded
+    if (Now() - mLastProgress > kStallSeconds) {
+        std::string forms;
+        if (fw::UIComponent* ui = game::GF::UI())
+            for (fw::UIForm* f : ui->get_all_loaded_ui_forms()) forms += " " + f->asset_name();
+        auto* procedures = mWorld.service<fw::ProcedureComponent>();
+        fw::ProcedureBase* current = procedures ? procedures->current_procedure() : nullptr;
+        mOut << "autoplay: the flow stalled for " << kStallSeconds << " s (level " << mLevel
+             << ", procedure " << (current ? typeid(*current).name() : "none") << ", forms" << forms
+             << ")" << std::endl;
+        Finish(1);
+        return mExit;
+    }
+    if (mBot->Busy() || Now() < mWaitUntil) return std::nullopt;
+    // An ad covering the game is closed as soon as it lets the player go.
+    if (mBot->CloseAd()) {
+        Screen("ad");
+        mWaitUntil = Now() + kSettleSeconds;
+        Progress();
+        return std::nullopt;
+    }
+
+    if (Current<game::MenuProcedure>(mWorld)) {
+        if (mStage == Stage::Result) {
+            // Home after the last level, or a result screen that could not open.
+            const int coins = Money() - mMoneyBefore;
+            char line[96];
+            std::snprintf(line, sizeof line, "level %2d: %d stars, %d hp, %.1f s, %d coins",
+                          mLevel - 1, mStars, mHp, mSeconds, coins);
+            mOut << line << std::endl;
+            mCoinsTotal += coins;
+            mStage = Stage::Menu;
+            Progress();
+            if (mLevel > mRange.last) Finish(0);
+            return mExit;
+        }
+        if (mStage == Stage::LevelList)
+            LevelListStep();
+        else
+            MenuStep();
+    } else if (Current<game::GameProcedure>(mWorld)) {
+        if (mStage == Stage::Result) {  // NEXT took the player on
+            const int coins = Money() - mMoneyBefore;
+            char line[96];
+            std::snprintf(line, sizeof line, "level %2d: %d stars, %d hp, %.1f s, %d coins",
+                          mLevel - 1, mStars, mHp, mSeconds, coins);
+            mOut << line << std::endl;
+            mCoinsTotal += coins;
+            mStage = Stage::Menu;
+        }
+        PlayingStep();
+    } else if (Current<game::GameOverProcedure>(mWorld)) {
+        ResultStep();
+    }
+    return mExit;
+}
+
+void Autoplay::MenuStep() {
+    auto* menu = Current<game::MenuProcedure>(mWorld);
+    game::UserDataComponent* user = game::GF::UserData();
+    if (!menu || !menu->IsReady() || !user) return;
+    auto* form = game::PlayerBot::OpenForm<game::MenuUIForm>();
+    if (mStage != Stage::Menu || (form && !form->node().active_in_hierarchy())) return;
+    Screen("menu");
+    if (mLevel == user->GAME_LEVEL() && !mSaveScreen) {
+        // The current level: a tap on the scene, as the menu invites.
+        if (mBot->TapScene()) mWaitUntil = Now() + kRetrySeconds;
+        return;
+    }
+    // Another level (or every level while picturing the screens): through the level list.
+    engine::Button* list = form ? game::PlayerBot::FindButton(form->node(), "LEVEL") : nullptr;
+    if (!list) {
+        mOut << "autoplay: level " << mLevel << " cannot be started: the menu has no level list"
+             << std::endl;
+        Finish(1);
+        return;
+    }
+    if (mBot->Press(*list)) {  // else the menu is still fading in: the next frame
+        mStage = Stage::LevelList;
+        mWaitUntil = Now() + kSettleSeconds;
+    }
+}
+
+void Autoplay::LevelListStep() {
+    auto* list = game::PlayerBot::OpenForm<game::LevelUIForm>();
+    if (!list || !list->listView || !list->listView->content()) {
+        mStage = Stage::Menu;  // it closed: back to the menu's choice
+        return;
+    }
+    Screen("level-select");
+    // The item of mLevel: pages of PageSize items in the table's order.
+    const int index = mLevel - 1;
+    const int page = index / game::LevelUIForm::PageSize;
+    if (page != list->curPageIdx) {
+        const int dir = page > list->curPageIdx ? 1 : -1;
+        const size_t bt = dir > 0 ? 1 : 0;
+        if (bt < list->pageUpDownBts.size() && list->pageUpDownBts[bt] &&
+            mBot->Press(*list->pageUpDownBts[bt])) {
+            mWaitUntil = Now() + kSettleSeconds;
+            return;
+        }
+        list->RefreshPage(page);  // no page buttons: the page shown as a swipe would
+        return;
+    }
+    engine::Node& content = list->listView->content()->node();
+    engine::Node* item = content.child(static_cast<size_t>(index % game::LevelUIForm::PageSize));
+    auto* button = item ? item->get_component<engine::Button>() : nullptr;
+    if (button && mBot->Press(*button)) {
+        mStage = Stage::Menu;  // play begins when the level's car is driven
+        mWaitUntil = Now() + kSettleSeconds;
+        return;
+    }
+    mOut << "autoplay: level " << mLevel << " is locked in the level list" << std::endl;
+    Finish(1);
+}
+
+void Autoplay::PlayingStep() {
+    auto* play = Current<game::GameProcedure>(mWorld);
+    game::LevelEntity* level = play ? play->LvEntity() : nullptr;
+    game::VehicleEntity* car = level ? level->CurVehicle() : nullptr;
+    if (mStage != Stage::Playing) {
+        if (!car || !car->CanControl()) return;
+        mStage = Stage::Playing;
+        mLevel = play->curLvId;
+        mPlayStart = mWorld.time().time;
+        mLastMission = -1;
+        Progress();
+    }
+    if (level && level->curMissionIdx != mLastMission) {
+        mLastMission = level->curMissionIdx;
+        Progress();
+    }
+    if (mWorld.time().time - mPlayStart >= kSettleSeconds) Screen("level-start");
+}
+
+void Autoplay::ResultStep() {
+    auto* result = Current<game::GameOverProcedure>(mWorld);
+    if (mStage == Stage::Playing) {  // the level just ended
+        mStage = Stage::Result;
+        mStars = result->StarNum();
+        game::LevelEntity* level = game::Autopilot::PlayedLevel();
+        mHp = level ? level->CurHp() : 0;
+        mSeconds = mWorld.time().time - mPlayStart;
+        mMoneyBefore = Money();
+        mPressedOut = false;
+        mResultOpened = -1;
+        mLevel = result->LevelId() + 1;
+        Progress();
+        if (!result->IsWin()) {
+            char line[96];
+            std::snprintf(line, sizeof line, "level %2d: lost, %d hp, %.1f s", mLevel - 1, mHp,
+                          mSeconds);
+            mOut << line << std::endl;
+            Finish(1);
+            return;
+        }
+        ++mWon;
+        mStarsTotal += mStars;
+        mSecondsTotal += mSeconds;
+        return;
+    }
+    if (mStage != Stage::Result || mPressedOut) return;
+    if (auto* unlock = game::PlayerBot::OpenForm<game::RewardUIForm>();
+        unlock && unlock->node().active_in_hierarchy()) {
+        Screen("unlock");
+        // The first car is kept: the unlock is declined once its button wakes up.
+        if (unlock->buttons.size() > game::RewardUIForm::DeclineIndex &&
+            unlock->buttons[game::RewardUIForm::DeclineIndex] &&
+            mBot->Press(*unlock->buttons[game::RewardUIForm::DeclineIndex]))
+            Progress();
+        return;
+    }
+    fw::UIComponent* ui = game::GF::UI();
+    fw::UIForm* form =
+        ui && result->ResultFormId() >= 0 ? ui->get_ui_form(result->ResultFormId()) : nullptr;
+    engine::Node* node = form ? form->node() : nullptr;
+    if (!node || !node->active_in_hierarchy()) return;
+    if (mResultOpened < 0) mResultOpened = Now();
+    if (Now() - mResultOpened < kResultSeconds) return;
+    Screen("result-won");
+    // NEXT pays the coins and plays on; after the last level HOME pays them and ends.
+    const char* id = mLevel > mRange.last ? "BACK" : "NEXT";
+    engine::Button* button = game::PlayerBot::FindButton(*node, id);
+    if (button && mBot->Press(*button)) {
+        mPressedOut = true;
+        mWaitUntil = Now() + kSettleSeconds;
+        Progress();
+    }
+}
+
+void Autoplay::Finish(int exitCode) {
+    char line[128];
+    std::snprintf(line, sizeof line, "autoplay: %d of %d levels won, %d stars, %d coins, %.1f s",
+                  mWon, std::max(0, mRange.last - mRange.first + 1), mStarsTotal, mCoinsTotal,
+                  mSecondsTotal);
+    mOut << line << std::endl;
+    mStage = Stage::Done;
+    mExit = exitCode;
+}
+
+}  // namespace app

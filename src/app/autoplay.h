@@ -1,0 +1,93 @@
+#pragma once
+// Autoplay: the program plays itself through the real flow (`--autoplay [FIRST-LAST]`).
+// It waits for the menu, starts each level as a player would (a tap on the scene for the
+// current level, the level list for another), lets the autopilot drive (only through the
+// joystick's axes), declines the skin unlock screen when it comes, and on the result
+// screen claims the coins with NEXT (HOME after the last level). Every press is a tap at
+// the button's place on screen through the real pointer input.
+//
+// It prints one line per level (level, stars, hit points left, seconds of game time from
+// the start of play to the end, coins claimed) and a summary to `out`. The run fails (exit
+// code 1) when a level is lost or the flow does not move on for kStallSeconds of the frame
+// clock; it succeeds (0) after the last level of the range.
+//
+// With a screens folder it also saves a picture of every screen as the run reaches it (it
+// needs a renderer: --offscreen or a window); see Screens below.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "app/options.h"
+
+namespace engine {
+class World;
+}
+namespace game {
+class Autopilot;
+class PlayerBot;
+}  // namespace game
+
+namespace app {
+
+class Autoplay {
+  public:
+    static constexpr double kStallSeconds = 60;
+
+    // Saves the current frame as a picture under a name ("menu", "result-won"); false
+    // when it could not be written.
+    using SaveScreen = std::function<bool(const std::string& name)>;
+
+    // Plays levels `range` in `world` (a running session); prints to `out`.
+    Autoplay(engine::World& world, AutoplayRange range, std::ostream& out,
+             SaveScreen saveScreen = {});
+    ~Autoplay();
+    Autoplay(const Autoplay&) = delete;
+    Autoplay& operator=(const Autoplay&) = delete;
+
+    // After each frame: the exit code once the run is over, nothing while it goes on.
+    std::optional<int> AfterFrame();
+
+    int LevelsWon() const { return mWon; }
+
+  private:
+    enum class Stage { Menu, LevelList, Playing, Result, Done };
+    void MenuStep();
+    void LevelListStep();
+    void PlayingStep();
+    void ResultStep();
+    void Finish(int exitCode);
+    void Progress();
+    // Saves the picture `name` once per run when screens are wanted.
+    void Screen(const std::string& name);
+    double Now() const;
+
+    engine::World& mWorld;
+    AutoplayRange mRange;
+    std::ostream& mOut;
+    SaveScreen mSaveScreen;
+    std::set<std::string> mSaved;
+    std::unique_ptr<game::Autopilot> mPilot;
+    std::unique_ptr<game::PlayerBot> mBot;
+
+    Stage mStage = Stage::Menu;
+    int mLevel = 0;  // the level being played or started
+    double mLastProgress = 0;
+    double mWaitUntil = 0;  // no presses before this (frame clock)
+    double mPlayStart = 0;  // game time when play of the level began
+    int mStars = 0, mHp = 0;
+    double mSeconds = 0;
+    int mMoneyBefore = 0;
+    bool mPressedOut = false;   // NEXT or HOME pressed on the result screen
+    double mResultOpened = -1;  // when the result screen was first seen open
+    int mLastMission = -1;
+    // Totals.
+    int mWon = 0, mStarsTotal = 0, mCoinsTotal = 0;
+    double mSecondsTotal = 0;
+    std::optional<int> mExit;
+};
+
+}  // namespace app

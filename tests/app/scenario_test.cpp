@@ -1,0 +1,65 @@
+// Scenarios through the real launch scene, played by the program's own autoplay and the
+// player bot: every press a tap at the button's place on screen, every drive through the
+// joystick's axes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/autoplay.h"
+#include "flow_fixture.h"
+#include "game/core/user_data_component.h"
+#include "game/flow/game_procedure.h"
+#include "game/flow/menu_procedure.h"
+
+namespace flow_test {
+namespace {
+
+class ScenarioTest : public FlowFixture {
+  protected:
+    // Runs `play` to its end (at most `seconds` of frames); its exit code, or -1.
+    int RunAutoplay(app::Autoplay& play, float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            Frame();
+            if (std::optional<int> done = play.AfterFrame()) return *done;
+        }
+        return -1;
+    }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+};
+
+TEST_F(ScenarioTest, AutoplayWinsLevelsThroughTheMenusAndReplaysOneFromTheLevelList) {
+    ASSERT_TRUE(Start());
+    std::ostringstream out;
+    {
+        app::Autoplay play(World(), {1, 3}, out);
+        ASSERT_EQ(RunAutoplay(play, 240), 0) << out.str();
+        EXPECT_EQ(play.LevelsWon(), 3);
+    }
+    const std::vector<std::string> lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 4u) << out.str();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i].rfind("level  " + std::to_string(i + 1) + ": 3 stars, 6 hp, ", 0), 0u)
+            << lines[i];
+    EXPECT_EQ(lines[3].rfind("autoplay: 3 of 3 levels won, 9 stars, ", 0), 0u) << lines[3];
+    game::UserDataComponent* user = game::GF::UserData();
+    EXPECT_EQ(user->GAME_LEVEL(), 4);
+    const std::map<std::string, int> done = user->GetCompleteLevels();
+    EXPECT_EQ(done, (std::map<std::string, int>{{"1", 3}, {"2", 3}, {"3", 3}}));
+
+    // Level 2 again: below the current level, so it is chosen in the level list.
+    std::ostringstream again;
+    app::Autoplay replay(World(), {2, 2}, again);
+    ASSERT_EQ(RunAutoplay(replay, 120), 0) << again.str();
+    EXPECT_EQ(Lines(again.str()).front().rfind("level  2: 3 stars", 0), 0u) << again.str();
+    EXPECT_EQ(user->GAME_LEVEL(), 4) << "a replay raises nothing";
+}
+
+}  // namespace
+}  // namespace flow_test
