@@ -33,6 +33,8 @@
 #include "framework/core/procedure_component.h"
 #include "framework/core/setting_component.h"
 #include "framework/runtime/resource_store.h"
+#include "engine/ui/slider.h"
+#include "game/flow/check_resource_procedure.h"
 #include "game/flow/menu_procedure.h"
 #include "support/test_http_server.h"
 #include "tween/tween.h"
@@ -130,6 +132,7 @@ class Launch {
             world.frame(kFrame);
             game_time += kFrame;
             if (at_menu()) return game_time;
+            sample_bar();
             std::this_thread::sleep_for(std::chrono::microseconds(1500));
         }
         return -1;
@@ -149,8 +152,18 @@ class Launch {
     Log log;
     double game_time = 0;
     bool started = false;
+    float max_bar = 0;  // the launch view's bar while the resources were checked
 
   private:
+    void sample_bar() {
+        auto* procedures = world.service<fw::ProcedureComponent>();
+        if (!procedures ||
+            !dynamic_cast<game::CheckResourceProcedure*>(procedures->current_procedure()))
+            return;
+        if (engine::Node* bar = world.find("GameFramework/UICanvasRoot/LaunchView/Progress/Bar"))
+            if (auto* slider = bar->get_component<engine::Slider>())
+                max_bar = std::max(max_bar, slider->value());
+    }
     float find_north(engine::Node* node) {
         if (node->name() == "North" && node->parent() && node->parent()->name() == "Kerbs")
             return node->local_position().z;
@@ -341,6 +354,7 @@ struct FaultCase {
     // Sets the fault up; returns the address to launch with.
     std::function<std::string()> inject;
     const char* line;  // the log line (prefix) that says why no update was taken
+    float bar = 0;     // how far the launch view's bar must have come
 };
 
 // Each fault: the menu is reached within 10 s of game time after the line that says why,
@@ -435,6 +449,7 @@ TEST_F(LaunchUpdateTest, EveryFaultReachesTheMenuOnTheLastCompleteSet) {
             ASSERT_GE(fault, 0) << launch.log.text();
             EXPECT_LE(menu - fault, 10.0) << launch.log.text();
             EXPECT_FALSE(launch.log.has("资源更新结果:True"));
+            EXPECT_GE(launch.max_bar, c.bar);
             EXPECT_FLOAT_EQ(launch.north_kerb_z(), 10.5f) << "version 1 is still what shows";
         }
         server->clear_faults();

@@ -12,6 +12,7 @@
 #include "framework/runtime/web_request_events.h"
 #include "framework_runtime/framework_fixture.h"
 #include "framework_runtime/tiny_http_server.h"
+#include "support/test_http_server.h"
 
 using namespace fw;
 
@@ -109,6 +110,20 @@ TEST_F(WebRequestTest, AClosedPortABadSchemeAndASilentServerFail) {
         EXPECT_FALSE(r.ok) << r.serial;
         EXPECT_FALSE(r.text.empty()) << "a failure says why";
     }
+}
+
+TEST_F(WebRequestTest, AResponseLongerThanTheCapFails) {
+    testsupport::TestHttpServer server;
+    server.fault("/endless", testsupport::TestHttpServer::Fault::Endless);
+    server.put("/small", std::string(1000, 's'));
+    web->max_response_bytes = 1000;  // just the small one fits
+    web->add_web_request(server.url("/endless"), 1);
+    web->add_web_request(server.url("/small"), 2);
+    await(2);
+    EXPECT_FALSE(results[0].ok);
+    EXPECT_NE(results[0].text.find("larger"), std::string::npos) << results[0].text;
+    EXPECT_TRUE(results[1].ok);
+    EXPECT_EQ(results[1].text.size(), 1000u);
 }
 
 TEST(WebFetch, ARedirectToAFileIsNotFollowed) {

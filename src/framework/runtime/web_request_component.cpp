@@ -56,6 +56,7 @@ int WebRequestComponent::add_post_request(std::string uri, std::string post_data
 int WebRequestComponent::enqueue(WebFetchRequest request, UserData user_data) {
     const int serial = next_serial_++;
     request.timeout_seconds = timeout_seconds;
+    request.max_bytes = max_response_bytes;
     user_data_.emplace(serial, std::move(user_data));
     std::string uri = request.uri;
     if (curl_ready_ && worker_.push({serial, std::move(request)})) return serial;

@@ -7,6 +7,7 @@
 // The user data never leaves the main thread. Destroying the component aborts the running
 // transfer, drops the waiting ones and joins the worker.
 // World service fw::WebRequestComponent while alive.
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -30,6 +31,9 @@ class WebRequestComponent : public engine::Component {
     // Seconds a whole transfer may take before it fails (default 30). Applies to requests
     // added afterwards.
     double timeout_seconds = 30;
+    // Bytes a response may have (default 16 MiB); a longer one fails, so that a server
+    // cannot fill the memory. 0: no cap.
+    int64_t max_response_bytes = 16 << 20;
 
     // Queues a GET; returns its serial id (1, 2, ...). The result arrives as an event.
     int add_web_request(std::string uri, UserData user_data = {});
