@@ -11,7 +11,7 @@
 #include "framework/runtime/download_component.h"
 #include "framework/runtime/download_events.h"
 #include "framework_runtime/framework_fixture.h"
-#include "framework_runtime/tiny_http_server.h"
+#include "support/test_http_server.h"
 
 using namespace fw;
 
@@ -28,6 +28,13 @@ class DownloadTest : public fwtest::FrameworkFixture {
   protected:
     void SetUp() override {
         FrameworkFixture::SetUp();
+        server.put("/hello", "hello world");
+        std::string slow;
+        for (int i = 0; i < 8; ++i) slow += std::string(kSlowSize / 8, static_cast<char>('0' + i));
+        server.put("/slow", slow);
+        server.fault("/slow", testsupport::TestHttpServer::Fault::Pieces);
+        server.put("/cut", std::string(20, 'c'));
+        server.fault("/cut", testsupport::TestHttpServer::Fault::Truncate);
         char pattern[] = "/tmp/fw-download-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         data.path = pattern;
@@ -75,7 +82,10 @@ class DownloadTest : public fwtest::FrameworkFixture {
         return false;
     }
 
-    fwtest::TinyHttpServer server;
+    // /hello, /slow (kSlowSize bytes, '0' + piece number, in 8 pieces 30 ms apart), /cut
+    // (half of what it promises).
+    static constexpr size_t kSlowSize = 256 * 1024;
+    testsupport::TestHttpServer server;
     DataFolder data;
     DownloadComponent* downloads = nullptr;
     std::vector<std::string> outcomes, paths;
@@ -92,7 +102,7 @@ TEST_F(DownloadTest, AFileArrivesWholeInTheDataFolderWithProgressOnTheWay) {
     EXPECT_EQ(downloads->pending_count(), 2u);
     EXPECT_TRUE(outcomes.empty());
     await(2);
-    const auto size = fwtest::TinyHttpServer::kSlowSize;
+    const auto size = kSlowSize;
     EXPECT_EQ(outcomes, (std::vector<std::string>{"success slow " + std::to_string(size),
                                                   "success hello 11"}));
     EXPECT_EQ(paths[0], place("Update/big.bin").string());
@@ -115,7 +125,7 @@ TEST_F(DownloadTest, AFailedDownloadLeavesTheOldFileAsItWas) {
     downloads->add_download("config.txt", server.url("/missing"), std::string("404"));
     downloads->add_download(
         "config.txt",
-        "http://127.0.0.1:" + std::to_string(fwtest::TinyHttpServer::closed_port()) + "/x",
+        "http://127.0.0.1:" + std::to_string(testsupport::TestHttpServer::closed_port()) + "/x",
         std::string("closed"));
     downloads->add_download("config.txt", "file:///etc/hostname", std::string("file"));
     await(4);

@@ -11,7 +11,6 @@
 #include "framework/runtime/web_request_component.h"
 #include "framework/runtime/web_request_events.h"
 #include "framework_runtime/framework_fixture.h"
-#include "framework_runtime/tiny_http_server.h"
 #include "support/test_http_server.h"
 
 using namespace fw;
@@ -62,7 +61,8 @@ class WebRequestTest : public fwtest::FrameworkFixture {
 }  // namespace
 
 TEST_F(WebRequestTest, GetAndPostReachALocalServerAndReportOnTheMainThread) {
-    fwtest::TinyHttpServer server;
+    testsupport::TestHttpServer server;
+    server.put("/hello", "hello world");
     const int get = web->add_web_request(server.url("/hello"), std::string("version"));
     const int post = web->add_post_request(server.url("/echo"), "a=1&b=2", 7);
     const int missing = web->add_web_request(server.url("/missing"), 8);
@@ -99,10 +99,11 @@ TEST_F(WebRequestTest, FileAddressesReadLocalFiles) {
 }
 
 TEST_F(WebRequestTest, AClosedPortABadSchemeAndASilentServerFail) {
-    fwtest::TinyHttpServer server;
+    testsupport::TestHttpServer server;
+    server.fault("/silent", testsupport::TestHttpServer::Fault::Hang);
     web->timeout_seconds = 0.5;
     web->add_web_request(
-        "http://127.0.0.1:" + std::to_string(fwtest::TinyHttpServer::closed_port()) + "/x", 1);
+        "http://127.0.0.1:" + std::to_string(testsupport::TestHttpServer::closed_port()) + "/x", 1);
     web->add_web_request("gopher://127.0.0.1/x", 2);
     web->add_web_request(server.url("/silent"), 3);
     await(3);
@@ -159,7 +160,9 @@ TEST(WebFetch, ARedirectToAFileIsNotFollowed) {
 }
 
 TEST_F(WebRequestTest, DestroyingTheComponentAbortsWaitingTransfers) {
-    fwtest::TinyHttpServer server;
+    testsupport::TestHttpServer server;
+    server.fault("/silent", testsupport::TestHttpServer::Fault::Hang);
+    server.put("/hello", "hello world");
     web->timeout_seconds = 30;
     web->add_web_request(server.url("/silent"), 1);
     web->add_web_request(server.url("/hello"), 2);

@@ -1,14 +1,16 @@
 #pragma once
 // The tests' HTTP server (cpp-httplib) on 127.0.0.1 at an ephemeral port. It serves bytes
-// put in by path (or a whole folder) and injects one fault per path on demand: 404, 500, a
-// connection that never answers, a body cut short, a slow drip, an endless body. It records
-// every path asked for. Handlers run on the server's own threads; it stops when destroyed.
+// put in by path (or a whole folder), answers a POST with its body, and injects one fault
+// per path on demand: 404, 500, a connection that never answers, a body cut short, a slow
+// drip, an endless body, a body in slow pieces. It records every path asked for. Handlers
+// run on the server's own threads; it stops when destroyed.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -31,11 +33,19 @@ class TestHttpServer {
         Truncate,     // the full length promised, half the bytes sent, then the hang-up
         Drip,         // one byte every 20 ms, chunked, for as long as the client listens
         Endless,      // 64 KiB pieces for as long as the client listens
+        Pieces,       // the bytes in 8 pieces 30 ms apart (progress over several frames)
     };
 
     TestHttpServer() {
         server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             handle(req, res);
+        });
+        server_.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(req.path);
+            }
+            res.set_content(req.body, "application/octet-stream");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -166,6 +176,17 @@ class TestHttpServer {
                         return !stopping_ && sink.write("x", 1);
                     });
                 return;
+            case Fault::Pieces: {
+                const size_t piece = (body.size() + 7) / 8;
+                res.set_content_provider(
+                    body.size(), "application/octet-stream",
+                    [this, body, piece](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                        const size_t n = std::min(piece, body.size() - offset);
+                        return !stopping_ && sink.write(body.data() + offset, n);
+                    });
+                return;
+            }
             case Fault::Endless:
                 res.set_chunked_content_provider(
                     "application/octet-stream", [this](size_t, httplib::DataSink& sink) {
