@@ -16,28 +16,17 @@
 #include <mutex>
 #include <thread>
 
-#include "app/components.h"
-#include "app/update_server.h"
+#include "app/session.h"
 #include "engine/audio/audio_device.h"
-#include "engine/audio/audio_hookup.h"
-#include "engine/core/application.h"
-#include "engine/core/assets.h"
 #include "engine/core/json_value.h"
 #include "engine/core/log.h"
-#include "engine/core/scenes.h"
 #include "engine/core/world.h"
-#include "engine/physics/physics_world.h"
-#include "engine/render/renderer.h"
-#include "engine/sdl/vibration.h"
-#include "engine/ui/ui_system.h"
-#include "framework/core/procedure_component.h"
-#include "framework/core/setting_component.h"
-#include "framework/runtime/resource_store.h"
 #include "engine/ui/slider.h"
+#include "framework/core/procedure_component.h"
+#include "framework/runtime/resource_store.h"
 #include "game/flow/check_resource_procedure.h"
 #include "game/flow/menu_procedure.h"
 #include "support/test_http_server.h"
-#include "tween/tween.h"
 #include "update_pack.h"
 
 namespace {
@@ -88,40 +77,17 @@ class Launch {
         else
             setenv("PP_UPDATE_URL", update_url.c_str(), 1);
         log.clock = &game_time;
-        data.path = data_dir;
-        world.set_assets(&assets);
-        world.set_service<fw::DataFolder>(&data);
-        world.set_service<engine::ApplicationEvents>(&application);
-        app::register_all_components(world.registry());
-        hookup = std::make_unique<engine::AudioHookup>(world, *audio);
-        renderer =
-            std::make_unique<engine::Renderer>(world, std::make_unique<engine::HeadlessBackend>());
-        world.set_service<engine::Vibrator>(&vibrator);
-        ui = std::make_unique<engine::UiSystem>(world);
-        tweens = std::make_unique<tween::TweenManager>(world);
-        world.set_service<tween::TweenManager>(tweens.get());
-        physics = std::make_unique<engine::PhysicsWorld>(world);
-        std::string error;
-        started =
-            world.scenes().load_asset("Launch", "Assets/MainGame/Scene/Launch.scene.json", &error);
-        EXPECT_TRUE(started) << error;
-        if (auto* procedures = world.service<fw::ProcedureComponent>())
-            procedures->set_procedures(app::make_procedures(), procedures->entrance_procedure);
-        app::use_update_server(world);
+        session = app::Session::start(PP_SOURCE_DIR "/assets", data_dir, nullptr, *audio);
+        EXPECT_NE(session, nullptr);
+        started = session != nullptr;
     }
     ~Launch() {
-        world.destroy_all();
-        world.frame(0);
-        ui.reset();
-        tweens.reset();
-        physics.reset();
-        renderer.reset();
-        hookup.reset();
+        session.reset();
         log.clock = nullptr;
     }
 
     bool at_menu() {
-        auto* procedures = world.service<fw::ProcedureComponent>();
+        auto* procedures = world().service<fw::ProcedureComponent>();
         return procedures &&
                dynamic_cast<game::MenuProcedure*>(procedures->current_procedure()) != nullptr;
     }
@@ -129,7 +95,7 @@ class Launch {
     // menu was reached at, or -1.
     double run_to_menu(double seconds = 30) {
         while (game_time < seconds) {
-            world.frame(kFrame);
+            world().frame(kFrame);
             game_time += kFrame;
             if (at_menu()) return game_time;
             sample_bar();
@@ -141,9 +107,9 @@ class Launch {
     // when no level shows within 5 more seconds.
     float north_kerb_z() {
         for (double until = game_time + 5; game_time < until;) {
-            for (engine::Node* root : world.root_nodes())
+            for (engine::Node* root : world().root_nodes())
                 if (float z = find_north(root); !std::isnan(z)) return z;
-            world.frame(kFrame);
+            world().frame(kFrame);
             game_time += kFrame;
         }
         return std::nanf("");
@@ -156,11 +122,11 @@ class Launch {
 
   private:
     void sample_bar() {
-        auto* procedures = world.service<fw::ProcedureComponent>();
+        auto* procedures = world().service<fw::ProcedureComponent>();
         if (!procedures ||
             !dynamic_cast<game::CheckResourceProcedure*>(procedures->current_procedure()))
             return;
-        if (engine::Node* bar = world.find("GameFramework/UICanvasRoot/LaunchView/Progress/Bar"))
+        if (engine::Node* bar = world().find("GameFramework/UICanvasRoot/LaunchView/Progress/Bar"))
             if (auto* slider = bar->get_component<engine::Slider>())
                 max_bar = std::max(max_bar, slider->value());
     }
@@ -172,17 +138,9 @@ class Launch {
         return std::nanf("");
     }
 
-    engine::World world;
-    engine::FileAssetSource assets{PP_SOURCE_DIR "/assets"};
-    fw::DataFolder data;
-    engine::ApplicationEvents application;
     std::unique_ptr<engine::AudioDevice> audio = engine::make_audio_device(true);
-    std::unique_ptr<engine::AudioHookup> hookup;
-    std::unique_ptr<engine::Renderer> renderer;
-    engine::SdlVibrator vibrator{[] { return nullptr; }};
-    std::unique_ptr<engine::UiSystem> ui;
-    std::unique_ptr<tween::TweenManager> tweens;
-    std::unique_ptr<engine::PhysicsWorld> physics;
+    std::unique_ptr<app::Session> session;  // before the device it plays on goes
+    engine::World& world() { return *session->world; }
 };
 
 std::string slurp(const fs::path& p) {
