@@ -15,8 +15,12 @@
 #include "../game/test_support.h"
 #include "flow_fixture.h"
 #include "framework/core/base_component.h"
+#include "framework/runtime/debugger_component.h"
 #include "framework/runtime/scene_component.h"
+#include "framework/sound/sound_component.h"
 #include "game/ads/ad_component.h"
+#include "game/core/localization_extension.h"
+#include "game/core/setting_extension.h"
 #include "game/core/user_data_component.h"
 #include "game/data/level_table.h"
 #include "game/flow/change_scene_procedure.h"
@@ -151,6 +155,49 @@ TEST_F(FlowTest, BootsFromTheLaunchSceneToTheMenuWithTheFlowsLogLinesInOrder) {
     ASSERT_NE(level, nullptr);
     EXPECT_TRUE(level->isPreview);
     EXPECT_FALSE(game::GF::BuiltinView()->RootNode()->active_self()) << "progress view hidden";
+}
+
+TEST_F(FlowTest, TheLaunchPhaseAppliesTheSavedSettingsAndTheDebuggerSwitch) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ToMenu());
+    fw::SettingComponent& setting = *game::GF::Setting();
+    game::SettingExtension::SetLanguage(setting, fw::Language::ChineseSimplified, true);
+    game::SettingExtension::SetMediaMute(setting, game::Const::SoundGroup::Music, true);
+    game::SettingExtension::SetMediaVolume(setting, game::Const::SoundGroup::Sound, 0.25f);
+    ASSERT_TRUE(setting.save());
+
+    ASSERT_TRUE(Start());  // the next launch
+    ASSERT_TRUE(ToMenu());
+    fw::LocalizationComponent& localization = *game::GF::Localization();
+    EXPECT_EQ(localization.language(), fw::Language::ChineseSimplified);
+    EXPECT_EQ(game::LocalizationExtension::GetLocalString(localization, "FINISH"), "终点")
+        << "the dictionary of the saved language, read as JSON";
+    fw::SoundComponent& sound = *game::GF::Sound();
+    EXPECT_TRUE(sound.get_sound_group("Music")->mute());
+    EXPECT_FALSE(sound.get_sound_group("Sound")->mute());
+    EXPECT_FLOAT_EQ(sound.get_sound_group("Sound")->volume(), 0.25f);
+    EXPECT_EQ(game::GF::Debugger()->get_active_window(), game::Const::IsDebug);
+    EXPECT_FLOAT_EQ(game::GF::Debugger()->get_window_scale(), 1.5f);
+}
+
+TEST_F(FlowTest, InEditorResourceModeTheLaunchGoesStraightToThePreload) {
+    const path assets = CopyAssets();
+    const path scene = assets / "MainGame/Scene/Launch.scene.json";
+    std::string text = game_test::ReadShipped("MainGame/Scene/Launch.scene.json");
+    const std::string packaged = "\"editor_resource_mode\": false";
+    ASSERT_NE(text.find(packaged), std::string::npos);
+    text.replace(text.find(packaged), packaged.size(), "\"editor_resource_mode\": true");
+    std::ofstream(scene, std::ios::binary) << text;
+    ASSERT_TRUE(Start(assets));
+    bool checked = false;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            checked = checked || IsCurrent<game::CheckResourceProcedure>();
+            return IsCurrent<game::PreloadProcedure>();
+        },
+        2));
+    EXPECT_FALSE(checked);
+    EXPECT_TRUE(ToMenu());
 }
 
 TEST_F(FlowTest, LoadEventsOfOtherLoadsAreIgnored) {
