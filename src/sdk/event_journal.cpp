@@ -1,11 +1,17 @@
 #include "sdk/event_journal.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <string_view>
 
 #include "engine/core/log.h"
 
@@ -13,8 +19,67 @@ namespace sdk {
 
 namespace {
 
+// How often a send in flight looks whether the journal is stopping.
+constexpr int kStopCheckMs = 100;
+
 size_t Discard(char*, size_t size, size_t count, void*) {
     return size * count;
+}
+
+bool WriteAll(int fd, std::string_view bytes, std::string& error) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? std::strerror(errno) : "nothing written";
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Appends `bytes` to `path` whole or not at all: a write cut short (a full disk) is cut off
+// again, so no half line stays to swallow the next one. A last line left without its end
+// by an earlier run gets one first, for the same reason. False with `error` on failure.
+bool AppendWhole(const std::string& path, std::string_view bytes, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    char last = '\n';
+    const bool needsEnd = before > 0 && ::pread(fd, &last, 1, before - 1) == 1 && last != '\n';
+    bool ok = (!needsEnd || WriteAll(fd, "\n", error)) && WriteAll(fd, bytes, error);
+    if (!ok && before >= 0 && ::ftruncate(fd, before) != 0) {
+        // The cut-short line stays; ReadLines drops it as damaged.
+    }
+    if (::close(fd) != 0 && ok) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+// Writes a new file `path` holding `bytes`, synced, so that it can replace the journal.
+bool WriteNewFile(const std::string& path, std::string_view bytes, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes, error);
+    if (ok && ::fsync(fd) != 0) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
 }
 
 // Reads the file's lines; a line that is not JSON (a write cut short) is dropped with a
@@ -55,22 +120,32 @@ EventJournal::EventJournal(std::string filePath, JournalSettings settings)
 }
 
 EventJournal::~EventJournal() {
-    if (!sender_.joinable()) return;
-    {
-        std::lock_guard lock(wakeMutex_);
-        stopping_ = true;
+    if (sender_.joinable()) {
+        {
+            std::lock_guard lock(wakeMutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        sender_.join();
+        curl_global_cleanup();
     }
-    wake_.notify_all();
-    sender_.join();
-    curl_global_cleanup();
+    std::lock_guard lock(fileMutex_);
+    if (!WriteHeldLines())
+        engine::log_error("Event journal: " + std::to_string(held_.size()) +
+                          " events could not be written to '" + path_ + "' and are lost");
 }
 
 void EventJournal::Append(const nlohmann::json& record) {
     {
         std::lock_guard lock(fileMutex_);
-        std::ofstream out(path_, std::ios::binary | std::ios::app);
-        out << record.dump() << '\n';
-        if (!out) engine::log_error("Event journal: cannot write '" + path_ + "'");
+        held_.push_back(record.dump() + '\n');
+        if (held_.size() > kMaxHeldLines) {
+            held_.erase(held_.begin());
+            if (droppedHeld_++ == 0)
+                engine::log_error("Event journal: too many events wait in memory for '" + path_ +
+                                  "'; the oldest are lost");
+        }
+        WriteHeldLines();
     }
     {
         std::lock_guard lock(wakeMutex_);
@@ -79,9 +154,32 @@ void EventJournal::Append(const nlohmann::json& record) {
     wake_.notify_all();
 }
 
+bool EventJournal::WriteHeldLines() {
+    if (held_.empty()) return true;
+    std::string bytes;
+    for (const std::string& line : held_) bytes += line;
+    std::string error;
+    if (!AppendWhole(path_, bytes, error)) {
+        if (!writeFailing_)
+            engine::log_error("Event journal: cannot write '" + path_ + "' (" + error +
+                              "); events wait in memory until it can be written");
+        writeFailing_ = true;
+        return false;
+    }
+    if (writeFailing_)
+        engine::log_info("Event journal: '" + path_ + "' is written again; " +
+                         std::to_string(held_.size()) + " waiting events saved");
+    writeFailing_ = false;
+    droppedHeld_ = 0;
+    held_.clear();
+    return true;
+}
+
 std::vector<std::string> EventJournal::PendingLines() const {
     std::lock_guard lock(fileMutex_);
-    return ReadLines(path_);
+    std::vector<std::string> lines = ReadLines(path_);
+    for (const std::string& line : held_) lines.push_back(line.substr(0, line.size() - 1));
+    return lines;
 }
 
 bool EventJournal::SendBatch(const std::vector<std::string>& lines) {
@@ -99,11 +197,37 @@ bool EventJournal::SendBatch(const std::vector<std::string>& lines) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(settings_.requestTimeoutSeconds * 1000));
-    const CURLcode rc = curl_easy_perform(curl);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);  // a stop never waits for a name lookup
+#endif
+    // Driven through a multi handle so that a stop can end the request at once.
+    CURLM* multi = curl_multi_init();
+    curl_multi_add_handle(multi, curl);
+    CURLcode rc = CURLE_FAILED_INIT;
+    bool stopped = false;
+    for (int running = 1; running;) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        if (!running) break;
+        if (stopping_) {
+            stopped = true;
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kStopCheckMs, nullptr);
+    }
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(multi, &left))
+        if (m->msg == CURLMSG_DONE) rc = m->data.result;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    if (stopped) {
+        engine::log_info("Event journal: stopped while sending " + std::to_string(lines.size()) +
+                         " events; they stay on disk");
+        return false;
+    }
     if (rc != CURLE_OK || status < 200 || status >= 300) {
         engine::log_warning(
             "Event journal: the collector did not take " + std::to_string(lines.size()) +
@@ -119,24 +243,35 @@ bool EventJournal::SendPending() {
     if (settings_.collectorUrl.empty()) return PendingLines().empty();
     std::lock_guard sending(sendMutex_);
     for (;;) {
-        std::vector<std::string> batch = PendingLines();
+        if (stopping_) return false;
+        std::vector<std::string> batch;
+        {
+            std::lock_guard lock(fileMutex_);
+            WriteHeldLines();  // lines held back by a full disk go as soon as they are on disk
+            batch = ReadLines(path_);
+        }
         if (batch.empty()) return true;
         if (batch.size() > settings_.batchSize) batch.resize(settings_.batchSize);
         if (!SendBatch(batch)) return false;
         // Appends only add at the end, so the sent batch is still the file's first lines.
+        // The rest goes to a new file that replaces the journal only once it is whole: a
+        // full disk must not cut the unsent lines off (they would then be sent twice at
+        // worst, never lost).
         std::lock_guard lock(fileMutex_);
         std::vector<std::string> lines = ReadLines(path_);
         const size_t drop = std::min(batch.size(), lines.size());
+        std::string rest;
+        for (size_t i = drop; i < lines.size(); ++i) rest += lines[i] + '\n';
         const std::string temp = path_ + ".tmp";
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            for (size_t i = drop; i < lines.size(); ++i) out << lines[i] << '\n';
-            if (!out) {
-                engine::log_error("Event journal: cannot rewrite '" + path_ + "'");
-                return false;
-            }
+        std::string error;
+        if (!WriteNewFile(temp, rest, error)) {
+            std::remove(temp.c_str());
+            engine::log_error("Event journal: cannot rewrite '" + path_ + "' (" + error +
+                              "); the sent events stay in it");
+            return false;
         }
         if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+            std::remove(temp.c_str());
             engine::log_error("Event journal: cannot replace '" + path_ + "'");
             return false;
         }
@@ -154,7 +289,7 @@ void EventJournal::RunSender() {
         lock.lock();
         if (!allSent)
             wake_.wait_for(lock, std::chrono::duration<double>(settings_.retrySeconds),
-                           [this] { return stopping_; });
+                           [this] { return stopping_.load(); });
         if (!allSent) pending_ = true;
     }
 }

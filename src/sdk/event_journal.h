@@ -4,6 +4,11 @@
 // the lines in batches (body: the lines, "application/x-ndjson") and removes a batch from
 // the file only once the collector accepted it (a 2xx answer). Unsent lines stay on disk
 // and go with a later attempt, also after a restart.
+//
+// Stopping never waits for the collector: the destructor ends a send in flight within a
+// tenth of a second, and what was not sent stays in the file for the next start. A line
+// that cannot be written (a full disk) is reported with an error, removed again if it was
+// cut short, and kept in memory to be written ahead of the next one.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -33,6 +38,9 @@ class EventJournal {
     EventJournal(const EventJournal&) = delete;
     EventJournal& operator=(const EventJournal&) = delete;
 
+    // Lines kept in memory while the file cannot be written; beyond that the oldest go.
+    static constexpr size_t kMaxHeldLines = 10000;
+
     // Appends one record as a line (any thread) and wakes the sender.
     void Append(const nlohmann::json& record);
     // One send pass on the calling thread: batches until the file is empty or a send fails.
@@ -45,6 +53,8 @@ class EventJournal {
   private:
     bool SendBatch(const std::vector<std::string>& lines);
     void RunSender();
+    // Writes the held lines to the file; false while it cannot. Under fileMutex_.
+    bool WriteHeldLines();
 
     std::string path_;
     JournalSettings settings_;
@@ -52,8 +62,11 @@ class EventJournal {
     std::mutex sendMutex_;          // one send pass at a time
     std::mutex wakeMutex_;
     std::condition_variable wake_;
+    std::vector<std::string> held_;  // lines not yet written to the file, under fileMutex_
+    bool writeFailing_ = false;      // under fileMutex_
+    size_t droppedHeld_ = 0;         // under fileMutex_
     bool pending_ = false;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};  // set under wakeMutex_; read by a send in flight
     std::thread sender_;
 };
 

@@ -1,16 +1,21 @@
 // The event journal and the analytics / attribution SDKs over it: lines on disk, batches to
 // a collector, lines kept while the collector is down or refuses them, and after a restart.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "collector_server.h"
+#include "framework_core/test_support.h"
 #include "sdk/event_journal.h"
 #include "sdk/trackers.h"
 
@@ -109,19 +114,143 @@ TEST_F(JournalTest, EventsTheCollectorDidNotTakeStayOnDiskAndGoWithALaterRun) {
 }
 
 TEST_F(JournalTest, ALineCutShortIsDroppedAndDoesNotBlockTheOthers) {
-    {
-        std::ofstream out(File());
-        out << R"({"event":"kept"})"
-            << "\n"
-            << R"({"event":"cut)"
-            << "\n";
+    // Cut with and without its line end (a process killed inside the write).
+    for (const char* end : {"\n", ""}) {
+        {
+            std::ofstream out(File(), std::ios::trunc);
+            out << R"({"event":"kept"})"
+                << "\n"
+                << R"({"event":"cut)" << end;
+        }
+        EventJournal journal(File(), {});
+        journal.Append(Event(3));
+        const std::vector<std::string> lines = journal.PendingLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(json::parse(lines[0])["event"], "kept");
+        EXPECT_EQ(json::parse(lines[1])["event"], "e3");
     }
+}
+
+// A collector that takes the connection and the request and never answers.
+class SilentCollector {
+  public:
+    SilentCollector() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentCollector() {
+        if (client_ >= 0) ::close(client_);
+        ::close(fd_);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/collect"; }
+    // Waits (at most 10 s) for a request's headers to arrive.
+    bool TakeRequest() {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) return false;
+        client_ = ::accept(fd_, nullptr, nullptr);
+        std::string in;
+        char buf[4096];
+        while (client_ >= 0 && in.find("\r\n\r\n") == std::string::npos) {
+            pollfd c{client_, POLLIN, 0};
+            if (::poll(&c, 1, 10000) <= 0) return false;
+            const ssize_t n = ::recv(client_, buf, sizeof buf, 0);
+            if (n <= 0) return false;
+            in.append(buf, static_cast<size_t>(n));
+        }
+        return client_ >= 0;
+    }
+
+  private:
+    int fd_ = -1, client_ = -1, port_ = 0;
+};
+
+TEST_F(JournalTest, StoppingDoesNotWaitForACollectorThatDoesNotAnswer) {
+    SilentCollector silent;
+    JournalSettings settings = To(silent.url(), 50);
+    settings.requestTimeoutSeconds = 60;
+    auto journal = std::make_unique<EventJournal>(File(), settings);
+    for (int n = 0; n < 120; ++n) journal->Append(Event(n));  // a backlog of three batches
+    ASSERT_TRUE(silent.TakeRequest());
+
+    const auto start = std::chrono::steady_clock::now();
+    journal.reset();  // the first batch is in flight
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    // Far below the 60 s the request may take: the stop ends it.
+    EXPECT_LT(took.count(), 1.0);
+    EXPECT_EQ(EventJournal(File(), {}).PendingLines().size(), 120u) << "unsent lines stay";
+}
+
+// While it lives, no file of this process may grow beyond `bytes`: what a full disk does to
+// the journal, without filling one. Writes past it fail (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(JournalTest, AFullDiskIsReportedAndTheEventsWaitInMemoryUntilThereIsRoom) {
     EventJournal journal(File(), {});
-    journal.Append(Event(3));
-    const std::vector<std::string> lines = journal.PendingLines();
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(json::parse(lines[0])["event"], "kept");
-    EXPECT_EQ(json::parse(lines[1])["event"], "e3");
+    journal.Append(Event(1));
+    const auto size = std::filesystem::file_size(File());
+    {
+        const FileSizeLimit full(size + 8);  // room for a part of a line only
+        fwtest::LogCapture log;
+        journal.Append(Event(2));
+        journal.Append(Event(3));
+        EXPECT_EQ(log.count(engine::LogLevel::Error), 1u);
+        EXPECT_TRUE(log.has_part(engine::LogLevel::Error,
+                                 "Event journal: cannot write '" + File() + "' (File too large)"));
+        EXPECT_EQ(std::filesystem::file_size(File()), size) << "no part of a line stays";
+        EXPECT_EQ(journal.PendingLines().size(), 3u);
+    }
+    journal.Append(Event(4));
+    const std::vector<std::string> lines = EventJournal(File(), {}).PendingLines();
+    ASSERT_EQ(lines.size(), 4u);
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(json::parse(lines[n])["event"], Event(n + 1)["event"]);
+}
+
+TEST_F(JournalTest, ARewriteCutShortByAFullDiskKeepsTheUnsentLines) {
+    {
+        EventJournal writer(File(), {});
+        for (int n = 0; n < 120; ++n)
+            writer.Append({{"event", "e" + std::to_string(n)}, {"pad", std::string(60, 'p')}});
+    }
+    CollectorServer server;
+    fwtest::LogCapture log;
+    {
+        // The 70 lines left after the first batch need more room than there is.
+        const FileSizeLimit full(2000);
+        EventJournal journal(File(), To(server.url()));
+        ASSERT_TRUE(server.WaitForLines(50));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!log.has_part(engine::LogLevel::Error, "Event journal: cannot rewrite") &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(log.has_part(engine::LogLevel::Error, "the sent events stay in it"));
+    }
+    EXPECT_EQ(EventJournal(File(), {}).PendingLines().size(), 120u)
+        << "sent twice at worst, never lost";
+    EXPECT_FALSE(std::filesystem::exists(File() + ".tmp"));
 }
 
 TEST_F(JournalTest, AnalyticsAndAttributionRecordTheirEventsWithoutTheirKeys) {
