@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/unprivileged.h"
 #include "test_support.h"
 
 namespace {
@@ -34,6 +37,35 @@ std::string read_file(const std::string& path) {
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Runs SQL on a database file directly, as another program or a hand edit would.
+void run_sql(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// Every row of the settings table as "key|type|typeof(value)|quote(value)", by key.
+std::vector<std::string> raw_rows(const std::string& file) {
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT key || '|' || type || '|' || typeof(value) || '|' || "
+                           "quote(value) FROM settings ORDER BY key",
+                           -1, &st, nullptr);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 TEST(SettingStore, TypedValuesWithHasGetSetRemove) {
@@ -275,6 +307,114 @@ TEST_F(DamagedStore, WithoutAUsableBackupTheStoreStartsFromDefaults) {
         store.set_int("money", 9);
         EXPECT_TRUE(store.save());
     }
+}
+
+// A file that holds no settings table is damage, not an empty store: it must never replace
+// the backup, which is restored instead.
+TEST_F(DamagedStore, AFileWithoutTheSettingsTableIsDamageAndTheBackupIsRestored) {
+    for (const char* how : {"zero bytes", "another database", "another layout"}) {
+        SCOPED_TRACE(how);
+        for (auto& name : files_starting_with(folder.path(), "settings"))
+            fs::remove(folder.file(name));
+        make_store_with_backup(300);
+        fs::remove(db());
+        if (std::string_view(how) == "zero bytes")
+            write_file(db(), "");
+        else if (std::string_view(how) == "another database")
+            run_sql(db(), "CREATE TABLE scores (name TEXT, points INTEGER)");
+        else
+            run_sql(db(), "CREATE TABLE settings (key TEXT PRIMARY KEY, data BLOB)");
+        fwtest::LogCapture log;
+        {
+            fw::SettingStore store;
+            ASSERT_TRUE(store.open(folder.path()));
+            EXPECT_EQ(store.last_open_result(), Result::RestoredBackup);
+            EXPECT_TRUE(log.has_part(LogLevel::Error, "no settings table"));
+            EXPECT_EQ(store.get_int("money"), 300);
+            EXPECT_EQ(files_starting_with(folder.path(), "settings.db.damaged-").size(), 1u);
+        }
+        fw::SettingStore store;
+        ASSERT_TRUE(store.open(folder.path()));
+        EXPECT_EQ(store.last_open_result(), Result::Opened);
+        EXPECT_EQ(store.get_int("money"), 300);
+        EXPECT_EQ(raw_rows(backup()), (std::vector<std::string>{"money|0|integer|300"}));
+    }
+}
+
+TEST_F(DamagedStore, RowsThatCannotBeReadStayOnDiskAsTheyAre) {
+    make_store_with_backup(300);
+    const std::vector<std::string> odd = {
+        "big.int|0|integer|5000000000", "blob.text|3|blob|X'00FF'", "float.huge|1|real|1.0e+300",
+        "null.int|0|null|NULL",         "odd.bool|2|integer|7",     "text.int|0|text|'abc'",
+        "unknown.type|9|text|'x'"};
+    run_sql(db(),
+            "INSERT INTO settings VALUES ('text.int', 0, 'abc'), ('big.int', 0, 5000000000), "
+            "('odd.bool', 2, 7), ('unknown.type', 9, 'x'), ('blob.text', 3, X'00FF'), "
+            "('null.int', 0, NULL), ('float.huge', 1, 1e300)");
+    auto odd_rows = [&](const std::string& file) {
+        std::vector<std::string> out;
+        for (const std::string& row : raw_rows(file))
+            if (row.rfind("money|", 0) != 0 && row.rfind("new|", 0) != 0) out.push_back(row);
+        return out;
+    };
+    {
+        fwtest::LogCapture log;
+        fw::SettingStore store;
+        ASSERT_TRUE(store.open(folder.path()));
+        EXPECT_EQ(log.count(LogLevel::Warning), odd.size());
+        EXPECT_TRUE(log.has(LogLevel::Warning,
+                            "Setting 'text.int' can not be read as its stored type; it is left "
+                            "as it is on disk."));
+        EXPECT_EQ(store.count(), 1u);
+        EXPECT_FALSE(store.has("text.int"));
+        EXPECT_EQ(store.get_int("big.int", -1), -1);
+        store.set_int("new", 1);
+        store.set_int("money", 7);
+        ASSERT_TRUE(store.save());
+    }
+    EXPECT_EQ(odd_rows(db()), odd) << "a save keeps them";
+    {
+        fw::SettingStore store;
+        ASSERT_TRUE(store.open(folder.path()));
+        EXPECT_EQ(store.get_int("money"), 7);
+        EXPECT_EQ(odd_rows(backup()), odd) << "and so does the backup";
+        // The program's own write or removal of such a key replaces it.
+        store.set_int("text.int", 5);
+        EXPECT_TRUE(store.remove("big.int"));
+        EXPECT_TRUE(store.remove("new"));
+        ASSERT_TRUE(store.save());
+    }
+    std::vector<std::string> expected(odd.begin() + 1, odd.end() - 2);
+    expected.push_back("text.int|0|integer|5");
+    expected.push_back("unknown.type|9|text|'x'");
+    EXPECT_EQ(odd_rows(db()), expected);
+}
+
+// In a folder that cannot be written the damaged store cannot be set aside nor the backup
+// copied in: the backup is good and must be called so, serve in memory, and stay as it is.
+TEST_F(DamagedStore, AGoodBackupThatCannotBeRestoredServesInMemory) {
+    make_store_with_backup(300);
+    damage(db(), "garbage");
+    const std::string backup_bytes = read_file(backup());
+    chmod(fs::path(folder.path()).parent_path().c_str(), 0755);  // not below /tmp itself
+    chmod(folder.path().c_str(), 0555);
+    const int result = testsupport::run_unprivileged([&] {
+        fwtest::LogCapture log;
+        fw::SettingStore store;
+        if (store.open(folder.path())) return 1;
+        if (store.last_open_result() != Result::Failed) return 2;
+        if (log.has_part(LogLevel::Error, "not usable")) return 3;
+        if (!log.has_part(LogLevel::Error, "Settings backup '" + backup() +
+                                               "' can not be restored (unable to open database "
+                                               "file); its values are used in memory only"))
+            return 4;
+        if (store.get_int("money") != 300) return 5;
+        if (store.save()) return 6;
+        return 0;
+    });
+    chmod(folder.path().c_str(), 0755);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_file(backup()), backup_bytes);
 }
 
 TEST(SettingStoreOpen, AFolderThatCannotBeMadeKeepsValuesInMemoryOnly) {

@@ -4,9 +4,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "engine/core/log.h"
@@ -66,6 +68,65 @@ bool quick_check(sqlite3* db, SqlError& err) {
         return false;
     }
     return true;
+}
+
+// A settings table of this store's layout. A file that holds none (a zero-byte file, some
+// other database) is not a settings store: reported as damage, so that it is set aside
+// rather than taken for an empty store.
+bool check_layout(sqlite3* db, SqlError& err) {
+    sqlite3_stmt* st = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings LIMIT 0", -1, &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK) return true;
+    if ((rc & 0xFF) == SQLITE_ERROR) {  // no such table or column
+        err.rc = SQLITE_CORRUPT;
+        err.text = std::string("no settings table (") + sqlite3_errmsg(db) + ")";
+    } else {
+        err.rc = rc;
+        err.text = sqlite3_errstr(rc);
+    }
+    return false;
+}
+
+// Reads one stored row as the value its type code names; false when the stored value is
+// not exactly that (text or a 64-bit number in an int, a bool other than 0 or 1, a float
+// beyond the float range, an unknown type code).
+bool read_row_value(sqlite3_stmt* st, SettingValue& out) {
+    const int stored = sqlite3_column_type(st, 2);
+    switch (sqlite3_column_int(st, 1)) {
+        case kInt: {
+            const sqlite3_int64 v = sqlite3_column_int64(st, 2);
+            if (stored != SQLITE_INTEGER || v < std::numeric_limits<int>::min() ||
+                v > std::numeric_limits<int>::max())
+                return false;
+            out = static_cast<int>(v);
+            return true;
+        }
+        case kFloat: {
+            const double v = sqlite3_column_double(st, 2);
+            if ((stored != SQLITE_FLOAT && stored != SQLITE_INTEGER) ||
+                !(std::fabs(v) <= std::numeric_limits<float>::max()))
+                return false;
+            out = static_cast<float>(v);
+            return true;
+        }
+        case kBool: {
+            const sqlite3_int64 v = sqlite3_column_int64(st, 2);
+            if (stored != SQLITE_INTEGER || (v != 0 && v != 1)) return false;
+            out = v == 1;
+            return true;
+        }
+        case kText: {
+            if (stored != SQLITE_TEXT) return false;
+            const unsigned char* v = sqlite3_column_text(st, 2);
+            out = std::string(v ? reinterpret_cast<const char*>(v) : "",
+                              static_cast<size_t>(sqlite3_column_bytes(st, 2)));
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 // Makes a rename or new file in `folder` durable.
@@ -143,12 +204,13 @@ bool SettingStore::open(const std::string& folder) {
     path_ = (fs::path(folder) / kFileName).string();
     open_result_ = OpenResult::Failed;
 
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    std::error_code created, ec;
+    fs::create_directories(folder, created);
     if (!fs::is_directory(folder, ec)) {
+        const std::error_code& reason = created ? created : ec;
         engine::log_error(engine::format_message(
-            "Settings folder '{0}' can not be created; settings are kept in memory only.",
-            {folder}));
+            "Settings folder '{0}' can not be created ({1}); settings are kept in memory only.",
+            {folder, reason ? reason.message() : std::string("not a folder")}));
         return false;
     }
     const std::string backup = path_ + kBackupSuffix;
@@ -162,7 +224,7 @@ bool SettingStore::open(const std::string& folder) {
 
     std::string error;
     bool damaged = false;
-    if (open_database(path_, true, error, damaged)) {
+    if (open_database(path_, true, existed, error, damaged)) {
         open_result_ = existed ? OpenResult::Opened : OpenResult::Created;
         make_backup();
         return true;
@@ -179,10 +241,11 @@ bool SettingStore::open(const std::string& folder) {
     return restore_backup();
 }
 
-bool SettingStore::open_database(const std::string& file, bool create, std::string& error,
-                                 bool& damaged) {
+bool SettingStore::open_database(const std::string& file, bool create, bool existed,
+                                 std::string& error, bool& damaged) {
     damaged = false;
     values_.clear();
+    unreadable_.clear();
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     SqlError err;
     int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
@@ -195,14 +258,16 @@ bool SettingStore::open_database(const std::string& file, bool create, std::stri
         // when the file is next opened. EXTRA, not FULL: the commit is the journal's unlink,
         // and only EXTRA syncs the folder after it, so that a power cut right after a save
         // cannot bring the journal back and roll that save away.
+        // Only a new file gets the table; one that was there must already hold it.
         if (exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;", err) &&
             quick_check(db_, err) &&
-            exec(db_,
-                 "CREATE TABLE IF NOT EXISTS settings ("
-                 "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
-                 err)) {
+            (existed ? check_layout(db_, err)
+                     : exec(db_,
+                            "CREATE TABLE IF NOT EXISTS settings ("
+                            "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+                            err))) {
             std::string load_error;
-            if (load_values(load_error, damaged)) return true;
+            if (load_values(db_, load_error, damaged)) return true;
             err.rc = damaged ? SQLITE_CORRUPT : SQLITE_ERROR;
             err.text = load_error;
         }
@@ -211,34 +276,24 @@ bool SettingStore::open_database(const std::string& file, bool create, std::stri
     error = err.text;
     close();
     values_.clear();
+    unreadable_.clear();
     return false;
 }
 
-bool SettingStore::load_values(std::string& error, bool& damaged) {
+bool SettingStore::load_values(sqlite3* db, std::string& error, bool& damaged) {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &st, nullptr);
     while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         const unsigned char* key_text = sqlite3_column_text(st, 0);
         std::string key = key_text ? reinterpret_cast<const char*>(key_text) : "";
-        switch (sqlite3_column_int(st, 1)) {
-            case kInt:
-                values_[key] = sqlite3_column_int(st, 2);
-                break;
-            case kFloat:
-                values_[key] = static_cast<float>(sqlite3_column_double(st, 2));
-                break;
-            case kBool:
-                values_[key] = sqlite3_column_int(st, 2) != 0;
-                break;
-            case kText: {
-                const unsigned char* v = sqlite3_column_text(st, 2);
-                values_[key] = std::string(v ? reinterpret_cast<const char*>(v) : "",
-                                           static_cast<size_t>(sqlite3_column_bytes(st, 2)));
-                break;
-            }
-            default:
-                engine::log_warning(engine::format_message(
-                    "Setting '{0}' has an unknown stored type and is skipped.", {key}));
+        SettingValue value;
+        if (read_row_value(st, value)) {
+            values_[key] = std::move(value);
+        } else {
+            engine::log_warning(engine::format_message(
+                "Setting '{0}' can not be read as its stored type; it is left as it is on disk.",
+                {key}));
+            unreadable_.insert(std::move(key));
         }
         rc = SQLITE_OK;
     }
@@ -280,27 +335,46 @@ bool SettingStore::restore_backup() {
         // leaves a half-written store in place.
         sqlite3* from = nullptr;
         SqlError err;
-        if (sqlite3_open_v2(backup.c_str(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-            quick_check(from, err) && copy_database(from, restoring, err)) {
-            fs::rename(restoring, path_, ec);
-            restored = !ec;
-            sync_folder(folder_);
-        } else {
+        const int rc = sqlite3_open_v2(backup.c_str(), &from, SQLITE_OPEN_READONLY, nullptr);
+        if (rc != SQLITE_OK) err.text = from ? sqlite3_errmsg(from) : sqlite3_errstr(rc);
+        const bool usable = rc == SQLITE_OK && quick_check(from, err) && check_layout(from, err);
+        if (!usable) {
             engine::log_error(engine::format_message("Settings backup '{0}' is not usable: {1}",
                                                      {backup, err.text}));
+        } else if (copy_database(from, restoring, err)) {
+            fs::rename(restoring, path_, ec);
+            restored = !ec;
+            if (ec) err.text = ec.message();
+            sync_folder(folder_);
+        }
+        if (usable && !restored) {
+            // The backup is good; only putting it in place failed (a read-only folder, a full
+            // disk). Its values serve in memory, and no empty store is made that a later start
+            // would back up over it.
+            remove_quietly(restoring);
+            std::string load_error;
+            bool damaged = false;
+            load_values(from, load_error, damaged);
+            sqlite3_close(from);
+            open_result_ = OpenResult::Failed;
+            engine::log_error(engine::format_message(
+                "Settings backup '{0}' can not be restored ({1}); its values are used in memory "
+                "only and settings are not saved.",
+                {backup, err.text}));
+            return false;
         }
         sqlite3_close(from);
     }
     std::string error;
     bool damaged = false;
-    if (restored && open_database(path_, false, error, damaged)) {
+    if (restored && open_database(path_, false, true, error, damaged)) {
         open_result_ = OpenResult::RestoredBackup;
         engine::log_error(
             engine::format_message("Settings store restored from backup '{0}'.", {backup}));
         return true;
     }
     if (restored) set_aside(path_);  // the copy did not open either
-    if (open_database(path_, true, error, damaged)) {
+    if (open_database(path_, true, fs::exists(path_, ec), error, damaged)) {
         open_result_ = OpenResult::ResetDamaged;
         engine::log_error("Settings store starts from defaults.");
         return true;
@@ -331,10 +405,16 @@ bool SettingStore::make_backup() {
 }
 
 bool SettingStore::remove(std::string_view key) {
-    auto it = values_.find(key);
-    if (it == values_.end()) return false;
-    values_.erase(it);
-    return true;
+    bool found = false;
+    if (auto it = values_.find(key); it != values_.end()) {
+        values_.erase(it);
+        found = true;
+    }
+    if (auto it = unreadable_.find(key); it != unreadable_.end()) {
+        unreadable_.erase(it);
+        found = true;
+    }
+    return found;
 }
 
 std::vector<std::string> SettingStore::keys() const {
@@ -374,6 +454,39 @@ std::string SettingStore::get_string(std::string_view key, std::string_view fall
     return typed_get<std::string>(*this, key, std::string(fallback), "text");
 }
 
+bool SettingStore::delete_dropped_rows(std::string& error) {
+    if (unreadable_.empty()) {
+        SqlError e;
+        if (exec(db_, "DELETE FROM settings", e)) return true;
+        error = e.text;
+        return false;
+    }
+    // Rows that could not be read stay; every other row not in memory goes.
+    std::vector<std::string> dropped;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT key FROM settings", -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const unsigned char* k = sqlite3_column_text(st, 0);
+        std::string key = k ? reinterpret_cast<const char*>(k) : "";
+        if (!values_.count(key) && !unreadable_.count(key)) dropped.push_back(std::move(key));
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
+    if (rc == SQLITE_DONE)
+        rc = sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &st, nullptr);
+    for (size_t i = 0; rc == SQLITE_OK && i < dropped.size(); ++i) {
+        sqlite3_reset(st);
+        sqlite3_bind_text(st, 1, dropped[i].data(), static_cast<int>(dropped[i].size()),
+                          SQLITE_STATIC);
+        rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK || rc == SQLITE_DONE) return true;
+    error = sqlite3_errmsg(db_);
+    return false;
+}
+
 bool SettingStore::save() {
     if (!db_) {
         engine::log_error("Settings store is not open; the settings are not saved.");
@@ -382,11 +495,14 @@ bool SettingStore::save() {
     SqlError err;
     sqlite3_stmt* insert = nullptr;
     bool ok = exec(db_, "BEGIN IMMEDIATE", err);
-    if (ok) ok = exec(db_, "DELETE FROM settings", err);
+    if (ok && !delete_dropped_rows(err.text)) {
+        err.rc = SQLITE_ERROR;
+        ok = false;
+    }
     if (ok) {
-        const int rc =
-            sqlite3_prepare_v2(db_, "INSERT INTO settings (key, type, value) VALUES (?1, ?2, ?3)",
-                               -1, &insert, nullptr);
+        const int rc = sqlite3_prepare_v2(
+            db_, "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)", -1,
+            &insert, nullptr);
         if (rc != SQLITE_OK) {
             err.rc = rc;
             err.text = sqlite3_errmsg(db_);

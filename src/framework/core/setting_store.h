@@ -9,15 +9,24 @@
 //
 // Files in the folder: "settings.db" (the store), "settings.db.bak" (a copy made after each
 // clean open), and on damage "settings.db.damaged-YYYYMMDD-HHMMSS" (the damaged file set
-// aside, never deleted). Opening a damaged database logs an error, sets it aside and
-// restores the backup, or starts empty when there is no usable backup. Other open failures
-// (no folder, no permission) log an error, touch no file, and leave the store working in
-// memory only: save() then fails.
+// aside, never deleted). A database is damaged when SQLite says so, when its quick check
+// fails, or when a file that was there holds no settings table of this layout (a zero-byte
+// file included). Opening a damaged database logs an error, sets it aside and restores the
+// backup, or starts empty when there is no usable backup. A backup is made only of a store
+// that passed every check. Other open failures (no folder, no permission) log an error,
+// touch no file, and leave the store working in memory only: save() then fails. So does a
+// good backup that cannot be put in place (a read-only folder); its values are then used
+// in memory, and no empty store is made that could later replace it.
+//
+// A stored row the store cannot read as its type (text in an int, a 64-bit number, an
+// unknown type) is logged and left exactly as it is on disk: it is not a value in memory,
+// and saves keep it until the program writes or removes that key.
 //
 // Keys and values reach SQL only as bound parameters. Main thread only.
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -50,9 +59,12 @@ class SettingStore {
     OpenResult last_open_result() const { return open_result_; }
 
     bool has(std::string_view key) const { return values_.find(key) != values_.end(); }
-    // False when the key was not there.
+    // False when the key was not there (neither a value nor an unreadable row).
     bool remove(std::string_view key);
-    void remove_all() { values_.clear(); }
+    void remove_all() {
+        values_.clear();
+        unreadable_.clear();
+    }
     size_t count() const { return values_.size(); }
     std::vector<std::string> keys() const;
 
@@ -64,23 +76,32 @@ class SettingStore {
     std::string get_string(std::string_view key, std::string_view fallback = "") const;
     const SettingValue* find(std::string_view key) const;
 
-    // Writes replace any earlier value of the key, whatever its type.
-    void set_bool(std::string key, bool value) { values_[std::move(key)] = value; }
-    void set_int(std::string key, int value) { values_[std::move(key)] = value; }
-    void set_float(std::string key, float value) { values_[std::move(key)] = value; }
-    void set_string(std::string key, std::string value) {
-        values_[std::move(key)] = std::move(value);
-    }
+    // Keys of stored rows that could not be read (left on disk as they are).
+    const std::set<std::string, std::less<>>& unreadable_keys() const { return unreadable_; }
+
+    // Writes replace any earlier value of the key, whatever its type (an unreadable row too).
+    void set_bool(std::string key, bool value) { set(std::move(key), value); }
+    void set_int(std::string key, int value) { set(std::move(key), value); }
+    void set_float(std::string key, float value) { set(std::move(key), value); }
+    void set_string(std::string key, std::string value) { set(std::move(key), std::move(value)); }
 
     // Writes every value in one durable transaction; false (with an error line) when the
     // store is not open or the write failed (then the file keeps the previous save).
     bool save();
 
   private:
-    bool open_database(const std::string& file, bool create, std::string& error, bool& damaged);
-    bool load_values(std::string& error, bool& damaged);
+    void set(std::string key, SettingValue value) {
+        if (auto it = unreadable_.find(key); it != unreadable_.end()) unreadable_.erase(it);
+        values_[std::move(key)] = std::move(value);
+    }
+    // `existed`: the file was there before this open, so it must hold the settings table.
+    bool open_database(const std::string& file, bool create, bool existed, std::string& error,
+                       bool& damaged);
+    bool load_values(sqlite3* db, std::string& error, bool& damaged);
+    // Inside a save: deletes the rows of keys that are neither in memory nor unreadable.
+    bool delete_dropped_rows(std::string& error);
     bool make_backup();
-    // Puts the backup in place of a missing store, else starts an empty one.
+    // Puts the backup in place of a missing or damaged store, else starts an empty one.
     bool restore_backup();
     void set_aside(const std::string& file);
 
@@ -89,6 +110,7 @@ class SettingStore {
     std::string path_;
     OpenResult open_result_ = OpenResult::NotOpened;
     std::map<std::string, SettingValue, std::less<>> values_;
+    std::set<std::string, std::less<>> unreadable_;
 };
 
 }  // namespace fw
