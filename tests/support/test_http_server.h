@@ -1,7 +1,7 @@
 #pragma once
 // The tests' HTTP server (cpp-httplib) on 127.0.0.1 at an ephemeral port. It serves bytes
-// put in by path (or a whole folder), answers a POST with its body, and injects one fault
-// per path on demand: 404, 500, a connection that never answers, a body cut short, a slow
+// put in by path (or a whole folder), answers a POST with its body (keeping it), and injects one
+// fault per path on demand: 404, 500, a connection that never answers, a body cut short, a slow
 // drip, an endless body, a body in slow pieces. It records every path asked for. Handlers
 // run on the server's own threads; it stops when destroyed.
 #include <arpa/inet.h>
@@ -41,10 +41,13 @@ class TestHttpServer {
             handle(req, res);
         });
         server_.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            const int status = post_status.load();
             {
                 std::lock_guard lock(mutex_);
                 requests_.push_back(req.path);
+                if (status >= 200 && status < 300) posts_.push_back(req.body);
             }
+            res.status = status;
             res.set_content(req.body, "application/octet-stream");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -110,6 +113,14 @@ class TestHttpServer {
         return requests_;
     }
     size_t hanging() const { return hanging_; }
+
+    // The status a POST is answered with (its body comes back as the response).
+    std::atomic<int> post_status{200};
+    // The bodies of the POSTs answered with 2xx, in order.
+    std::vector<std::string> posts() const {
+        std::lock_guard lock(mutex_);
+        return posts_;
+    }
 
     // A port on 127.0.0.1 with nothing listening (bound, then closed at once).
     static int closed_port() {
@@ -212,6 +223,7 @@ class TestHttpServer {
     std::map<std::string, std::string> files_;
     std::map<std::string, Fault> faults_;
     std::vector<std::string> requests_;
+    std::vector<std::string> posts_;
 };
 
 }  // namespace testsupport
