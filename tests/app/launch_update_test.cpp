@@ -95,13 +95,17 @@ class Launch {
     // menu was reached at, or -1.
     double run_to_menu(double seconds = 30) {
         while (game_time < seconds) {
-            world().frame(kFrame);
-            game_time += kFrame;
+            step();
             if (at_menu()) return game_time;
-            sample_bar();
-            std::this_thread::sleep_for(std::chrono::microseconds(1500));
         }
         return -1;
+    }
+    // One frame of 1/60 s game time, then a short real pause.
+    void step() {
+        world().frame(kFrame);
+        game_time += kFrame;
+        sample_bar();
+        std::this_thread::sleep_for(std::chrono::microseconds(1500));
     }
     // The local z of the course's north kerb in the level shown (the changed part), or NaN
     // when no level shows within 5 more seconds.
@@ -349,7 +353,7 @@ TEST_F(LaunchUpdateTest, EveryFaultReachesTheMenuOnTheLastCompleteSet) {
              server->fault("/v2/version.txt", Fault::Hang);
              return url(2);
          },
-         "热更失败: 请求version.txt在5秒内没有进展"},
+         "热更失败: 请求version.txt在6秒内没有进展"},
         {"truncated file",
          [&] {
              server->fault(course, Fault::Truncate);
@@ -392,7 +396,7 @@ TEST_F(LaunchUpdateTest, EveryFaultReachesTheMenuOnTheLastCompleteSet) {
              server->fault(extra, Fault::Drip);
              return url(2);
          },
-         "热更失败: 更新资源在5秒内没有进展"},
+         "热更失败: 更新资源在6秒内没有进展"},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,6 +410,8 @@ TEST_F(LaunchUpdateTest, EveryFaultReachesTheMenuOnTheLastCompleteSet) {
             const double fault = launch.log.at(c.line);
             ASSERT_GE(fault, 0) << launch.log.text();
             EXPECT_LE(menu - fault, 10.0) << launch.log.text();
+            // Even a server that never answers keeps the player no longer than that.
+            EXPECT_LE(menu - launch.log.at("当前为热更新模式"), 10.0) << launch.log.text();
             EXPECT_FALSE(launch.log.has("资源更新结果:True"));
             EXPECT_GE(launch.max_bar, c.bar);
             EXPECT_FLOAT_EQ(launch.north_kerb_z(), 10.5f) << "version 1 is still what shows";
@@ -421,6 +427,30 @@ TEST_F(LaunchUpdateTest, EveryFaultReachesTheMenuOnTheLastCompleteSet) {
     EXPECT_TRUE(retry.log.has("资源更新结果:True")) << retry.log.text();
     EXPECT_FLOAT_EQ(retry.north_kerb_z(), 9.5f);
     expect_consistent(2);
+}
+
+// The stall time of the update: an answer a second before it is taken, one after it is not.
+TEST_F(LaunchUpdateTest, AnAnswerInsideTheStallTimeIsTakenOneAfterItIsNot) {
+    const double stall = game::CheckResourceProcedure::kStallSeconds;
+    struct Case {
+        double answer_after;  // game seconds after the request
+        bool taken;
+    } cases[] = {{stall - 1, true}, {stall + 0.5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer_after);
+        std::error_code ec;
+        fs::remove_all(data, ec);
+        server->fault("/v1/version.txt", Fault::Hang);
+        Launch launch(data.string(), url(1));
+        while (!launch.log.has("当前为热更新模式") && launch.game_time < 5) launch.step();
+        const double asked = launch.game_time;
+        while (launch.game_time < asked + c.answer_after) launch.step();
+        server->clear_faults();
+        ASSERT_GT(launch.run_to_menu(), 0) << launch.log.text();
+        EXPECT_EQ(launch.log.has("资源更新结果:True"), c.taken) << launch.log.text();
+        EXPECT_EQ(launch.log.has("热更失败: 请求version.txt在6秒内没有进展"), !c.taken);
+        expect_consistent(c.taken ? 1 : 0);
+    }
 }
 
 // Runs `body` in a child process that leaves by _exit (nothing of the parent torn down);

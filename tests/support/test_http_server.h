@@ -29,11 +29,11 @@ class TestHttpServer {
         None,
         NotFound,     // 404
         ServerError,  // 500
-        Hang,         // headers never come (until the fault is cleared or the server stops)
-        Truncate,     // the full length promised, half the bytes sent, then the hang-up
-        Drip,         // one byte every 20 ms, chunked, for as long as the client listens
-        Endless,      // 64 KiB pieces for as long as the client listens
-        Pieces,       // the bytes in 8 pieces 30 ms apart (progress over several frames)
+        Hang,      // nothing comes until the fault is cleared (then the file) or the server stops
+        Truncate,  // the full length promised, half the bytes sent, then the hang-up
+        Drip,      // one byte every 20 ms, chunked, for as long as the client listens
+        Endless,   // 64 KiB pieces for as long as the client listens
+        Pieces,    // the bytes in 8 pieces 30 ms apart (progress over several frames)
     };
 
     TestHttpServer() {
@@ -169,8 +169,11 @@ class TestHttpServer {
                 while (!stopping_ && still(req.path, Fault::Hang))
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 --hanging_;
-                res.status = 503;
-                return;
+                if (stopping_) {
+                    res.status = 503;
+                    return;
+                }
+                break;  // released: the file as it is now
             case Fault::Truncate: {
                 const size_t half = body.size() / 2;
                 res.set_content_provider(body.size(), "application/octet-stream",

@@ -38,7 +38,7 @@ class CheckResourceProcedure : public fw::ProcedureBase {
     // Game seconds an update may go without headway (kProgressBytes more received, or a
     // step done) before the game goes on without it; with the preload after it the menu
     // is reached within 10 seconds of the fault.
-    static constexpr float kStallSeconds = 5.0f;
+    static constexpr float kStallSeconds = 6.0f;
     static constexpr int64_t kProgressBytes = 1024;
 
     bool initComplete = false;
