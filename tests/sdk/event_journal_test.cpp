@@ -1,7 +1,12 @@
 // The event journal and the analytics / attribution SDKs over it: lines on disk, batches to
 // a collector, lines kept while the collector is down or refuses them, and after a restart.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
