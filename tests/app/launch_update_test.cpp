@@ -66,9 +66,9 @@ struct Log {
     }
 };
 
-// One headless launch of the game, as the program starts it, driven frame by frame. The
-// frames sleep a little so that the loopback server keeps up with the virtual clock the
-// way a real network keeps up with real time.
+// One headless launch of the game, as the program starts it, driven frame by frame. Each
+// frame sleeps 3.5 ms so that the stall time's wall-clock second has passed when its 6 s of
+// game time have, as a real network keeps up with the player's clock.
 class Launch {
   public:
     Launch(const std::string& data_dir, const std::string& update_url) {
@@ -105,7 +105,7 @@ class Launch {
         world().frame(kFrame);
         game_time += kFrame;
         sample_bar();
-        std::this_thread::sleep_for(std::chrono::microseconds(1500));
+        std::this_thread::sleep_for(std::chrono::microseconds(3500));
     }
     // The local z of the course's north kerb in the level shown (the changed part), or NaN
     // when no level shows within 5 more seconds.

@@ -166,6 +166,7 @@ void CheckResourceProcedure::BeginStep(Step step) {
     mStep = step;
     mStallTime = 0;
     mProgressMark = 0;
+    mLastHeadway = std::chrono::steady_clock::now();
 }
 
 void CheckResourceProcedure::OnResourcesReady() {
@@ -184,6 +185,7 @@ void CheckResourceProcedure::on_update(fw::ProcedureOwner& fsm, float elapseSeco
     if (received >= mProgressMark + kProgressBytes) {
         mProgressMark = received;
         mStallTime = 0;
+        mLastHeadway = std::chrono::steady_clock::now();
     } else {
         mStallTime += elapseSeconds;
     }
@@ -192,7 +194,8 @@ void CheckResourceProcedure::on_update(fw::ProcedureOwner& fsm, float elapseSeco
             view->SetProgress(static_cast<float>(received) /
                                   static_cast<float>(resource->update_total_zip_length()),
                               false);
-    if (mStallTime >= kStallSeconds) {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - mLastHeadway;
+    if (mStallTime >= kStallSeconds && wall.count() >= kStallWallSeconds) {
         static constexpr const char* kSteps[] = {"", "请求version.txt", "更新资源列表文件",
                                                  "更新资源"};
         GiveUp(std::string(kSteps[static_cast<int>(mStep)]) + "在" +

@@ -7,9 +7,11 @@
 //
 // What the update may not do is keep the player on the launch view: when the version
 // request fails, the version file does not parse, the list cannot be updated, or the update
-// makes no headway for kStallSeconds of game time, a log line says why and the game goes on
-// with the resources it has (the next launch tries again). The move to PreloadProcedure
-// happens in the frame update after the resources are ready, never inside a callback.
+// makes no headway for kStallSeconds of game time (and a wall-clock second), a log line says why
+// and the game goes on with the resources it has (the next launch tries again). The move to
+// PreloadProcedure happens in the frame update after the resources are ready, never inside a
+// callback.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +42,10 @@ class CheckResourceProcedure : public fw::ProcedureBase {
     // is reached within 10 seconds of the fault.
     static constexpr float kStallSeconds = 6.0f;
     static constexpr int64_t kProgressBytes = 1024;
+    // The network's own time is also given: at least this many wall-clock seconds without
+    // headway. With the player's clock this is always met first; a virtual clock that runs
+    // far ahead of the wall clock (headless runs) still gives a slow server its second.
+    static constexpr double kStallWallSeconds = 1.0;
 
     bool initComplete = false;
 
@@ -68,8 +74,9 @@ class CheckResourceProcedure : public fw::ProcedureBase {
     int mEntry = 0;  // counts entries, so a callback of an earlier one is ignored
     Step mStep = Step::None;
     std::string mUpdatePrefixUri;
-    float mStallTime = 0;       // game seconds since the last headway
-    int64_t mProgressMark = 0;  // bytes received at the last headway
+    float mStallTime = 0;                                // game seconds since the last headway
+    std::chrono::steady_clock::time_point mLastHeadway;  // wall clock of the last headway
+    int64_t mProgressMark = 0;                           // bytes received at the last headway
 };
 
 }  // namespace game
