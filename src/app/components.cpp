@@ -26,6 +26,7 @@
 #include "game/ui/menu_ui_form.h"
 #include "game/ui/reward_ui_form.h"
 #include "game/ui/setting_dialog.h"
+#include "game/ui/shop_ui_form.h"
 #include "game/ui/star_rating_dialog.h"
 #include "game/ui/tips_dialog.h"
 #include "game/ui/toast_tips.h"
@@ -47,6 +48,7 @@ void register_all_components(engine::ComponentRegistry& registry) {
     game::RegisterGameUIForm(registry);
     game::RegisterMenuUIForm(registry);
     game::RegisterLevelUIForm(registry);
+    game::RegisterShopUIForm(registry);
     game::RegisterCommonDialog(registry);
     game::RegisterStarRatingDialog(registry);
     game::RegisterTipsDialog(registry);

@@ -249,7 +249,6 @@ namespace {
 // template exists, so an entry leaves the list when its form lands.
 const std::set<std::string> kKnownMissingForms = {
     "GameOverUIForm",  // result screen (in progress)
-    "ShopUIForm",      // the shop: a later task
 };
 
 // Pictures the code loads by name, named in no template: the result screen's title

@@ -21,6 +21,7 @@
 #include "game/ui/game_ui_form.h"
 #include "game/ui/level_ui_form.h"
 #include "game/ui/menu_ui_form.h"
+#include "game/ui/shop_ui_form.h"
 #include "platform/physics.h"
 #include "platform/tween.h"
 
@@ -61,6 +62,7 @@ class GameWorldTest : public ::testing::Test {
             game::RegisterGameUIForm(r);
             game::RegisterMenuUIForm(r);
             game::RegisterLevelUIForm(r);
+            game::RegisterShopUIForm(r);
             game::RegisterCameraFollower(r);
         }
         game::register_ads_components(r);

@@ -11,6 +11,7 @@
 #include "result_art.h"
 #include "menu_art.h"
 #include "settings_art.h"
+#include "shop_art.h"
 
 using namespace art;
 
@@ -535,5 +536,6 @@ int main(int argc, char** argv) {
     if (!result_art(g_out, latin, cjk)) ++g_failures;
     g_failures += draw_menu_art(g_out);
     settings_art(save);
+    g_failures += draw_shop_art(g_out);
     return g_failures == 0 ? 0 : 1;
 }

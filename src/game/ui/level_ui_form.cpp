@@ -100,27 +100,8 @@ void LevelUIForm::RefreshPage(int i) {
 
 void LevelUIForm::RefreshPageDots(int i) {
     if (!pageDots) return;
-    const size_t wanted = static_cast<size_t>(maxPageIdx) + 1;
-    while (pageDots->child_count() < wanted) {
-        if (!pageDot.is_object()) {
-            engine::log_warning("LevelUIForm: no page dot template to make more dots from");
-            break;
-        }
-        std::string error;
-        if (!engine::instantiate_template_json(world(), pageDot, "LevelUIForm.pageDot", pageDots,
-                                               &error))
-            break;  // the load logged its error
-    }
-    // Dot i goes on first, so that a group that must keep one dot on lets the others go.
-    engine::Node* current = static_cast<size_t>(i) < pageDots->child_count()
-                                ? pageDots->child(static_cast<size_t>(i))
-                                : nullptr;
-    if (auto* toggle = current ? current->get_component<engine::Toggle>() : nullptr)
-        toggle->set_is_on(true);
-    for (size_t k = 0; k < pageDots->child_count(); ++k)
-        if (auto* toggle = pageDots->child(k)->get_component<engine::Toggle>();
-            toggle && static_cast<int>(k) != i)
-            toggle->set_is_on(false);
+    FormParts::ShowPageDot(world(), *pageDots, pageDot, static_cast<size_t>(maxPageIdx) + 1, i,
+                           "LevelUIForm");
 }
 
 void LevelUIForm::SetItemData(engine::Node& item, int id) {

@@ -1,0 +1,431 @@
+// The shop on its shipped template and the shipped car table, through the UI manager in a
+// headless world with a UI camera, tapped through the real pointer input: pages of 9 and
+// their buttons and dots, the preview camera and car on the "Shop" layer, the stat bars and
+// hit points, selecting owned cars only, buying in unlock order with too few and with just
+// enough coins, the glow over the locked icons, a purchase on another page, everything
+// owned, the coin ad and its raised reward, the busy state and closing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "engine/ui/pointer_bot.h"
+#include "game/core/utility_ext.h"
+#include "game/level/entity_base.h"
+#include "shop_forms_fixture.h"
+
+using namespace game;
+
+namespace {
+
+// The form fixture with a UI camera over a 720x1280 screen, so that a finger reaches the
+// forms through the pointer input and the raycaster.
+class TapFormTest : public game_test::UIFormTest {
+  protected:
+    void SetUp() override {
+        UIFormTest::SetUp();
+        world.screen().resize(720, 1280);
+        pointer = std::make_unique<engine::UiSystem>(world);
+        camera = game_test::AddUICamera(world, *ui);
+        bot = std::make_unique<engine::PointerBot>(world);
+    }
+    void TearDown() override {
+        bot.reset();
+        UIFormTest::TearDown();
+        pointer.reset();
+    }
+    bool IsSkipped() const { return false; }
+    // A finger on the node, then frames for what it starts.
+    void Tap(engine::Node& node) {
+        ASSERT_TRUE(bot->tap(node)) << node.name() << " is not on screen";
+        Frames(3);
+    }
+
+    std::unique_ptr<engine::UiSystem> pointer;
+    std::unique_ptr<engine::PointerBot> bot;
+    engine::Camera* camera = nullptr;
+};
+
+class ShopTest : public game_test::ShopFormsTestOf<TapFormTest> {
+  protected:
+    void SetUp() override {
+        ShopFormsTestOf::SetUp();
+        ad->showToast = [this](const std::string& text, float) { toasts.push_back(text); };
+    }
+    // Keeps only the first `n` rows of the shipped car table.
+    void KeepCars(int n) {
+        auto* cars = tables->get_data_table<CarTable>();
+        std::istringstream shipped(game_test::ReadShipped("MainGame/DataTable/CarTable.txt"));
+        std::string text, line;
+        while (std::getline(shipped, line))
+            if (!line.empty() && line[0] != '#' && n-- > 0) text += line + "\n";
+        cars->remove_all_rows();
+        std::string error;
+        ASSERT_TRUE(cars->parse_text(text, {}, error)) << error;
+    }
+    static bool Active(engine::Node* n) { return n->active_self(); }
+    static int ActiveSlots(const ShopUIForm& shop) {
+        const auto slots = Slots(shop);
+        return static_cast<int>(std::count_if(slots.begin(), slots.end(), Active));
+    }
+    engine::Node& Slot(const ShopUIForm& shop, int k) { return *Slots(shop)[k]; }
+    static float Alpha(engine::Node& slot, const char* image) {
+        return slot.find(image)->get_component<engine::Image>()->color.a;
+    }
+    static int HpShown(const ShopUIForm& shop) {
+        int n = 0;
+        for (size_t i = 0; i < shop.hpNumNode->child_count(); ++i)
+            n += shop.hpNumNode->child(i)->active_self() ? 1 : 0;
+        return n;
+    }
+    engine::Node& Button(ShopUIForm& shop, const char* path) { return *shop.node().find(path); }
+    // The car the preview shows: its entity's asset name.
+    std::string PreviewAsset(const ShopUIForm& shop) {
+        fw::Entity* e = entities->get_entity(shop.carEntityId);
+        return e ? e->asset_name() : "";
+    }
+
+    std::vector<std::string> toasts;
+};
+
+TEST_F(ShopTest, TenCarsGiveTwoPagesAndTheLastHoldsOneIcon) {
+    KeepCars(10);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->maxPageIdx, 1);
+    EXPECT_EQ(ActiveSlots(*shop), 9);
+    EXPECT_FALSE(shop->pageUpDownBts[0]->interactable);
+    EXPECT_TRUE(shop->pageUpDownBts[1]->interactable);
+    ASSERT_EQ(shop->pageDots->child_count(), 2u);
+
+    Tap(Button(*shop, "Skins/Next"));
+    WaitIdle(*shop);
+    EXPECT_EQ(shop->curPageIdx, 1);
+    EXPECT_EQ(ActiveSlots(*shop), 1);
+    EXPECT_TRUE(Active(Slots(*shop)[0]));
+    EXPECT_TRUE(shop->pageUpDownBts[0]->interactable);
+    EXPECT_FALSE(shop->pageUpDownBts[1]->interactable) << "no page after the last";
+    EXPECT_TRUE(shop->pageDots->child(1)->get_component<engine::Toggle>()->is_on());
+    EXPECT_FALSE(shop->pageDots->child(0)->get_component<engine::Toggle>()->is_on());
+    EXPECT_EQ(shop->skinItems.count(10), 1u);
+    shop->ChangePage(1);  // beyond the last page: ignored
+    Frames(3);
+    EXPECT_EQ(shop->curPageIdx, 1);
+
+    Tap(Button(*shop, "Skins/Prev"));
+    WaitIdle(*shop);
+    EXPECT_EQ(shop->curPageIdx, 0);
+    EXPECT_EQ(ActiveSlots(*shop), 9);
+}
+
+TEST_F(ShopTest, ThePreviewCameraDrawsTheTurningSelectedCarOnTheShopLayer) {
+    user->SetCAR_SKIN_ID(1);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    engine::Node* camNode = shop->RenderCamera();
+    ASSERT_NE(camNode, nullptr);
+    EXPECT_EQ(camNode->name(), "RenderCamera");
+    auto* cam = camNode->get_component<engine::Camera>();
+    const int shopLayer = world.layers().find("Shop");
+    ASSERT_GE(shopLayer, 0);
+    EXPECT_EQ(cam->culling_mask, 1u << shopLayer);
+    EXPECT_EQ(cam->target_texture, shop->carRenderTex);
+    EXPECT_EQ(shop->carPreview->texture, shop->carRenderTex);
+    const engine::Vec3 camPos = camNode->position() - shop->previewPos;
+    EXPECT_NEAR(camPos.y, 2.15f, 1e-4f);
+    EXPECT_NEAR(camPos.z, 5.0f, 1e-4f);
+
+    EntityBase* car = shop->CarEntity();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(PreviewAsset(*shop), UtilityExt::Path::GetEntityPath("Cars/Sedan"));
+    EXPECT_EQ(car->node().layer(), shopLayer);
+    EXPECT_LT(glm::distance(car->node().position(), shop->previewPos), 1e-3f);
+    // It turns about its vertical axis at carRotateSpeed and does not fall.
+    const engine::Vec3 before = car->node().forward();
+    Seconds(1);
+    const engine::Vec3 after = car->node().forward();
+    const float turned = glm::degrees(std::acos(std::clamp(glm::dot(before, after), -1.0f, 1.0f)));
+    EXPECT_NEAR(turned, shop->carRotateSpeed, 1.0f);
+    EXPECT_LT(glm::distance(car->node().position(), shop->previewPos), 1e-3f);
+
+    // Closing takes the camera and the car away.
+    const int carId = shop->carEntityId;
+    Tap(Button(*shop, "TopBar/Back"));
+    Seconds(0.4);
+    EXPECT_FALSE(Open(shopId));
+    EXPECT_EQ(world.find("RenderCamera"), nullptr);
+    EXPECT_FALSE(entities->has_entity(carId));
+}
+
+TEST_F(ShopTest, StatBarsSpanAllCarsAndHitPointsFollowTheCar) {
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    // Over the shipped cars: motor 900..1700, brake 1.5..2.8, steering 27..42.
+    EXPECT_FLOAT_EQ(shop->minEnginePower, 900);
+    EXPECT_FLOAT_EQ(shop->maxEnginePower, 1700);
+    EXPECT_FLOAT_EQ(shop->minBrakePower, 1.5f);
+    EXPECT_FLOAT_EQ(shop->maxBrakePower, 2.8f);
+    EXPECT_FLOAT_EQ(shop->minSteerPower, 27);
+    EXPECT_FLOAT_EQ(shop->maxSteerPower, 42);
+    // The Sedan: 900, 2.0, 34, 3 hit points.
+    EXPECT_FLOAT_EQ(shop->carSliders[0]->normalized_value(), 0);
+    EXPECT_NEAR(shop->carSliders[1]->normalized_value(), 0.5f / 1.3f, 1e-4f);
+    EXPECT_NEAR(shop->carSliders[2]->normalized_value(), 7.0f / 15, 1e-4f);
+    EXPECT_EQ(HpShown(*shop), 3);
+    EXPECT_EQ(shop->hpNumNode->child_count(), 3u) << "cloned from the one in the template";
+
+    Own({1, 12});
+    shop->OnItemClick(12);  // the Truck: 7 hit points
+    WaitIdle(*shop);
+    EXPECT_EQ(HpShown(*shop), 7);
+    EXPECT_FLOAT_EQ(shop->carSliders[2]->normalized_value(), 0);
+    shop->OnItemClick(1);
+    WaitIdle(*shop);
+    EXPECT_EQ(HpShown(*shop), 3);
+    EXPECT_EQ(shop->hpNumNode->child_count(), 7u) << "the extra icons are only hidden";
+}
+
+TEST_F(ShopTest, ACarWithoutHitPointsShowsNoIcons) {
+    auto* cars = tables->get_data_table<CarTable>();
+    std::string text = game_test::ReadShipped("MainGame/DataTable/CarTable.txt");
+    // The Sedan's "3" hit points (before its top speed of 40) become 0.
+    const auto at = text.find("\t3\t40\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 6, "\t0\t40\n");
+    cars->remove_all_rows();
+    std::string error;
+    ASSERT_TRUE(cars->parse_text(text, {}, error)) << error;
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(HpShown(*shop), 0);
+}
+
+TEST_F(ShopTest, OnlyAnOwnedCarOtherThanTheSelectedOneIsSelected) {
+    Own({1, 2});
+    user->SetCAR_SKIN_ID(1);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    const int firstPreview = shop->carEntityId;
+    EXPECT_NEAR(Alpha(Slot(*shop, 0), "Checkmark"), 1, 1e-4f) << "the selected car is marked";
+    EXPECT_FLOAT_EQ(Slot(*shop, 0).find("Frame/Icon")->local_scale().x, ShopUIForm::SelectedScale);
+    EXPECT_FALSE(Slot(*shop, 2).get_component<engine::Button>()->interactable) << "locked";
+    EXPECT_GT(Slot(*shop, 2).find("Frame/Icon")->get_component<engine::UIEffect>()->effect_factor,
+              0.99f);
+
+    Tap(Slot(*shop, 0));   // the selected car
+    Tap(Slot(*shop, 2));   // a locked car
+    shop->OnItemClick(3);  // locked, however it is reached
+    Frames(3);
+    EXPECT_EQ(user->CAR_SKIN_ID(), 1);
+    EXPECT_EQ(shop->carEntityId, firstPreview) << "the preview stays";
+
+    Tap(Slot(*shop, 1));
+    EXPECT_EQ(user->CAR_SKIN_ID(), 2);
+    EXPECT_EQ(shop->CurSelectId(), 2);
+    WaitIdle(*shop);
+    EXPECT_EQ(PreviewAsset(*shop), UtilityExt::Path::GetEntityPath("Cars/Hatch"));
+    EXPECT_FALSE(entities->has_entity(firstPreview));
+    Seconds(0.5);
+    EXPECT_NEAR(Alpha(Slot(*shop, 1), "Checkmark"), 1, 1e-4f);
+    EXPECT_NEAR(Alpha(Slot(*shop, 0), "Checkmark"), 0, 1e-4f);
+    EXPECT_NEAR(Slot(*shop, 0).find("Frame/Icon")->local_scale().x, ShopUIForm::NormalScale, 1e-4f);
+}
+
+TEST_F(ShopTest, BuyingNeedsThePriceAndTakesIt) {
+    // The Hatch costs 300: one coin less shows the missing coin, the price buys.
+    struct Case {
+        int coins;
+        bool buys;
+        const char* toast;
+    } cases[] = {{299, false, "You need 1 coins more to unlock the next one."},
+                 {300, true, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coins);
+        Own({1});
+        user->SetCAR_SKIN_ID(1);
+        user->SetMONEY(c.coins);
+        toasts.clear();
+        ShopUIForm* shop = OpenShop();
+        ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(shop->node().find("Buttons/Buy/PriceText")->get_component<engine::Text>()->text,
+                  "300");
+        Tap(Button(*shop, "Buttons/Buy"));
+        Seconds(3);
+        WaitIdle(*shop);
+        const auto owned = user->GetOwnCars();
+        const bool bought = std::find(owned.begin(), owned.end(), 2) != owned.end();
+        EXPECT_EQ(bought, c.buys);
+        EXPECT_EQ(user->MONEY(), c.buys ? 0 : c.coins);
+        EXPECT_EQ(user->CAR_SKIN_ID(), c.buys ? 2 : 1);
+        if (c.toast)
+            EXPECT_EQ(toasts, std::vector<std::string>{c.toast});
+        else
+            EXPECT_TRUE(toasts.empty());
+        EXPECT_EQ(SentWith("Purchase_Skins", "How many skins player bought."), c.buys);
+        if (c.buys) {
+            EXPECT_EQ(shop->CurSelectId(), 2);
+            EXPECT_EQ(PreviewAsset(*shop), UtilityExt::Path::GetEntityPath("Cars/Hatch"));
+            EXPECT_TRUE(Slot(*shop, 1).get_component<engine::Button>()->interactable);
+            EXPECT_EQ(
+                shop->node().find("Buttons/Buy/PriceText")->get_component<engine::Text>()->text,
+                "500")
+                << "the next car's price";
+        }
+        UIExtension::CloseUIForms(*ui, UIViews::ShopUIForm, "");
+        Frames(1);
+    }
+}
+
+TEST_F(ShopTest, TheGlowRunsTwiceOverTheLockedIconsAndStopsOnTheNewCar) {
+    // Page 0 locks 5, 7 and 9; the next car, 5, is the first of them (a = 0, n = 3).
+    Own({1, 2, 3, 4, 6, 8});
+    user->SetMONEY(100000);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(user->GetNextUnlockCarId(0), 5);
+    // Flashes per slot.
+    const int slotOf[] = {4, 6, 8};  // slots of cars 5, 7, 9
+    std::vector<int> flashes(9, 0);
+    std::vector<bool> lit(9, false);
+    shop->BuySkin(false);
+    EXPECT_TRUE(shop->IsLoading());
+    float lastLitAt = 0;
+    for (int frame = 0; frame < 4 * 60; ++frame) {
+        Frames(1);
+        for (int k = 0; k < 9; ++k) {
+            const bool on = Alpha(Slot(*shop, k), "Glow") > 0.5f;
+            if (on && !lit[k]) {
+                ++flashes[k];
+                lastLitAt = static_cast<float>(frame + 1) / 60;
+                EXPECT_NE(std::find(std::begin(slotOf), std::end(slotOf), k), std::end(slotOf))
+                    << "slot " << k << " is owned";
+            }
+            lit[k] = on;
+        }
+    }
+    // n = 3, a = 0: k runs 0..6, seven flashes of 0.2 s: 5 three times, 7 and 9 twice.
+    EXPECT_EQ(flashes[4], 3);
+    EXPECT_EQ(flashes[6], 2);
+    EXPECT_EQ(flashes[8], 2);
+    EXPECT_NEAR(lastLitAt, 6 * 0.2f + 0.05f, 0.05f) << "the last flash is the new car's";
+    EXPECT_EQ(user->CAR_SKIN_ID(), 5);
+}
+
+TEST_F(ShopTest, FourLockedIconsWithTheNewCarSecondLightTenIcons) {
+    // The store's next car is the first unowned row; the shop orders by ShopOrder, so a
+    // swapped order puts the next car second among the page's locked icons.
+    auto* cars = tables->get_data_table<CarTable>();
+    std::string text = game_test::ReadShipped("MainGame/DataTable/CarTable.txt");
+    // Swap the shop order of car 3 (3) and car 5 (5): page 0 shows 1, 2, 5, 4, 3, ...
+    const auto row3 = text.find("\tVehicleEntity\t500\t3\t");
+    const auto row5 = text.find("\tVehicleEntity\t1200\t5\t");
+    ASSERT_NE(row3, std::string::npos);
+    ASSERT_NE(row5, std::string::npos);
+    text.replace(row3, 21, "\tVehicleEntity\t500\t5\t");
+    text.replace(row5, 22, "\tVehicleEntity\t1200\t3\t");
+    cars->remove_all_rows();
+    std::string error;
+    ASSERT_TRUE(cars->parse_text(text, {}, error)) << error;
+    Own({1, 2, 4, 6, 8});
+    user->SetMONEY(100000);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    ASSERT_EQ(user->GetNextUnlockCarId(0), 3);
+    // Page order 1, 2, 5, 4, 3, 6, 7, 8, 9: locked 5, 3, 7, 9 with 3 second (a = 1).
+    int flashes = 0;
+    std::vector<bool> lit(9, false);
+    int lastSlot = -1;
+    shop->BuySkin(false);
+    for (int frame = 0; frame < 4 * 60; ++frame) {
+        Frames(1);
+        for (int k = 0; k < 9; ++k) {
+            const bool on = Alpha(Slot(*shop, k), "Glow") > 0.5f;
+            if (on && !lit[k]) {
+                ++flashes;
+                lastSlot = k;
+            }
+            lit[k] = on;
+        }
+    }
+    EXPECT_EQ(flashes, 1 + 2 * 4 + 1);
+    EXPECT_EQ(lastSlot, 4) << "the light stops on car 3";
+    EXPECT_EQ(user->CAR_SKIN_ID(), 3);
+}
+
+TEST_F(ShopTest, BuyingACarOnAnotherPageShowsThatPageFirst) {
+    Own({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    user->SetMONEY(3600);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->curPageIdx, 0) << "each opening starts on page 0";
+    Tap(Button(*shop, "Buttons/Buy"));
+    Frames(2);
+    EXPECT_EQ(shop->curPageIdx, 1) << "the new car's page";
+    EXPECT_TRUE(shop->IsLoading()) << "the glow runs";
+    EXPECT_NE(user->CAR_SKIN_ID(), 10);
+    // Busy: the page buttons and the back button do nothing.
+    Tap(Button(*shop, "Skins/Prev"));
+    Tap(Button(*shop, "TopBar/Back"));
+    EXPECT_EQ(shop->curPageIdx, 1);
+    EXPECT_TRUE(Open(shopId));
+    Seconds(2);
+    WaitIdle(*shop);
+    EXPECT_EQ(user->CAR_SKIN_ID(), 10);
+    EXPECT_EQ(user->MONEY(), 0);
+    EXPECT_EQ(shop->CurSelectId(), 10);
+    EXPECT_NEAR(Alpha(Slot(*shop, 0), "Checkmark"), 1, 1e-4f);
+}
+
+TEST_F(ShopTest, WithEveryCarOwnedTheBuyButtonIsOff) {
+    Own({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    user->SetMONEY(99999);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_FALSE(shop->bottomBts[0]->interactable);
+    shop->BuySkin(false);  // however it is reached: nothing is sold twice
+    Seconds(3);
+    EXPECT_EQ(user->MONEY(), 99999);
+    EXPECT_FALSE(SentWith("Purchase_Skins", ""));
+}
+
+TEST_F(ShopTest, TheCoinAdPaysTheRewardOfItsMomentAndRaisesTheNext) {
+    user->SetMONEY(10);
+    user->SetAD2MONEY_LV(0);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    engine::Text* adText = shop->bottomBts[1]->node().get_component_in_children<engine::Text>(true);
+    EXPECT_EQ(adText->text, "+100");
+    EXPECT_TRUE(SentWith("ombrel_game_button_show", "商店_看广告得金币"));
+    Tap(Button(*shop, "Buttons/Ad"));
+    EXPECT_TRUE(SentWith("ombrel_game_button_click", "商店_看广告得金币"));
+    EXPECT_TRUE(SentWith("RV_button_click_Shop", "How many ShopAdBt player clicked"));
+    EXPECT_TRUE(shop->IsLoading());
+    EXPECT_EQ(user->MONEY(), 10) << "the coins fly first";
+    Seconds(0.6);
+    EXPECT_FALSE(shop->IsLoading());
+    EXPECT_EQ(user->MONEY(), 110);
+    EXPECT_EQ(user->AD2MONEY_LV(), 1);
+    Frames(2);  // the change events arrive
+    EXPECT_EQ(adText->text, "+150");
+    EXPECT_EQ(shop->moneyNumText->text, UtilityExt::Valuer::ToCoins(110));
+    Tap(Button(*shop, "Buttons/Ad"));
+    Seconds(0.6);
+    EXPECT_EQ(user->MONEY(), 260) << "the raised reward";
+}
+
+TEST_F(ShopTest, TheBackKeyClosesTheShop) {
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    PressBack();
+    Seconds(0.4);
+    EXPECT_FALSE(Open(shopId));
+    EXPECT_EQ(world.find("RenderCamera"), nullptr);
+    // Opened again, it starts over on page 0 with a new preview.
+    shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_NE(shop->RenderCamera(), nullptr);
+    EXPECT_NE(shop->CarEntity(), nullptr);
+}
+
+}  // namespace
