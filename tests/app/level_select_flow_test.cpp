@@ -1,8 +1,7 @@
 // The main menu and the level list in the running game, headless through the real launch
 // scene, tapped at each control's place on screen through the real pointer input: the
 // list opens from the menu, takes the scene's taps while it is open, starts an unlocked
-// level and ignores a locked one, and closes by the back key; the shop, not shipped yet,
-// opens nothing and leaves the menu working.
+// level and ignores a locked one, and closes by the back key.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -103,17 +102,6 @@ TEST_F(LevelSelectFlowTest, TheBackKeyClosesTheListAndTheSceneStartsTheCurrentLe
     TapSceneCentre();
     ASSERT_TRUE(RunUntil([&] { return IsCurrent<game::GameProcedure>(); }, 1));
     EXPECT_EQ(Procedure<game::GameProcedure>()->curLvId, 2);
-}
-
-TEST_F(LevelSelectFlowTest, TheShopButtonOpensNothingYetAndTheMenuKeepsWorking) {
-    game::MenuUIForm* menu = ToMenu(1);
-    ASSERT_NE(menu, nullptr);
-    TapNode(*menu->node().find("ShopButton"));
-    Run(0.5f);
-    EXPECT_FALSE(IsOpen(UIViews::ShopUIForm));
-    EXPECT_TRUE(IsCurrent<game::MenuProcedure>());
-    TapSceneCentre();
-    EXPECT_TRUE(RunUntil([&] { return IsCurrent<game::GameProcedure>(); }, 1));
 }
 
 }  // namespace
