@@ -35,7 +35,6 @@ class TapFormTest : public game_test::UIFormTest {
         UIFormTest::TearDown();
         pointer.reset();
     }
-    bool IsSkipped() const { return false; }
     // A finger on the node, then frames for what it starts.
     void Tap(engine::Node& node) {
         ASSERT_TRUE(bot->tap(node)) << node.name() << " is not on screen";

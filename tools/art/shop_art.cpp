@@ -83,7 +83,7 @@ void platform(Output& out) {
            vgradient(40, 140, hex(0x2467C4), hex(0x163F7E)));
     c.fill(ellipse(250, 62, 236, 56), kWhite);
     c.fill(ellipse(250, 62, 226, 50), vgradient(12, 112, hex(0xE6F4FF), hex(0xA9D4F7)));
-    c.fill(ring(250, 62, 150, 4), hex(0xFFFFFF, 0.6f));
+    c.fill(subtract(ellipse(250, 62, 170, 38), ellipse(250, 62, 164, 35)), hex(0xFFFFFF, 0.7f));
     out.save(c, "shop_platform");
 }
 

@@ -1,0 +1,129 @@
+// The shop drawn: the shipped template over the shipped cars, with the preview car lit by a
+// sun and drawn by the shop's own camera into its picture, rendered by the GLES3 backend
+// on SDL's offscreen driver in English and Chinese at 720x1280 and at a 9:19.5 size with a
+// notch, saved as PNGs and checked where the parts are: every label on screen and none over
+// another, the car in the preview, the icons, the bars and the buttons in their colours.
+// Skipped where no GL context can be made.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/light.h"
+#include "offscreen_frame.h"
+#include "platform/json.h"
+#include "shop_forms_fixture.h"
+
+using namespace game;
+
+namespace {
+
+using game_test::Rgb;
+
+struct RenderCase {
+    const char* name;
+    int width, height;
+    int notch;             // pixels of the screen's top outside the safe area
+    const char* language;  // the shipped dictionary, or null for the keys themselves
+};
+
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShopRender : public game_test::ShopFormsTestOf<game_test::OffscreenFormTest>,
+                   public ::testing::WithParamInterface<RenderCase> {
+  protected:
+    ShopRender() {
+        frameWidth = GetParam().width;
+        frameHeight = GetParam().height;
+    }
+    void SetUp() override {
+        ShopFormsTestOf::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        world.screen().safe_area.height -= static_cast<float>(GetParam().notch);
+        if (GetParam().language) {
+            const auto dictionary = nlohmann::json::parse(game_test::ReadShipped(
+                std::string("MainGame/Language/") + GetParam().language + ".json"));
+            for (auto& [key, value] : dictionary.items())
+                localization->add_raw_string(key, value.get<std::string>());
+        }
+        // The menu scene's sun.
+        engine::Node& sun = world.create_node("Sun");
+        sun.set_euler_angles({50, -30, 0});
+        sun.add_component<engine::Light>();
+    }
+    engine::Vec4 ScreenRect(engine::Node& node) const {
+        const auto corners = engine::rect_of(node)->world_corners();
+        const engine::Vec3 lo = camera->world_to_screen_point(corners[0]);
+        const engine::Vec3 hi = camera->world_to_screen_point(corners[2]);
+        return {lo.x, lo.y, hi.x, hi.y};
+    }
+    void ExpectLabelsClear(engine::Node& form) {
+        std::vector<std::pair<std::string, engine::Vec4>> shown;
+        for (engine::Text* label : form.get_components_in_children<engine::Text>()) {
+            if (label->text.empty()) continue;
+            const engine::Vec4 r = ScreenRect(label->node());
+            const std::string name = label->node().name() + " '" + label->text + "'";
+            EXPECT_GE(r.x, 0) << name;
+            EXPECT_GE(r.y, 0) << name;
+            EXPECT_LE(r.z, static_cast<float>(frameWidth)) << name;
+            EXPECT_LE(r.w, static_cast<float>(frameHeight) - GetParam().notch) << name;
+            for (auto& [other, o] : shown) {
+                const bool apart = r.z <= o.x || o.z <= r.x || r.w <= o.y || o.w <= r.y;
+                EXPECT_TRUE(apart) << name << " over " << other;
+            }
+            shown.push_back({name, r});
+        }
+        EXPECT_FALSE(shown.empty());
+    }
+    // Parts of the form must not overlap one another.
+    void ExpectApart(engine::Node& form, const char* a, const char* b) {
+        const engine::Vec4 r = ScreenRect(*form.find(a)), o = ScreenRect(*form.find(b));
+        EXPECT_TRUE(r.z <= o.x || o.z <= r.x || r.w <= o.y || o.w <= r.y) << a << " over " << b;
+    }
+};
+
+const RenderCase kCases[] = {
+    {"en", 720, 1280, 0, nullptr},
+    {"zh", 720, 1280, 0, "ChineseSimplified"},
+    {"en_tall", 720, 1560, 88, nullptr},
+    {"zh_tall", 720, 1560, 88, "ChineseSimplified"},
+};
+
+TEST_P(ShopRender, Shop) {
+    Own({1, 2, 3, 5});
+    user->SetCAR_SKIN_ID(3);
+    user->SetMONEY(12345);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    Seconds(0.5);  // the check mark's fade
+    Draw();
+    if (HasFatalFailure()) return;
+    Save("shop_" + std::string(GetParam().name));
+    engine::Node& form = shop->node();
+    ExpectLabelsClear(form);
+    for (const char* part : {"Stage", "Stats", "Skins", "Buttons"})
+        EXPECT_GE(ScreenRect(*form.find(part)).y, 0) << part;
+    ExpectApart(form, "Stats", "Skins");
+    ExpectApart(form, "Skins", "Buttons");
+    EXPECT_LE(ScreenRect(*form.find("TopBar/Back")).w, frameHeight - GetParam().notch);
+
+    // The yellow taxi turns in the preview's middle.
+    const Rgb car = AtRect(*form.find("Stage/CarPreview"), 0.5f, 0.45f);
+    const Rgb backdrop = AtRect(*form.find("Backdrop"), 0.02f, 0.5f);
+    EXPECT_GT(car.distance(backdrop), 60) << "the car shows in the preview";
+    const Rgb buy = AtRect(*form.find("Buttons/Buy"), 0.15f, 0.5f);
+    EXPECT_GT(buy.g, buy.b + 60) << "green buy button";
+    const Rgb adBt = AtRect(*form.find("Buttons/Ad"), 0.15f, 0.5f);
+    EXPECT_GT(adBt.r, adBt.b + 80) << "orange ad button";
+    // An owned icon in colour, a locked one grey.
+    const Rgb owned = AtRect(*Slots(*shop)[2]->find("Frame/Icon"), 0.5f, 0.55f);
+    const Rgb locked = AtRect(*Slots(*shop)[3]->find("Frame/Icon"), 0.5f, 0.55f);
+    EXPECT_GT(owned.saturation(), locked.saturation() + 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShopRender, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
