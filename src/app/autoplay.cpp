@@ -15,18 +15,21 @@
 #include "game/level/autopilot.h"
 #include "game/level/level_entity.h"
 #include "game/level/vehicle_entity.h"
+#include "game/ui/game_ui_form.h"
 #include "game/ui/level_ui_form.h"
 #include "game/ui/menu_ui_form.h"
 #include "game/ui/player_bot.h"
 #include "game/ui/reward_ui_form.h"
+#include "game/ui/setting_dialog.h"
 
 namespace app {
 
 namespace {
 
-constexpr double kSettleSeconds = 1.0;  // a form's fade-in before it is pictured or pressed
-constexpr double kResultSeconds = 4.5;  // the result screen's stars before its picture
-constexpr double kRetrySeconds = 2.0;   // a tap that changed nothing is tried again
+constexpr double kSettleSeconds = 1.0;      // a form's fade-in before it is pictured or pressed
+constexpr double kResultSeconds = 4.5;      // the result screen's stars before its picture
+constexpr double kRetrySeconds = 2.0;       // a tap that changed nothing is tried again
+constexpr double kMenuSettleSeconds = 1.5;  // the menu fades in, the camera swings round
 
 template <class T>
 T* Current(engine::World& world) {
@@ -100,6 +103,10 @@ std::optional<int> Autoplay::AfterFrame() {
     }
 
     if (Current<game::MenuProcedure>(mWorld)) {
+        if (mStage == Stage::Result && mLosing && mStars == 0) {
+            Finish(0);  // the wanted loss, home without a result screen to picture
+            return mExit;
+        }
         if (mStage == Stage::Result) {
             // Home after the last level, or a result screen that could not open.
             const int coins = Money() - mMoneyBefore;
@@ -110,7 +117,15 @@ std::optional<int> Autoplay::AfterFrame() {
             mCoinsTotal += coins;
             mStage = Stage::Menu;
             Progress();
-            if (mLevel > mRange.last) Finish(0);
+            if (mLevel > mRange.last) {
+                if (mSaveScreen && !mLosing) {
+                    // One more level, lost on purpose, for the result screen of a loss.
+                    mLosing = true;
+                    mLevel = mRange.first;
+                } else {
+                    Finish(0);
+                }
+            }
             return mExit;
         }
         if (mStage == Stage::LevelList)
@@ -140,6 +155,9 @@ void Autoplay::MenuStep() {
     if (!menu || !menu->IsReady() || !user) return;
     auto* form = game::PlayerBot::OpenForm<game::MenuUIForm>();
     if (mStage != Stage::Menu || (form && !form->node().active_in_hierarchy())) return;
+    // The menu fades in and the camera swings to the preview's car first.
+    if (mMenuReadyAt < 0) mMenuReadyAt = Now();
+    if (Now() - mMenuReadyAt < kMenuSettleSeconds) return;
     Screen("menu");
     if (mLevel == user->GAME_LEVEL() && !mSaveScreen) {
         // The current level: a tap on the scene, as the menu invites.
@@ -200,6 +218,7 @@ void Autoplay::PlayingStep() {
     if (mStage != Stage::Playing) {
         if (!car || !car->CanControl()) return;
         mStage = Stage::Playing;
+        mMenuReadyAt = -1;
         mLevel = play->curLvId;
         mPlayStart = mWorld.time().time;
         mLastMission = -1;
@@ -210,6 +229,35 @@ void Autoplay::PlayingStep() {
         Progress();
     }
     if (mWorld.time().time - mPlayStart >= kSettleSeconds) Screen("level-start");
+    if (mLosing && car && car->CanControl()) {
+        // The loss is wanted for its screen: the car parks nowhere and takes a hit a
+        // second through its own damage report, as a collision with an obstacle gives.
+        mPilot.reset();
+        if (Now() >= mNextHit && car->OnDamgeTrigger) {
+            car->OnDamgeTrigger(car->id(), car->node().position());
+            mNextHit = Now() + 1.0;
+        }
+        Progress();
+    }
+    if (mSaveScreen && !mLosing) SettingsStep(play);
+}
+
+void Autoplay::SettingsStep(game::GameProcedure* play) {
+    // The settings dialog over the paused level, closed again with the back key.
+    auto* dialog = game::PlayerBot::OpenForm<game::SettingDialog>();
+    const bool open = dialog && dialog->node().active_in_hierarchy();
+    if (mSettingsStep == 0 && mSaved.count("level-start") && play->GameUI()) {
+        engine::Button* button = game::PlayerBot::FindButton(play->GameUI()->node(), "SETTING");
+        if (button && mBot->Press(*button)) {
+            mSettingsStep = 1;
+            mWaitUntil = Now() + kSettleSeconds;
+        }
+    } else if (mSettingsStep == 1 && open) {
+        Screen("settings");
+        mBot->Pointer().press_key(engine::Key::Escape);
+        mSettingsStep = 2;
+        mWaitUntil = Now() + kSettleSeconds;
+    }
 }
 
 void Autoplay::ResultStep() {
@@ -230,7 +278,7 @@ void Autoplay::ResultStep() {
             std::snprintf(line, sizeof line, "level %2d: lost, %d hp, %.1f s", mLevel - 1, mHp,
                           mSeconds);
             mOut << line << std::endl;
-            Finish(1);
+            if (!mLosing) Finish(1);  // else the loss was wanted: its screen is pictured
             return;
         }
         ++mWon;
@@ -241,12 +289,14 @@ void Autoplay::ResultStep() {
     if (mStage != Stage::Result || mPressedOut) return;
     if (auto* unlock = game::PlayerBot::OpenForm<game::RewardUIForm>();
         unlock && unlock->node().active_in_hierarchy()) {
-        Screen("unlock");
         // The first car is kept: the unlock is declined once its button wakes up.
-        if (unlock->buttons.size() > game::RewardUIForm::DeclineIndex &&
-            unlock->buttons[game::RewardUIForm::DeclineIndex] &&
-            mBot->Press(*unlock->buttons[game::RewardUIForm::DeclineIndex]))
-            Progress();
+        engine::Button* decline = unlock->buttons.size() > game::RewardUIForm::DeclineIndex
+                                      ? unlock->buttons[game::RewardUIForm::DeclineIndex]
+                                      : nullptr;
+        if (decline && mBot->CanPress(*decline)) {
+            Screen("unlock");
+            if (mBot->Press(*decline)) Progress();
+        }
         return;
     }
     fw::UIComponent* ui = game::GF::UI();
@@ -256,6 +306,11 @@ void Autoplay::ResultStep() {
     if (!node || !node->active_in_hierarchy()) return;
     if (mResultOpened < 0) mResultOpened = Now();
     if (Now() - mResultOpened < kResultSeconds) return;
+    if (mLosing) {
+        Screen("result-lost");
+        Finish(0);
+        return;
+    }
     Screen("result-won");
     // NEXT pays the coins and plays on; after the last level HOME pays them and ends.
     const char* id = mLevel > mRange.last ? "BACK" : "NEXT";

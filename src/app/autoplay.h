@@ -28,6 +28,7 @@ class World;
 }
 namespace game {
 class Autopilot;
+class GameProcedure;
 class PlayerBot;
 }  // namespace game
 
@@ -59,6 +60,7 @@ class Autoplay {
     void LevelListStep();
     void PlayingStep();
     void ResultStep();
+    void SettingsStep(game::GameProcedure* play);
     void Finish(int exitCode);
     void Progress();
     // Saves the picture `name` once per run when screens are wanted.
@@ -81,13 +83,20 @@ class Autoplay {
     int mStars = 0, mHp = 0;
     double mSeconds = 0;
     int mMoneyBefore = 0;
-    bool mPressedOut = false;   // NEXT or HOME pressed on the result screen
-    double mResultOpened = -1;  // when the result screen was first seen open
+    bool mPressedOut = false;  // NEXT or HOME pressed on the result screen
+    double mResultOpened = -1;
+    double mMenuReadyAt =
+        -1;  // when the menu was first seen ready  // when the result screen was first seen open
     int mLastMission = -1;
     // Totals.
     int mWon = 0, mStarsTotal = 0, mCoinsTotal = 0;
     double mSecondsTotal = 0;
     std::optional<int> mExit;
+    // Picturing the screens: the settings dialog opened once in play, and one level lost
+    // on purpose after the range (a hit a second reported by the car until none is left).
+    int mSettingsStep = 0;
+    bool mLosing = false;
+    double mNextHit = 0;
 };
 
 }  // namespace app

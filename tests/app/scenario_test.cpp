@@ -3,6 +3,7 @@
 // joystick's axes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/autoplay.h"
 #include "flow_fixture.h"
 #include "game/core/user_data_component.h"
+#include "game/flow/game_over_procedure.h"
 #include "game/flow/game_procedure.h"
 #include "game/flow/menu_procedure.h"
 
@@ -59,6 +61,40 @@ TEST_F(ScenarioTest, AutoplayWinsLevelsThroughTheMenusAndReplaysOneFromTheLevelL
     ASSERT_EQ(RunAutoplay(replay, 120), 0) << again.str();
     EXPECT_EQ(Lines(again.str()).front().rfind("level  2: 3 stars", 0), 0u) << again.str();
     EXPECT_EQ(user->GAME_LEVEL(), 4) << "a replay raises nothing";
+}
+
+TEST_F(ScenarioTest, PicturingTheScreensLosesALevelOnPurposeForNoCoinsAndNoInterstitial) {
+    ASSERT_TRUE(Start());
+    std::vector<std::string> pictures;
+    bool adDuringLoss = false;
+    std::ostringstream out;
+    app::Autoplay play(World(), {1, 1}, out, [&](const std::string& name) {
+        pictures.push_back(name);
+        return true;
+    });
+    int moneyAtLoss = -1;
+    int code = -1;
+    for (int i = 0; i < 240 * 60 && code < 0; ++i) {
+        Frame();
+        if (std::optional<int> done = play.AfterFrame()) code = *done;
+        auto* result = Procedure<game::GameOverProcedure>();
+        if (IsCurrent<game::GameOverProcedure>() && !result->IsWin()) {
+            if (moneyAtLoss < 0) moneyAtLoss = game::GF::UserData()->MONEY();
+            adDuringLoss = adDuringLoss || World().find("AdCard") != nullptr;
+        }
+    }
+    ASSERT_EQ(code, 0) << out.str();
+    game::UserDataComponent* user = game::GF::UserData();
+    const std::vector<std::string> lines = Lines(out.str());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("level  1: 3 stars", 0), 0u) << out.str();
+    EXPECT_EQ(lines[1].rfind("level  1: lost, 0 hp, ", 0), 0u) << out.str();
+    EXPECT_GE(moneyAtLoss, 0) << "the level was lost";
+    EXPECT_EQ(user->MONEY(), moneyAtLoss) << "a loss pays nothing";
+    EXPECT_FALSE(adDuringLoss) << "no interstitial after a loss";
+    EXPECT_EQ(user->GAME_LEVEL(), 2) << "the win's level stays";
+    for (const char* screen : {"menu", "level-select", "level-start", "settings"})
+        EXPECT_NE(std::find(pictures.begin(), pictures.end(), screen), pictures.end()) << screen;
 }
 
 }  // namespace

@@ -47,6 +47,13 @@ TEST_F(PointerBotTest, FindsTheButtonsRectangleOnScreenAndTapsItsCentre) {
     bot.tap(play.node());
     frames(4);
     EXPECT_EQ(clicks, 3);
+
+    // A key press in the queue: down in one frame, up in the next, as the SDL pump gives.
+    bot.press_key(Key::Escape);
+    frames(1);
+    EXPECT_TRUE(world.input().back_pressed());
+    frames(1);
+    EXPECT_FALSE(world.input().key_held(Key::Escape));
 }
 
 TEST_F(PointerBotTest, ACoveredButtonIsNotReachedAndItsTapGoesToTheCover) {

@@ -51,21 +51,27 @@ bool PointerBot::tap(const Node& node) {
 }
 
 void PointerBot::tap_at(Vec2 screen_point) {
-    taps_.push_back(screen_point);
+    taps_.push_back({false, screen_point, Key::Unknown});
+}
+
+void PointerBot::press_key(Key key) {
+    taps_.push_back({true, {0, 0}, key});
 }
 
 void PointerBot::poll(Input& input, uint64_t) {
     // One edge per frame, as a real press and release come in separate frames.
     if (down_) {
-        input.apply(InputEvent::pointer_up(at_));
+        input.apply(current_.is_key ? InputEvent::key_up(current_.key)
+                                    : InputEvent::pointer_up(current_.at));
         down_ = false;
         ++done_;
         return;
     }
     if (taps_.empty()) return;
-    at_ = taps_.front();
+    current_ = taps_.front();
     taps_.pop_front();
-    input.apply(InputEvent::pointer_down(at_));
+    input.apply(current_.is_key ? InputEvent::key_down(current_.key)
+                                : InputEvent::pointer_down(current_.at));
     down_ = true;
 }
 

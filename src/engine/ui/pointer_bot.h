@@ -40,6 +40,9 @@ class PointerBot : public InputSource {
     bool tap(const Node& node);
     // Queues a tap at a screen point.
     void tap_at(Vec2 screen_point);
+    // Queues a key press (down, and up in the next frame), like a keyboard or the Android
+    // back key through the SDL pump.
+    void press_key(Key key);
     // Taps queued or in progress.
     bool busy() const { return !taps_.empty() || down_; }
     uint64_t taps_done() const { return done_; }
@@ -47,10 +50,15 @@ class PointerBot : public InputSource {
     void poll(Input& input, uint64_t frame) override;
 
   private:
+    struct Press {
+        bool is_key = false;
+        Vec2 at{0, 0};
+        Key key = Key::Unknown;
+    };
     World& world_;
-    std::deque<Vec2> taps_;
+    std::deque<Press> taps_;
     bool down_ = false;
-    Vec2 at_{0, 0};
+    Press current_;
     uint64_t done_ = 0;
 };
 
