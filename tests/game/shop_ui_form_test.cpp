@@ -413,6 +413,23 @@ TEST_F(ShopTest, TheCoinAdPaysTheRewardOfItsMomentAndRaisesTheNext) {
     EXPECT_EQ(user->MONEY(), 260) << "the raised reward";
 }
 
+TEST_F(ShopTest, AFreeClaimBuysTheNextCarOnceWithoutTheCoinTest) {
+    Own({1});
+    user->SetMONEY(0);
+    auto parms = fw::make_params();
+    parms->set(std::string(ShopUIForm::FreeSkinParm), true);
+    shopId = UIExtension::ShowUIForm(*ui, UIViews::ShopUIForm, parms);
+    Seconds(3);
+    auto* shop = Logic<ShopUIForm>(shopId);
+    ASSERT_NE(shop, nullptr);
+    WaitIdle(*shop);
+    EXPECT_EQ(user->GetOwnCars(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(user->CAR_SKIN_ID(), 2);
+    EXPECT_EQ(user->MONEY(), 0) << "the price is taken down to 0 at the least";
+    Seconds(3);
+    EXPECT_EQ(user->GetOwnCars().size(), 2u) << "one car per claim";
+}
+
 TEST_F(ShopTest, TheBackKeyClosesTheShop) {
     ShopUIForm* shop = OpenShop();
     ASSERT_NE(shop, nullptr);
