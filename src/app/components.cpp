@@ -21,6 +21,7 @@
 #include "game/level/level_components.h"
 #include "game/ui/common_dialog.h"
 #include "game/ui/custom_ui_group_helper.h"
+#include "game/ui/game_over_ui_form.h"
 #include "game/ui/game_ui_form.h"
 #include "game/ui/level_ui_form.h"
 #include "game/ui/menu_ui_form.h"
@@ -55,6 +56,7 @@ void register_all_components(engine::ComponentRegistry& registry) {
     game::RegisterToastTips(registry);
     game::RegisterRewardUIForm(registry);
     game::RegisterSettingDialog(registry);
+    game::RegisterGameOverUIForm(registry);
     game::register_ads_components(registry);
 }
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/render/renderer.h"
 #include "game/ads/ad_component.h"
 #include "game/ads/ads_components.h"
 #include "game/core/core_components.h"
@@ -39,6 +40,7 @@ class ResultFormsTestOf : public Base {
         Base::SetUp();
         if (this->IsSkipped()) return;
         engine::World& world = this->world;
+        engine::register_render_components(world.registry());
         game::RegisterRewardUIForm(world.registry());
         RegisterExtraForms(world.registry());
         game::RegisterCoreComponents(world.registry());
@@ -53,6 +55,21 @@ class ResultFormsTestOf : public Base {
         auto* cars = this->tables->template CreateDataTable<game::CarTable>();
         ASSERT_TRUE(cars->parse_text(ReadShipped("MainGame/DataTable/CarTable.txt"), {}, error))
             << error;
+        // The launch scene's UI root: a canvas drawn by an orthographic UI camera, 100 canvas
+        // units to the metre, so that world distances on the canvas are the game's.
+        engine::Node& canvasRoot = this->ui->instance_root();
+        if (!canvasRoot.template get_component<engine::Canvas>()) {
+            engine::Node& camNode = world.create_node("UICamera");
+            camNode.set_position({0, 0, -10});
+            auto& camera = camNode.template add_component<engine::Camera>();
+            camera.orthographic = true;
+            camera.orthographic_size = 6.4f;
+            camera.culling_mask = 1u << world.layers().index("UI");
+            canvasRoot.template get_or_add_component<engine::RectTransform>();
+            canvasRoot.template add_component<engine::Canvas>().set_render_camera(&camera);
+            canvasRoot.template add_component<engine::CanvasScaler>().match_width_or_height = 0;
+            canvasRoot.template add_component<engine::GraphicRaycaster>();
+        }
         for (std::string_view group : {"Default", "Cars", "Level"})
             this->entities->add_entity_group(std::string(group));
         // As in the launch scene: hidden preview cars are not kept for reuse.
