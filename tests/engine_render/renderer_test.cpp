@@ -139,6 +139,65 @@ TEST_F(HeadlessScene, UiItemsDrawAfterTheCamerasBySortingOrderAndTheQueueEmpties
     world.set_service<UiDrawQueue>(nullptr);
 }
 
+TEST_F(HeadlessScene, BlendedItemsOfACanvasCameraDrawAmongItsCanvasesBySortingOrder) {
+    UiDrawQueue queue;
+    world.set_service<UiDrawQueue>(&queue);
+    Camera& ui = add_camera("UICamera", mask({"UI"}));
+    ui.orthographic = true;
+    ui.node().set_position({0, 0, -10});
+    add_camera("Main", mask({"Default"})).depth = -1;
+    auto blended = [&](const char* name, const char* layer, int order) {
+        MeshRenderer& r = add_box(name, {0, 0, 0}, layer);
+        r.set_shared_material(std::make_shared<Material>("Particle"));
+        r.sorting_order = order;
+        return &r.node();
+    };
+    const Node* sparkle = blended("Sparkle", "UI", 11);
+    const Node* under = blended("Under", "UI", -3);
+    const Node* world_smoke = blended("Smoke", "Default", 50);
+    const Node& solid = add_box("Solid", {0, 0, 0}, "UI").node();
+    auto item = [&](int order) {
+        UiDrawItem it;
+        it.camera = &ui;
+        it.sorting_order = order;
+        it.vertices = {{{0, 0, 0}, {0, 0}, Color()},
+                       {{1, 0, 0}, {1, 0}, Color()},
+                       {{0, 1, 0}, {0, 1}, Color()}};
+        it.indices = {0, 1, 2};
+        return it;
+    };
+    world.add_system(
+        Phase::Render,
+        [&] {
+            queue.items.push_back(item(10));
+            queue.items.push_back(item(20));
+        },
+        -10);
+    world.frame(1.0 / 60);
+
+    const FrameData& frame = renderer.last_frame_data();
+    ASSERT_EQ(frame.ui.size(), 4u);
+    ASSERT_NE(frame.ui[0].mesh_item, nullptr);
+    EXPECT_EQ(frame.ui[0].mesh_item->node, under);
+    EXPECT_EQ(frame.ui[1].item->sorting_order, 10);
+    ASSERT_NE(frame.ui[2].mesh_item, nullptr);
+    EXPECT_EQ(frame.ui[2].mesh_item->node, sparkle) << "above the canvas of order 10";
+    EXPECT_EQ(frame.ui[3].item->sorting_order, 20);
+    EXPECT_EQ(renderer.last_frame().ui_items, 2);
+    for (const CameraPass& pass : frame.cameras) {
+        if (pass.camera == &ui) {
+            EXPECT_TRUE(pass.transparent.empty()) << "moved to the UI order";
+            ASSERT_EQ(pass.opaque.size(), 1u);
+            EXPECT_EQ(pass.opaque[0].node, &solid) << "opaque items stay under the canvases";
+        } else {
+            ASSERT_EQ(pass.transparent.size(), 1u) << "a camera without canvases keeps its own";
+            EXPECT_EQ(pass.transparent[0].node, world_smoke);
+        }
+    }
+    EXPECT_TRUE(renderer.last_frame().camera("UICamera")->drew(*sparkle));
+    world.set_service<UiDrawQueue>(nullptr);
+}
+
 TEST_F(HeadlessScene, MaterialIsCopiedOnFirstWriteAndSharedMaterialIsNot) {
     auto shared = std::make_shared<Material>("Lit");
     shared->set_color(Color(1, 0, 0));

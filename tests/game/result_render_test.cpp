@@ -11,6 +11,7 @@
 
 #include "engine/physics/register.h"
 #include "engine/render/light.h"
+#include "engine/render/renderer.h"
 #include "game/data/level_table.h"
 #include "game/flow/game_over_procedure.h"
 #include "game/level/entity_base.h"
@@ -180,6 +181,38 @@ TEST_F(ResultScreenRender, WonWithThreeStarsInEnglish) {
     EXPECT_GT(ad.g, ad.r + 60) << "the green ad button";
     const Rgb coin = AtRect(*form->bonusPanel, 0.1f, 0.3f);
     EXPECT_GT(coin.r, coin.b + 100) << "the bonus panel's coin";
+}
+
+// Sparkles and coins are 3D renderers on the UI layer: they show over the form only because
+// the UI camera draws them among the canvases by sorting order.
+TEST_F(ResultScreenRender, SparklesOverTheStarsAndCoinsFlyingToTheWallet) {
+    UseLanguage(fw::Language::English, "English");
+    GameOverUIForm* form = OpenResult(1);
+    ASSERT_NE(form, nullptr);
+    auto sparkles = form->starNodes[0]->get_components_in_children<engine::ParticleSystem>(false);
+    ASSERT_EQ(sparkles.size(), 1u);
+    EXPECT_EQ(sparkles[0]->sorting_order,
+              form->node().get_component<engine::Canvas>()->sorting_order + 1);
+    ASSERT_GT(sparkles[0]->particle_count(), 0u);
+    Draw();
+    const engine::CameraStats* uiCam = renderer->last_frame().camera("UICamera");
+    ASSERT_NE(uiCam, nullptr);
+    EXPECT_TRUE(uiCam->drew(sparkles[0]->node()));
+    size_t overlays = 0;
+    for (const engine::UiPass& pass : renderer->last_frame_data().ui)
+        overlays += pass.mesh_item != nullptr;
+    EXPECT_GT(overlays, 0u);
+
+    world.time().time_scale = 8;  // the held-back buttons wake (game time)
+    Seconds(2.6 / 8);
+    world.time().time_scale = 2;
+    form->ClickUIButton("NEXT");
+    Seconds(0.55);  // the panel's jump (real time), then the coins burst out (game time)
+    DrawAndSave("result_claim_en");
+    size_t coins = 0;
+    for (const engine::UiPass& pass : renderer->last_frame_data().ui)
+        coins += pass.mesh_item && pass.mesh_item->node && pass.mesh_item->node->name() == "Coin";
+    EXPECT_GT(coins, 10u) << "the coins draw over the form";
 }
 
 TEST_F(ResultScreenRender, WonWithTwoStarsInChinese) {

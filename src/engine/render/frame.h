@@ -44,8 +44,12 @@ struct CameraPass {
     std::vector<DrawItem> transparent;  // in drawing order
 };
 
+// One step of the UI layer: a canvas draw item, or a blended renderer's item that a canvas
+// camera sees (drawn among the canvases by sorting order, like a renderer in front of a
+// camera's canvas).
 struct UiPass {
     const UiDrawItem* item = nullptr;
+    const DrawItem* mesh_item = nullptr;  // instead of `item`
     Mat4 view_projection{1};
     TexturePtr target;  // the UI camera's render texture, null: the screen
     int target_width = 0, target_height = 0;
@@ -58,6 +62,7 @@ struct FrameData {
     ShadowPass shadow;
     std::vector<CameraPass> cameras;  // in drawing order (depth)
     std::vector<UiPass> ui;           // after the cameras, by sorting order
+    std::vector<DrawItem> ui_meshes;  // the mesh items the UI passes point at
 };
 
 // A drawing backend. The GLES3 backend draws; the headless one draws nothing.

@@ -599,8 +599,14 @@ struct GlesBackend::State {
     }
 
     void draw_ui(const UiPass& up) {
-        const UiDrawItem& item = *up.item;
         bind_target(up.target, up.x, up.y, up.width, up.height);
+        if (up.mesh_item) {
+            // Over the canvases drawn so far, like them: no depth test.
+            glDisable(GL_DEPTH_TEST);
+            draw_item(*up.mesh_item, up.view_projection);
+            return;
+        }
+        const UiDrawItem& item = *up.item;
         if (item.clip) {
             int x0 = std::max(up.x, static_cast<int>(item.clip_rect.x));
             int y0 = std::max(up.y, static_cast<int>(item.clip_rect.y));

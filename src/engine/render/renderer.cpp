@@ -166,6 +166,20 @@ void Renderer::build_frame() {
     stats_.shadows = frame_.shadow.enabled;
     stats_.shadow_casters = static_cast<int>(frame_.shadow.casters.size());
 
+    // The cameras that draw canvases this frame: their blended items join the UI order.
+    UiDrawQueue* queue = world_.service<UiDrawQueue>();
+    std::vector<const Camera*> canvas_cameras;
+    if (queue)
+        for (const UiDrawItem& item : queue->items)
+            if (item.camera && std::find(canvas_cameras.begin(), canvas_cameras.end(),
+                                         item.camera) == canvas_cameras.end())
+                canvas_cameras.push_back(item.camera);
+    struct UiMesh {
+        size_t index;  // into frame_.ui_meshes
+        const Camera* camera;
+    };
+    std::vector<UiMesh> ui_meshes;
+
     std::vector<DrawItem> items;
     for (Camera* cam : cameras) {
         if (cam->shadow_map) continue;
@@ -210,11 +224,23 @@ void Renderer::build_frame() {
                                  return a.material->render_queue < b.material->render_queue;
                              return a.view_depth > b.view_depth;  // far first
                          });
+        const bool draws_canvases =
+            std::find(canvas_cameras.begin(), canvas_cameras.end(), cam) != canvas_cameras.end();
+        const size_t first_ui_mesh = ui_meshes.size();
+        if (draws_canvases) {
+            for (DrawItem& d : pass.transparent) {
+                ui_meshes.push_back({frame_.ui_meshes.size(), cam});
+                frame_.ui_meshes.push_back(std::move(d));
+            }
+            pass.transparent.clear();
+        }
         CameraStats cs;
         cs.camera = cam;
         cs.name = pass.name;
         for (const auto* list : {&pass.opaque, &pass.transparent})
             for (const DrawItem& d : *list) cs.drawn.push_back(d.node);
+        for (size_t i = first_ui_mesh; i < ui_meshes.size(); ++i)
+            cs.drawn.push_back(frame_.ui_meshes[ui_meshes[i].index].node);
         cs.draw_calls = static_cast<int>(cs.drawn.size());
         stats_.cameras.push_back(std::move(cs));
         frame_.cameras.push_back(std::move(pass));
@@ -222,18 +248,15 @@ void Renderer::build_frame() {
 
     // UI items: taken from the queue so the UI layer starts the next frame empty.
     ui_items_.clear();
-    if (UiDrawQueue* queue = world_.service<UiDrawQueue>()) {
+    if (queue) {
         ui_items_ = std::move(queue->items);
         queue->items.clear();
     }
     std::stable_sort(
         ui_items_.begin(), ui_items_.end(),
         [](const UiDrawItem& a, const UiDrawItem& b) { return a.sorting_order < b.sorting_order; });
-    for (const UiDrawItem& item : ui_items_) {
-        if (item.vertices.empty() || item.indices.empty()) continue;
-        UiPass up;
-        up.item = &item;
-        if (const Camera* cam = item.camera) {
+    auto target_of = [this](UiPass& up, const Camera* cam) {
+        if (cam) {
             up.view_projection = cam->view_projection();
             up.target = cam->target_texture;
             up.target_width = cam->target_width();
@@ -249,9 +272,34 @@ void Renderer::build_frame() {
             up.view_projection = glm::ortho(0.0f, static_cast<float>(up.width), 0.0f,
                                             static_cast<float>(up.height), -1.0f, 1.0f);
         }
+    };
+    // Mesh items keep their camera's order (by sorting order, far first) and go before the
+    // canvas items of the same sorting order.
+    std::stable_sort(ui_meshes.begin(), ui_meshes.end(), [this](const UiMesh& a, const UiMesh& b) {
+        return frame_.ui_meshes[a.index].sorting_order < frame_.ui_meshes[b.index].sorting_order;
+    });
+    size_t next_mesh = 0;
+    auto add_meshes_below = [&](int order, bool all) {
+        for (; next_mesh < ui_meshes.size(); ++next_mesh) {
+            const DrawItem& d = frame_.ui_meshes[ui_meshes[next_mesh].index];
+            if (!all && d.sorting_order > order) break;
+            UiPass up;
+            up.mesh_item = &d;
+            target_of(up, ui_meshes[next_mesh].camera);
+            frame_.ui.push_back(up);
+        }
+    };
+    for (const UiDrawItem& item : ui_items_) {
+        if (item.vertices.empty() || item.indices.empty()) continue;
+        add_meshes_below(item.sorting_order, false);
+        UiPass up;
+        up.item = &item;
+        target_of(up, item.camera);
         frame_.ui.push_back(up);
     }
-    stats_.ui_items = static_cast<int>(frame_.ui.size());
+    add_meshes_below(0, true);
+    stats_.ui_items = static_cast<int>(
+        std::count_if(frame_.ui.begin(), frame_.ui.end(), [](const UiPass& p) { return p.item; }));
 }
 
 }  // namespace engine

@@ -210,6 +210,8 @@ void ShowRewardEffect(fw::UIComponent& ui, const engine::Vec3& centre, const eng
         parms->set(std::string(EntityParmKey::Position), centre);
         parms->set(std::string(EntityParmKey::Rotation), engine::Vec3(0, 0, 0));
         parms->set(std::string(EntityParmKey::LocalScale), engine::Vec3(1, 1, 1));
+        // The coins fly in the UI camera's world, over the forms (their sorting order).
+        parms->set(std::string(EntityParmKey::Layer), std::string("UI"));
         parms->set(
             std::string(EntityParmKey::OnShow),
             EntityShowCallback([world, centre, target, onComplete, flying,

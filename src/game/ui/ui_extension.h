@@ -67,7 +67,8 @@ void LoadSpriteAtlas(fw::UIComponent& ui, std::string_view atlasName,
 void RemoveAllChildren(engine::Node& parent);
 
 // The coin-fly effect on game time: 0.5 s later "add_money.wav" plays; `count` coins
-// ("Effect/Money" in the Effect group) appear at `centre`, each bursts to a random point
+// ("Effect/Money" in the Effect group, on the "UI" layer, so that the UI camera draws them
+// over the forms by their sorting order) appear at `centre`, each bursts to a random point
 // within 3 m (x and y) and then flies to `target`, hiding on arrival. `onComplete` (may be
 // empty) runs when the last coin arrives, so never for a count of 0.
 void ShowRewardEffect(fw::UIComponent& ui, const engine::Vec3& centre, const engine::Vec3& target,
