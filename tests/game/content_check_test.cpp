@@ -248,7 +248,6 @@ namespace {
 // Forms whose templates are not shipped yet. The check fails for a listed form whose
 // template exists, so an entry leaves the list when its form lands.
 const std::set<std::string> kKnownMissingForms = {
-    "GameOverUIForm",  // result screen (in progress)
 };
 
 // Pictures the code loads by name, named in no template: the result screen's title

@@ -19,56 +19,19 @@
 #include "platform/render.h"
 #include "result_forms_fixture.h"
 
-namespace game_test {
-extern std::vector<std::string> gStubChoices;
-}
-
 using namespace game;
 
 namespace {
 
-class GameOverFormTest : public game_test::ResultFormsTestOf<game_test::UIFormTest> {
+class GameOverFormTest : public game_test::ResultFlowTestOf<game_test::UIFormTest> {
   protected:
-    void SetUp() override {
-        ResultFormsTestOf::SetUp();
-        engine::register_physics_components(world.registry());
-        std::string error;
-        auto* levels = tables->CreateDataTable<LevelTable>();
-        ASSERT_TRUE(levels->parse_text(game_test::ReadShipped("MainGame/DataTable/LevelTable.txt"),
-                                       {}, error))
-            << error;
-        game_test::gStubChoices.clear();
-    }
-    void TearDown() override {
-        ResultFormsTestOf::TearDown();
-        fsm.reset();
-    }
-    void RegisterExtraForms(engine::ComponentRegistry& registry) override {
-        RegisterGameOverUIForm(registry);
-    }
-
-    // Settles level `levelId` with `stars` and opens the result screen for it.
-    GameOverUIForm* OpenResult(int stars, int levelId = 1) {
-        std::vector<std::unique_ptr<fw::ProcedureBase>> list;
-        list.push_back(std::make_unique<GameOverProcedure>());
-        fsm = std::make_unique<fw::Fsm>("Procedure", std::move(list));
-        fsm->set_data<int>("StarNum", stars);
-        fsm->set_data<int>("LevelId", levelId);
-        EXPECT_TRUE(fsm->start<GameOverProcedure>());
-        procedure = fsm->get_state<GameOverProcedure>();
-        auto parms = fw::make_params();
-        parms->set(std::string(GameOverUIForm::ProcedureKey), procedure);
-        id = Show(UIViews::GameOverUIForm, parms);
-        Frames(1);
-        return Logic<GameOverUIForm>(id);
-    }
     // Runs frames until the entrance starts (the open fade is over); false when it never does.
     bool UntilEntrance(GameOverUIForm& form) {
         for (int i = 0; i < 60 && !form.Interactable(); ++i) Frames(1);
         return form.Interactable();
     }
-    // What the screen asked the procedure for, in order.
-    std::vector<std::string> Choices() const { return game_test::gStubChoices; }
+    // Where the procedure went after the screen, in order.
+    std::vector<std::string> Choices() const { return arrivals.lines; }
     static int ActiveStars(const GameOverUIForm& form) {
         int n = 0;
         for (engine::Node* star : form.starNodes) n += star->active_self();
@@ -86,11 +49,6 @@ class GameOverFormTest : public game_test::ResultFormsTestOf<game_test::UIFormTe
         EntityBase* car = form.CarEntity();
         return car ? &car->node() : nullptr;
     }
-
-    engine::PhysicsWorld physicsWorld{world};
-    std::unique_ptr<fw::Fsm> fsm;
-    GameOverProcedure* procedure = nullptr;
-    int id = -1;
 };
 
 // Entrance -----------------------------------------------------------------------------
@@ -133,12 +91,11 @@ TEST_F(GameOverFormTest, ThreeStarsComeOneEveryFourTenthsAndTheButtonsWakeTwoAnd
 
 TEST_F(GameOverFormTest, ALostLevelPaysNothingAndEveryButtonLeavesAtOnce) {
     const char* ids[] = {"NEXT", "REPLAY", "BACK"};
-    const char* asked[] = {"Next", "Replay", "BackHome"};
+    const char* went[] = {"Game:5", "Game:4", "Menu"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(ids[i]);
-        game_test::gStubChoices.clear();
         const int money = user->MONEY();
-        GameOverUIForm* form = OpenResult(0);
+        GameOverUIForm* form = OpenResult(0, 4);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(procedure->RewardNum(), 0);
         EXPECT_FALSE(form->bonusPanel->active_self()) << "no bonus panel";
@@ -148,12 +105,12 @@ TEST_F(GameOverFormTest, ALostLevelPaysNothingAndEveryButtonLeavesAtOnce) {
         ASSERT_TRUE(UntilEntrance(*form));
         EXPECT_FALSE(form->AnimDoing()) << "no stars: the entrance ends at once";
         form->ClickUIButton(ids[i]);
-        EXPECT_EQ(Choices(), std::vector<std::string>{asked[i]}) << "at once";
+        EXPECT_EQ(Choices(), std::vector<std::string>{went[i]}) << "at once";
         EXPECT_EQ(user->MONEY(), money);
         EXPECT_FALSE(form->IsClaimed());
         EXPECT_FALSE(SentWith("ombrel_game_button_show", "过关结算_看广告领多倍"));
-        UIExtension::CloseUIForms(*ui, UIViews::GameOverUIForm, "");
-        Frames(1);
+        Seconds(0.3);
+        EXPECT_FALSE(Open(resultId)) << "the procedure closed the screen when it left";
     }
 }
 
@@ -183,15 +140,9 @@ TEST_F(GameOverFormTest, NextPaysOnceWithTheCoinFlyThenAsksTheProcedure) {
     EXPECT_FALSE(form->bonusPanel->active_self()) << "the panel went to the coins";
     EXPECT_TRUE(Choices().empty()) << "the coins are still flying";
     Seconds(2.0);
-    EXPECT_EQ(Choices(), std::vector<std::string>{"Next"});
-    EXPECT_FALSE(form->AnimDoing());
+    EXPECT_EQ(Choices(), std::vector<std::string>{"Game:2"});
     EXPECT_EQ(form->moneyText->text, UtilityExt::Valuer::ToCoins(money + reward));
-
-    form->ClickUIButton("AD");  // after a payment the ad offers nothing
-    form->ClickUIButton("BACK");
     EXPECT_EQ(user->MONEY(), money + reward) << "paid once";
-    EXPECT_FALSE(SentWith("RV_button_click_multiReward", "Multiply Reward by Ad"));
-    EXPECT_EQ(Choices(), (std::vector<std::string>{"Next", "BackHome"})) << "no second payment";
 }
 
 TEST_F(GameOverFormTest, TheAdMultipliesByTheConfiguredValueAndTheOtherButtonsPayNoMore) {
@@ -202,7 +153,6 @@ TEST_F(GameOverFormTest, TheAdMultipliesByTheConfiguredValueAndTheOtherButtonsPa
     } cases[] = {{3, "x3", 3}, {0, "x2", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        game_test::gStubChoices.clear();
         if (c.multi)
             SetConfig("AD_REWARD_MULTI", c.multi);
         else
@@ -224,11 +174,12 @@ TEST_F(GameOverFormTest, TheAdMultipliesByTheConfiguredValueAndTheOtherButtonsPa
         Seconds(2.5);
         EXPECT_FALSE(form->AnimDoing());
         EXPECT_TRUE(Choices().empty()) << "the player stays on the screen";
+        form->ClickUIButton("AD");  // after a payment the ad offers nothing
+        EXPECT_FALSE(form->AnimDoing());
         form->ClickUIButton("NEXT");
-        EXPECT_EQ(Choices(), std::vector<std::string>{"Next"}) << "at once, paying nothing more";
+        EXPECT_EQ(Choices(), std::vector<std::string>{"Game:3"}) << "at once, paying nothing more";
         EXPECT_EQ(user->MONEY(), money + paid);
-        UIExtension::CloseUIForms(*ui, UIViews::GameOverUIForm, "");
-        Frames(1);
+        Seconds(0.3);
     }
 }
 
@@ -256,8 +207,6 @@ TEST_F(GameOverFormTest, TheTitlePictureFollowsTheResultAndTheLanguage) {
                   UtilityExt::Path::GetTexturePath(c.file));
         EXPECT_EQ(form->gameOverImgs[1]->sprite_asset,
                   form->gameOverViewBgs[static_cast<size_t>(c.stars > 0 ? 1 : 0)]);
-        UIExtension::CloseUIForms(*ui, UIViews::GameOverUIForm, "");
-        Frames(1);
     }
 }
 
@@ -292,6 +241,7 @@ TEST_F(GameOverFormTest, ThePreviewCameraDrawsOnlyTheWaterLayerIntoTheRenderText
     const int carId = form->CarEntityId();
     EXPECT_TRUE(entities->get_entity_group("UnRecycle")->has_entity(carId));
 
+    form->ClickUIButton("BACK");  // the entrance still runs: ignored
     UIExtension::CloseUIForms(*ui, UIViews::GameOverUIForm, "");
     Frames(1);
     EXPECT_EQ(world.find("RenderCamera"), nullptr);
@@ -321,7 +271,7 @@ TEST_F(GameOverFormTest, ADragTurnsThePreviewAndTheNextCarKeepsTheAngle) {
 TEST_F(GameOverFormTest, ALostCarFallsApartAndTheNextPreviewIsWhole) {
     GameOverUIForm* form = OpenResult(0);
     ASSERT_NE(form, nullptr);
-    Frames(1);
+    Frames(2);
     engine::Node* car = Car(*form);
     ASSERT_NE(car, nullptr);
     Frames(1);  // the sound's event
@@ -354,8 +304,6 @@ TEST_F(GameOverFormTest, ALostCarFallsApartAndTheNextPreviewIsWhole) {
             << renderer->node().name() << " lands on the preview's ground";
 
     // The broken car is not kept for reuse: a later preview of the same car is whole.
-    UIExtension::CloseUIForms(*ui, UIViews::GameOverUIForm, "");
-    Frames(1);
     form = OpenResult(3);
     ASSERT_NE(form, nullptr);
     Frames(2);

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/physics/register.h"
 #include "engine/render/renderer.h"
 #include "game/ads/ad_component.h"
 #include "game/ads/ads_components.h"
@@ -20,7 +21,13 @@
 #include "game/core/gf.h"
 #include "game/core/user_data_component.h"
 #include "game/data/car_table.h"
+#include "game/data/level_table.h"
+#include "game/flow/game_over_procedure.h"
+#include "game/flow/game_procedure.h"
+#include "game/flow/menu_procedure.h"
+#include "game/ui/game_over_ui_form.h"
 #include "game/ui/reward_ui_form.h"
+#include "platform/physics.h"
 #include "test_support.h"
 #include "ui_form_fixture.h"
 
@@ -145,6 +152,92 @@ class ResultFormsTestOf : public Base {
     fw::ConfigComponent* config = nullptr;
     game::UserDataComponent* user = nullptr;
     game::ADComponent* ad = nullptr;
+};
+
+// Where the level result procedure went: the play or the menu procedure, which only
+// record their arrival ("Game:<level>" or "Menu").
+struct Arrivals {
+    std::vector<std::string> lines;
+};
+class ArrivingGameProcedure : public game::GameProcedure {
+  public:
+    explicit ArrivingGameProcedure(Arrivals& arrivals) : arrivals_(arrivals) {}
+    void on_init(fw::ProcedureOwner&) override {}
+    void on_enter(fw::ProcedureOwner& fsm) override {
+        const int level = fsm.get_data<int>(game::MenuProcedure::LevelKey).value_or(-1);
+        arrivals_.lines.push_back("Game:" + std::to_string(level));
+    }
+    void on_leave(fw::ProcedureOwner&, bool) override {}
+
+  private:
+    Arrivals& arrivals_;
+};
+class ArrivingMenuProcedure : public game::MenuProcedure {
+  public:
+    explicit ArrivingMenuProcedure(Arrivals& arrivals) : arrivals_(arrivals) {}
+    void on_init(fw::ProcedureOwner&) override {}
+    void on_enter(fw::ProcedureOwner&) override { arrivals_.lines.push_back("Menu"); }
+    void on_update(fw::ProcedureOwner&, float, float) override {}
+    void on_leave(fw::ProcedureOwner&, bool) override {}
+
+  private:
+    Arrivals& arrivals_;
+};
+
+// The result screen as the level result procedure opens it: the shipped level table, the
+// car templates with physics, every car owned (so a win goes straight to the result
+// screen), and the procedure between a recording play and menu procedure.
+template <class Base>
+class ResultFlowTestOf : public ResultFormsTestOf<Base> {
+  protected:
+    void SetUp() override {
+        ResultFormsTestOf<Base>::SetUp();
+        if (this->IsSkipped() || this->HasFatalFailure()) return;
+        engine::register_physics_components(this->world.registry());
+        physics = std::make_unique<engine::PhysicsWorld>(this->world);
+        std::string error;
+        auto* levels = this->tables->template CreateDataTable<game::LevelTable>();
+        ASSERT_TRUE(levels->parse_text(ReadShipped("MainGame/DataTable/LevelTable.txt"), {}, error))
+            << error;
+        const auto* cars = this->tables->template get_data_table<game::CarTable>();
+        for (const game::CarTable* row : cars->get_all_rows()) this->user->AddOwnCar(row->Id());
+    }
+    void TearDown() override {
+        fsm.reset();  // its leave still closes the screen
+        ResultFormsTestOf<Base>::TearDown();
+        physics.reset();
+    }
+    void RegisterExtraForms(engine::ComponentRegistry& registry) override {
+        game::RegisterGameOverUIForm(registry);
+    }
+
+    // Settles level `levelId` with `stars` through the procedure and returns the result
+    // screen it opens (after its 1.5 s or 1 s wait); null when none opens.
+    game::GameOverUIForm* OpenResult(int stars, int levelId = 1) {
+        if (fsm) fsm->shutdown();
+        std::vector<std::unique_ptr<fw::ProcedureBase>> list;
+        list.push_back(std::make_unique<game::GameOverProcedure>());
+        list.push_back(std::make_unique<ArrivingGameProcedure>(arrivals));
+        list.push_back(std::make_unique<ArrivingMenuProcedure>(arrivals));
+        fsm = std::make_unique<fw::Fsm>("Procedure", std::move(list));
+        fsm->set_data<int>(std::string(game::GameProcedure::StarNumKey), stars);
+        fsm->set_data<int>(std::string(game::GameProcedure::LevelIdKey), levelId);
+        arrivals.lines.clear();
+        EXPECT_TRUE(fsm->template start<game::GameOverProcedure>());
+        procedure = fsm->template get_state<game::GameOverProcedure>();
+        // The procedure's wait runs on game time: hurried, and back to normal once it opened.
+        this->world.time().time_scale = 8;
+        for (int i = 0; i < 60 && !this->Open(procedure->ResultFormId()); ++i) this->Frames(1);
+        this->world.time().time_scale = 1;
+        resultId = procedure->ResultFormId();
+        return this->template Logic<game::GameOverUIForm>(resultId);
+    }
+
+    std::unique_ptr<engine::PhysicsWorld> physics;
+    std::unique_ptr<fw::Fsm> fsm;
+    Arrivals arrivals;
+    game::GameOverProcedure* procedure = nullptr;
+    int resultId = -1;
 };
 
 }  // namespace game_test

@@ -27,26 +27,27 @@ namespace {
 using game_test::ReadShipped;
 using game_test::Rgb;
 
-class ResultRender : public game_test::ResultFormsTestOf<game_test::OffscreenFormTest> {
+template <class Base>
+class ResultRenderOf : public Base {
   protected:
     // Loads the shipped dictionary of `language` and makes it current.
     void UseLanguage(fw::Language language, const char* file) {
-        localization->set_language(language);
+        this->localization->set_language(language);
         const auto dictionary =
             nlohmann::json::parse(ReadShipped(std::string("MainGame/Language/") + file + ".json"));
         for (const auto& [key, text] : dictionary.items())
-            localization->add_raw_string(key, text.get<std::string>());
+            this->localization->add_raw_string(key, text.template get<std::string>());
     }
     void DrawAndSave(const std::string& name) {
-        Draw();
-        if (!HasFatalFailure()) Save(name);
+        this->Draw();
+        if (!this->HasFatalFailure()) this->Save(name);
     }
     // The brightest and darkest pixels over the node's rect (text shows as the contrast).
     std::pair<int, int> Range(engine::Node& node) const {
         int lo = 255, hi = 0;
         for (float fy = 0.1f; fy < 0.95f; fy += 0.05f)
             for (float fx = 0.05f; fx < 0.96f; fx += 0.02f) {
-                const Rgb c = AtRect(node, fx, fy);
+                const Rgb c = this->AtRect(node, fx, fy);
                 lo = std::min(lo, c.brightness());
                 hi = std::max(hi, c.brightness());
             }
@@ -56,7 +57,8 @@ class ResultRender : public game_test::ResultFormsTestOf<game_test::OffscreenFor
 
 // Unlock screen ------------------------------------------------------------------------
 
-class UnlockRender : public ResultRender {
+class UnlockRender
+    : public ResultRenderOf<game_test::ResultFormsTestOf<game_test::OffscreenFormTest>> {
   protected:
     RewardUIForm* OpenAt(int progress) {
         SetConfig("UNLOCK_PROGRESS_LV", 0);
@@ -102,47 +104,26 @@ TEST_F(UnlockRender, FullRingInChinese) {
 
 // Result screen ------------------------------------------------------------------------
 
-class ResultScreenRender : public ResultRender {
+class ResultScreenRender
+    : public ResultRenderOf<game_test::ResultFlowTestOf<game_test::OffscreenFormTest>> {
   protected:
     void SetUp() override {
-        ResultRender::SetUp();
+        ResultFlowTestOf::SetUp();
         if (IsSkipped()) return;
-        engine::register_physics_components(world.registry());
-        std::string error;
-        auto* levels = tables->CreateDataTable<LevelTable>();
-        ASSERT_TRUE(levels->parse_text(ReadShipped("MainGame/DataTable/LevelTable.txt"), {}, error))
-            << error;
-        physicsWorld = std::make_unique<engine::PhysicsWorld>(world);
         // The Game scene's sun.
         engine::Node& sun = world.create_node("Sun");
         sun.set_euler_angles({50, -30, 0});
         sun.add_component<engine::Light>().shadows = false;
     }
-    void TearDown() override {
-        ResultRender::TearDown();
-        fsm.reset();
-        physicsWorld.reset();
-    }
-    void RegisterExtraForms(engine::ComponentRegistry& registry) override {
-        RegisterGameOverUIForm(registry);
-    }
-    // Settles level 3 with `stars`, opens the result screen and lets its entrance play.
+    // Settles level 3 with `stars` and lets the result screen's entrance play.
     GameOverUIForm* OpenResult(int stars) {
-        std::vector<std::unique_ptr<fw::ProcedureBase>> list;
-        list.push_back(std::make_unique<GameOverProcedure>());
-        fsm = std::make_unique<fw::Fsm>("Procedure", std::move(list));
-        fsm->set_data<int>("StarNum", stars);
-        fsm->set_data<int>("LevelId", 3);
-        EXPECT_TRUE(fsm->start<GameOverProcedure>());
-        auto parms = fw::make_params();
-        parms->set(std::string(GameOverUIForm::ProcedureKey), fsm->get_state<GameOverProcedure>());
-        const int id = UIExtension::ShowUIForm(*ui, UIViews::GameOverUIForm, parms);
+        GameOverUIForm* form = ResultFlowTestOf::OpenResult(stars, 3);
         Seconds(0.45);  // the open fade, on real time
         // Software GL draws slowly: the stars (game time) come four times as fast.
         world.time().time_scale = 4;
         Seconds((0.4 * stars + 0.3) / 4);
         world.time().time_scale = 1;
-        return Logic<GameOverUIForm>(id);
+        return form;
     }
     // The share of the preview's pixels that differ from the stage behind the car.
     static float CarCover(engine::Texture& texture) {
@@ -166,9 +147,6 @@ class ResultScreenRender : public ResultRender {
         const Rgb title = AtRect(form.gameOverImgs[0]->node(), 0.22f, 0.4f);
         EXPECT_GT(title.r, 200) << "the ribbon";
     }
-
-    std::unique_ptr<engine::PhysicsWorld> physicsWorld;
-    std::unique_ptr<fw::Fsm> fsm;
 };
 
 TEST_F(ResultScreenRender, WonWithThreeStarsInEnglish) {
