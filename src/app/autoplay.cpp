@@ -60,6 +60,7 @@ Autoplay::Autoplay(engine::World& world, AutoplayRange range, std::ostream& out,
       mPilot(std::make_unique<game::Autopilot>(world)),
       mBot(std::make_unique<game::PlayerBot>(world)) {
     mLevel = range.first;
+    Progress();  // the stall clock starts now, not at the program's start
 }
 
 Autoplay::~Autoplay() = default;
