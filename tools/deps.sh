@@ -11,6 +11,8 @@ PACKAGES=(
   libstb-dev libglm-dev libimgui-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-comfortaa fonts-droid-fallback
+  # the fuzz targets (tools/fuzz.sh: clang, libFuzzer, lld) in CI
+  clang-14 libclang-rt-14-dev lld-14
 )
 
 missing=()

@@ -330,18 +330,6 @@ void UserDataComponent::RunExitStep() {
     engine::log_info(engine::format_message("Exit Time:{0}", {FormatDateTime(now)}));
 }
 
-std::string UserDataComponent::FormatDateTime(DateTime value) {
-    const auto day = std::chrono::floor<std::chrono::days>(value);
-    const std::chrono::year_month_day ymd{day};
-    const std::chrono::hh_mm_ss hms{value - day};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-                  static_cast<int>(hms.seconds().count()));
-    return buf;
-}
-
 // In-memory values and colours ---------------------------------------------------------
 
 void UserDataComponent::SetIntValue(std::string_view key, int value) {

@@ -3,6 +3,7 @@
 // apart from the component so that the fuzz target can build them alone.
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <regex>
 #include <string_view>
@@ -150,6 +151,18 @@ std::map<std::string, int> UserDataComponent::ParseCompleteLevels(const std::str
     }
     damaged = true;
     return LevelPairsIn(text);
+}
+
+std::string UserDataComponent::FormatDateTime(DateTime value) {
+    const auto day = std::chrono::floor<std::chrono::days>(value);
+    const std::chrono::year_month_day ymd{day};
+    const std::chrono::hh_mm_ss hms{value - day};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                  static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                  static_cast<int>(hms.seconds().count()));
+    return buf;
 }
 
 bool UserDataComponent::ParseDateTime(std::string_view text, DateTime& out) {
