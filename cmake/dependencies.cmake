@@ -33,3 +33,9 @@ add_library(pp::json INTERFACE IMPORTED GLOBAL)
 target_link_libraries(pp::json INTERFACE nlohmann_json::nlohmann_json)
 # GLM: degrees everywhere in our API, radians inside; experimental quaternion helpers.
 target_compile_definitions(pp::glm INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL)
+# tinygltf: header only as we use it (src/engine/render/tiny_gltf.cpp compiles its code);
+# Debian's header includes <nlohmann/json.hpp>, and its images go to stb through our code.
+find_path(TINYGLTF_INCLUDE_DIR tiny_gltf.h REQUIRED)
+add_library(pp::tinygltf INTERFACE IMPORTED GLOBAL)
+target_include_directories(pp::tinygltf INTERFACE ${TINYGLTF_INCLUDE_DIR})
+target_link_libraries(pp::tinygltf INTERFACE pp::json)

@@ -70,6 +70,7 @@ function(pp_benchmarks)
       add_executable(bench_${n} ${b})
     endif()
     target_link_libraries(bench_${n} PRIVATE game engine_sdl benchmark::benchmark benchmark::benchmark_main)
-    target_include_directories(bench_${n} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    # tests/ for the fixtures a benchmark shares with the tests (tests/support/).
+    target_include_directories(bench_${n} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   endforeach()
 endfunction()

@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libbullet-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev
-  libstb-dev libglm-dev libimgui-dev
+  libstb-dev libglm-dev libimgui-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   fonts-comfortaa fonts-droid-fallback
   # the fuzz targets (tools/fuzz.sh: clang, libFuzzer, lld) in CI

@@ -68,6 +68,7 @@ uniform float u_shadow_strength;
 uniform float u_shadow_bias;
 uniform float u_shadow_texel;
 uniform float u_receive;
+uniform vec3 u_emission;
 float shadow_light() {
     vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -89,7 +90,8 @@ void main() {
     // A touch of sky light from above keeps faces apart in the flat, low-poly look.
     vec3 ambient = u_ambient * (0.85 + 0.15 * n.y);
     vec3 light = ambient + u_light_color * ndl * (1.0 - u_shadow_strength * (1.0 - lit));
-    base.rgb *= light;
+    // Emission glows the same in light and shadow (lamps, lit signs).
+    base.rgb = base.rgb * light + u_emission;
     base.a = 1.0;
 #elif KIND == 1
     base.a = 1.0;
@@ -117,7 +119,8 @@ struct Program {
     GLuint id = 0;
     GLint mvp = -1, model = -1, normal_mat = -1, shadow_vp = -1, st = -1, tex = -1, color = -1,
           grey = -1, shadow_map = -1, light_dir = -1, light_color = -1, ambient = -1,
-          shadow_on = -1, shadow_strength = -1, shadow_bias = -1, shadow_texel = -1, receive = -1;
+          shadow_on = -1, shadow_strength = -1, shadow_bias = -1, shadow_texel = -1, receive = -1,
+          emission = -1;
 };
 
 GLuint compile(GLenum type, const std::string& src) {
@@ -172,6 +175,7 @@ bool link(Program& prog, const std::string& vs, const std::string& fs) {
     prog.shadow_bias = u("u_shadow_bias");
     prog.shadow_texel = u("u_shadow_texel");
     prog.receive = u("u_receive");
+    prog.emission = u("u_emission");
     return true;
 }
 
@@ -561,6 +565,8 @@ struct GlesBackend::State {
             glUniform1f(p.shadow_bias, frame->shadow.bias);
             glUniform1f(p.shadow_texel, 1.0f / static_cast<float>(std::max(shadow_size, 1)));
             glUniform1f(p.receive, d.receive_shadows ? 1.0f : 0.0f);
+            const Color e = mat.get_color("_EmissionColor", Color(0, 0, 0));
+            glUniform3f(p.emission, e.r, e.g, e.b);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, shadow_tex);
             glUniform1i(p.shadow_map, 1);

@@ -5,7 +5,8 @@
 //
 // Shaders:
 //   "Lit"               vertex colour x "_Color" x "_MainTex", ambient + diffuse from the
-//                       directional light, receives the shadow map ("_ShadowStrength").
+//                       directional light, receives the shadow map ("_ShadowStrength"),
+//                       plus "_EmissionColor" (rgb, default black) that glows unlit.
 //   "Unlit"             vertex colour x "_Color" x "_MainTex", opaque.
 //   "Unlit/Transparent" the same, alpha-blended, drawn after opaque geometry.
 //   "Sprite"            texture x colour, alpha-blended.

@@ -9,6 +9,7 @@
 #include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/model_instance.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite.h"
@@ -270,6 +271,11 @@ void register_render_components(ComponentRegistry& registry) {
                                r.mesh = meshes::from_json(j, e);
                                return r.mesh != nullptr;
                            }));
+
+    // A glTF model built below the node once it is created (see model_instance.h).
+    registry.add<ModelInstance>("Model")
+        .field("asset", &ModelInstance::asset)
+        .field("required_nodes", &ModelInstance::required_nodes);
 
     auto sprite = registry.add<SpriteRenderer>("SpriteRenderer");
     add_common(sprite);

@@ -75,7 +75,7 @@ class Renderer {
     FontAtlas fonts_;  // this frame's UI items, alive while drawn
 };
 
-// Registers "Camera", "Light", "MeshRenderer", "SpriteRenderer", "LineRenderer",
+// Registers "Camera", "Light", "MeshRenderer", "Model", "SpriteRenderer", "LineRenderer",
 // "TextMesh", "ParticleSystem" and "TrailRenderer" with their template fields.
 void register_render_components(ComponentRegistry& registry);
 
