@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <functional>
+#include <random>
 
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
@@ -221,6 +224,38 @@ TEST(ModelParse, DamagedFilesAreOneErrorLineNamingTheFile) {
         EXPECT_NE(error.find(d.error), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+// Damage no table foresees: digits of the JSON changed (indices, offsets, counts and types
+// that still parse) and bytes of the binary chunk flipped, from a fixed seed. Each parse
+// must end in a model or an error line; the sanitizer build checks that none reads astray.
+TEST(ModelParse, RandomDamageNeverCrashes) {
+    const std::string good = make_car().bytes();
+    uint32_t chunk = 0;
+    std::memcpy(&chunk, &good[12], 4);
+    const size_t json_end = 20 + chunk;
+    std::mt19937 random(1234);
+    int failed = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string b = good;
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int c = 0; c < changes; ++c) {
+            if (round % 2 == 0) {
+                size_t at = 20 + random() % (json_end - 20);
+                while (at < json_end && !std::isdigit(static_cast<unsigned char>(b[at]))) ++at;
+                if (at < json_end) b[at] = static_cast<char>('0' + random() % 10);
+            } else {
+                b[json_end + 8 + random() % (b.size() - json_end - 8)] ^=
+                    static_cast<char>(1 + random() % 255);
+            }
+        }
+        std::string error;
+        if (!parse_model(b, "Fuzz.glb", error)) {
+            ++failed;
+            EXPECT_EQ(error.rfind("Fuzz.glb: ", 0), 0u) << error;
+        }
+    }
+    EXPECT_GT(failed, 0);  // the damage did reach the checks
 }
 
 class ModelLoad : public ::testing::Test {
