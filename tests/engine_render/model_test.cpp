@@ -194,6 +194,9 @@ TEST(ModelParse, DamagedFilesAreOneErrorLineNamingTheFile) {
              });
          },
          "does not decode"},
+        {"image's buffer view past its buffer",
+         [] { return with([](Glb& g) { g.json["bufferViews"][4]["byteLength"] = 1u << 20; }); },
+         "past the end of its buffer"},
         {"missing child", [] { return with([](Glb& g) { g.json["nodes"][1]["children"] = {8}; }); },
          "node 8"},
         {"node its own child",

@@ -50,11 +50,11 @@ namespace {
 // Deeper than any real model; bounds the builders' recursion on hostile files.
 constexpr int kMaxDepth = 64;
 
-// tinygltf hands embedded images over as they are; Texture::decode reads them later.
-bool keep_image_bytes(tg::Image* image, const int, std::string*, std::string*, int, int,
-                      const unsigned char* bytes, int size, void*) {
-    image->image.assign(bytes, bytes + size);
-    image->as_is = true;
+// tinygltf hands embedded images over without checking that their buffer view lies inside
+// the buffer, so the bytes are not touched here: texture() reads them through the checked
+// buffer view instead.
+bool skip_image_bytes(tg::Image*, const int, std::string*, std::string*, int, int,
+                      const unsigned char*, int, void*) {
     return true;
 }
 
@@ -113,6 +113,23 @@ struct Parser {
         return false;
     }
 
+    // The bytes of buffer view `index`, checked to lie inside its buffer; `who` (the
+    // accessor or image using it) is named in the error.
+    bool buffer_view(int index, const std::string& who, const unsigned char*& data, size_t& size) {
+        if (index < 0 || static_cast<size_t>(index) >= gltf.bufferViews.size())
+            return fail(who + " points to a missing buffer view");
+        const tg::BufferView& bv = gltf.bufferViews[index];
+        if (bv.buffer < 0 || static_cast<size_t>(bv.buffer) >= gltf.buffers.size())
+            return fail("buffer view " + std::to_string(index) + " points to a missing buffer");
+        const std::vector<unsigned char>& buffer = gltf.buffers[bv.buffer].data;
+        if (bv.byteOffset > buffer.size() || bv.byteLength > buffer.size() - bv.byteOffset)
+            return fail("buffer view " + std::to_string(index) +
+                        " reaches past the end of its buffer");
+        data = buffer.data() + bv.byteOffset;
+        size = bv.byteLength;
+        return true;
+    }
+
     // Checks accessor `index` (of the `what` attribute) against its buffer view and buffer.
     bool view(int index, int type, std::initializer_list<int> components, const char* what,
               View& v) {
@@ -129,32 +146,26 @@ struct Parser {
         if (!known)
             return fail(std::string(what) + ": accessor " + std::to_string(index) +
                         " has the wrong component type " + std::to_string(a.componentType));
-        if (a.bufferView < 0 || static_cast<size_t>(a.bufferView) >= gltf.bufferViews.size())
-            return fail(std::string(what) + ": accessor " + std::to_string(index) +
-                        " points to a missing buffer view");
-        const tg::BufferView& bv = gltf.bufferViews[a.bufferView];
-        if (bv.buffer < 0 || static_cast<size_t>(bv.buffer) >= gltf.buffers.size())
-            return fail("buffer view " + std::to_string(a.bufferView) +
-                        " points to a missing buffer");
-        const size_t buffer_size = gltf.buffers[bv.buffer].data.size();
-        if (bv.byteOffset > buffer_size || bv.byteLength > buffer_size - bv.byteOffset)
-            return fail("buffer view " + std::to_string(a.bufferView) +
-                        " reaches past the end of its buffer");
+        const unsigned char* data = nullptr;
+        size_t room = 0;
+        if (!buffer_view(a.bufferView, std::string(what) + ": accessor " + std::to_string(index),
+                         data, room))
+            return false;
+        const size_t bv_stride = gltf.bufferViews[a.bufferView].byteStride;
         const int component_size = tg::GetComponentSizeInBytes(a.componentType);
         const int count = tg::GetNumComponentsInType(a.type);
         const size_t element = static_cast<size_t>(component_size) * count;
-        const size_t stride = bv.byteStride ? bv.byteStride : element;
+        const size_t stride = bv_stride ? bv_stride : element;
         if (stride < element)
             return fail("buffer view " + std::to_string(a.bufferView) +
                         " has a stride shorter than its elements");
         if (a.count > 0) {
-            const size_t room = bv.byteLength;
             if (a.byteOffset > room || element > room - a.byteOffset ||
                 a.count - 1 > (room - a.byteOffset - element) / stride)
                 return fail(std::string(what) + ": accessor " + std::to_string(index) +
                             " reaches past the end of its buffer view");
         }
-        v.data = gltf.buffers[bv.buffer].data.data() + bv.byteOffset + a.byteOffset;
+        v.data = data + a.byteOffset;
         v.stride = stride;
         v.count = a.count;
         v.component = a.componentType;
@@ -175,8 +186,12 @@ struct Parser {
             return nullptr;
         }
         const tg::Image& image = gltf.images[t.source];
-        const std::string bytes(image.image.begin(), image.image.end());
-        TexturePtr tex = Texture::decode(bytes, out.asset + "#" + image.name);
+        const unsigned char* bytes = nullptr;
+        size_t size = 0;
+        if (!buffer_view(image.bufferView, "image " + std::to_string(t.source), bytes, size))
+            return nullptr;
+        TexturePtr tex = Texture::decode(std::string(reinterpret_cast<const char*>(bytes), size),
+                                         out.asset + "#" + image.name);
         if (!tex) {
             fail("image " + std::to_string(t.source) + " does not decode");
             return nullptr;
@@ -440,7 +455,7 @@ ModelPtr parse_model(const std::string& bytes, std::string_view asset_name, std:
     bool ok = false;
     try {
         tg::TinyGLTF loader;
-        loader.SetImageLoader(keep_image_bytes, nullptr);
+        loader.SetImageLoader(skip_image_bytes, nullptr);
         ok = loader.LoadBinaryFromMemory(&gltf, &err, &warn,
                                          reinterpret_cast<const unsigned char*>(bytes.data()),
                                          static_cast<unsigned int>(bytes.size()), "");

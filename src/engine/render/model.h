@@ -12,7 +12,8 @@
 //   emissive factor     -> "_EmissionColor"  (added to the lit colour: glowing lights;
 //                          KHR_materials_emissive_strength multiplies it)
 //   alpha mode BLEND    -> "Unlit/Transparent" (glass), otherwise "Lit".
-// Only triangle primitives are read; other modes are skipped with a warning.
+// Only triangle primitives are read; other modes are skipped with a warning. Images are
+// read from the file's binary chunk (as Blender embeds them); image files beside it are not.
 #include <cstdint>
 #include <memory>
 #include <string>
