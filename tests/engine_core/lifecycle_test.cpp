@@ -171,3 +171,37 @@ TEST(Lifecycle, SystemsRunInPhaseOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"input", "physics", "contacts", "fw10", "fw20",
                                              "tweens", "render"}));
 }
+
+// A callback bound to a component runs while the component lives and never after, however
+// it is destroyed; its lifetime token expires at the destroyed hook, before the memory goes.
+TEST(Lifecycle, CallbacksBoundToAComponentEndWithIt) {
+    struct Case {
+        const char* how;
+        void (*destroy)(World&, Node& parent, Node& child, Component& c);
+    };
+    const Case cases[] = {
+        {"component removed", [](World&, Node&, Node&, Component& c) { c.destroy(); }},
+        {"its node destroyed", [](World&, Node&, Node& child, Component&) { child.destroy(); }},
+        {"an ancestor destroyed",
+         [](World&, Node& parent, Node&, Component&) { parent.destroy(); }},
+        {"the world torn down", [](World& w, Node&, Node&, Component&) { w.destroy_all(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        World world;
+        Node& parent = world.create_node("Parent");
+        Node& child = world.create_node("Child", &parent);
+        auto& owner = child.add_component<Recorder>();
+        int calls = 0;
+        auto callback = while_alive(owner, [&calls](int n) { calls += n; });
+        callback(2);
+        EXPECT_EQ(calls, 2);
+        EXPECT_FALSE(owner.lifetime().expired());
+        c.destroy(world, parent, child, owner);
+        EXPECT_TRUE(owner.lifetime().expired()) << "at once, not at the end of the frame";
+        callback(5);
+        world.frame(1.0 / 60);
+        callback(7);
+        EXPECT_EQ(calls, 2);
+    }
+}

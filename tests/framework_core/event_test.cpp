@@ -13,7 +13,7 @@
 namespace {
 
 class NumberEventArgs : public fw::GameEventArgs {
-public:
+  public:
     static constexpr int EventId = fw::event_id_of("NumberEventArgs");
     int Id() const override { return EventId; }
     void Clear() override {
@@ -25,14 +25,14 @@ public:
 };
 
 class OtherEventArgs : public fw::GameEventArgs {
-public:
+  public:
     static constexpr int EventId = fw::event_id_of("OtherEventArgs");
     int Id() const override { return EventId; }
     void Clear() override {}
 };
 
 class EventTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<NumberEventArgs> number(int v) {
         auto e = events.acquire<NumberEventArgs>();
         e->value = v;
@@ -110,11 +110,12 @@ TEST_F(EventTest, HandlersRemovedDuringDeliveryAreNotCalledAgain) {
     fw::EventComponent::Subscription second = 0;
     fw::EventComponent::Subscription self = 0;
     // The first handler removes itself and the one after it, in the middle of a delivery.
-    self = events.subscribe(NumberEventArgs::EventId, [&](fw::EventSender, const fw::GameEventArgs&) {
-        seen.push_back("first");
-        EXPECT_TRUE(events.unsubscribe(self));
-        EXPECT_TRUE(events.unsubscribe(second));
-    });
+    self =
+        events.subscribe(NumberEventArgs::EventId, [&](fw::EventSender, const fw::GameEventArgs&) {
+            seen.push_back("first");
+            EXPECT_TRUE(events.unsubscribe(self));
+            EXPECT_TRUE(events.unsubscribe(second));
+        });
     second = record("second");
     record("third");
     events.fire_now(nullptr, number(1));
@@ -139,8 +140,8 @@ TEST_F(EventTest, UnsubscribeByOwnerRemovesOnlyThatOwnersHandlers) {
     int owner_a = 0, owner_b = 0;
     record("a", &owner_a);
     record("b", &owner_b);
-    events.subscribe(OtherEventArgs::EventId, [](fw::EventSender, const fw::GameEventArgs&) {},
-                     &owner_a);
+    events.subscribe(
+        OtherEventArgs::EventId, [](fw::EventSender, const fw::GameEventArgs&) {}, &owner_a);
     EXPECT_EQ(events.unsubscribe(NumberEventArgs::EventId, &owner_a), 1);
     EXPECT_EQ(events.count(OtherEventArgs::EventId), 1);
     EXPECT_EQ(events.unsubscribe_owner(&owner_a), 1);
@@ -190,6 +191,56 @@ TEST_F(EventTest, QueuedFireFromManyThreadsLosesNothing) {
     for (auto& t : threads) t.join();
     world.frame(1.0 / 60);
     EXPECT_EQ(total, kThreads * kPerThread);
+}
+
+// The token owns its handler: moved, it keeps it; reset, replaced or gone, the handler goes.
+TEST_F(EventTest, AScopedSubscriptionLastsAsLongAsItsToken) {
+    auto handler = [this](std::string tag) {
+        return [this, tag](fw::EventSender, const fw::GameEventArgs& a) {
+            seen.push_back(tag + std::to_string(static_cast<const NumberEventArgs&>(a).value));
+        };
+    };
+    {
+        fw::EventSubscription a = events.subscribe_scoped(NumberEventArgs::EventId, handler("a"));
+        EXPECT_TRUE(a.active());
+        fw::EventSubscription moved(std::move(a));
+        EXPECT_FALSE(a.active());
+        EXPECT_TRUE(moved.active());
+        events.fire_now(nullptr, number(1));
+        EXPECT_EQ(seen, std::vector<std::string>{"a1"}) << "moved, heard once";
+
+        moved = events.subscribe_scoped(NumberEventArgs::EventId, handler("b"));
+        events.fire_now(nullptr, number(2));
+        EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b2"})) << "replaced";
+        EXPECT_EQ(events.count(NumberEventArgs::EventId), 1);
+    }
+    EXPECT_EQ(events.count(NumberEventArgs::EventId), 0) << "gone with the token";
+
+    // Reset during a delivery, a later handler is not called even for that event.
+    fw::EventSubscription later;
+    fw::EventSubscription first =
+        events.subscribe_scoped(NumberEventArgs::EventId,
+                                [&](fw::EventSender, const fw::GameEventArgs&) { later.reset(); });
+    later = events.subscribe_scoped(NumberEventArgs::EventId, handler("later"));
+    events.fire_now(nullptr, number(3));
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(later.active());
+    EXPECT_EQ(events.subscribe_scoped(NumberEventArgs::EventId, nullptr).active(), false)
+        << "an empty handler gives an empty token";
+}
+
+TEST(EventComponentLife, TokensOutlivingThePoolDoNothing) {
+    engine::World world;
+    auto& node = world.create_node("Framework");
+    auto& events = node.add_component<fw::EventComponent>();
+    int delivered = 0;
+    fw::EventSubscription token = events.subscribe_scoped(
+        NumberEventArgs::EventId, [&](fw::EventSender, const fw::GameEventArgs&) { ++delivered; });
+    node.destroy();
+    world.frame(1.0 / 60);  // the pool's memory goes
+    EXPECT_FALSE(token.active());
+    token.reset();
+    EXPECT_EQ(delivered, 0);
 }
 
 TEST(EventIds, FrameworkEventClassesHaveDistinctStableIds) {

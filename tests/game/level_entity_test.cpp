@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/builtin_view_component.h"
 #include "game/core/gf.h"
 #include "game/core/user_data_component.h"
+#include "game/core/user_data_events.h"
 #include "game/core/utility_ext.h"
 #include "game/data/car_table.h"
 #include "game/data/ui_table.h"
@@ -381,7 +383,7 @@ TEST_F(LevelTest, ChoosingAnotherCarRespawnsItUntilTheLevelIsOver) {
 TEST_F(LevelTest, PreviewShowsCourseAndCarButRunsNoMission) {
     ASSERT_NE(ShowLevel(3, true), nullptr);
     EXPECT_TRUE(level->isPreview);
-    EXPECT_EQ(level->gameUi, nullptr);
+    EXPECT_EQ(level->GameUi(), nullptr);
     for (ParkingLot* lot : level->targetLotList) EXPECT_FALSE(lot->IsTarget());
     Run(0.2f);
     EXPECT_FALSE(Car()->CanControl());
@@ -470,6 +472,67 @@ TEST_F(LevelTest, ACarSteeredAtTheFirstLotParksThereAndWinsLevelOne) {
     // A finish accepts the car anywhere in its trigger box.
     EXPECT_LT(glm::distance(engine::Vec2(end.x, end.z), engine::Vec2(target.x, target.z)), 3.5f)
         << "stopped at the lot, " << world.time().time << " s after the start";
+}
+
+// Destroyed outside the managers (a restart, a scene unload), the level and the HUD leave
+// nothing that reaches them: not their event handlers, not the car's callbacks, not their
+// tweens. Under the sanitizer build a stale pointer here is a use-after-free.
+TEST_F(LevelTest, ALevelAndHudDestroyedOutsideTheManagersLeaveNothingPointingAtThem) {
+    ASSERT_NE(ShowLevel(1), nullptr);  // level 1: the steering hint is pending 0.4 s
+    VehicleEntity* car = Car();
+    const int carId = level->curVehicleId;
+    Damage(1);  // the HUD's bar tweens
+    fw::EventComponent* events = game::GF::Event();
+    const int dataHandlers = events->count(game::UserDataChangedEventArgs::EventId);
+    const int showHandlers = events->count(fw::ShowEntitySuccessEventArgs::EventId);
+
+    level->node().destroy();
+    hud->node().destroy();
+    EXPECT_EQ(events->count(game::UserDataChangedEventArgs::EventId), dataHandlers - 2)
+        << "both handlers end with their nodes, before the memory goes";
+    EXPECT_EQ(events->count(fw::ShowEntitySuccessEventArgs::EventId), showHandlers - 1);
+    Frame();  // the destroyed nodes are freed
+
+    // The events they listened to, the car's reports, and time for every tween.
+    game::UserDataComponent* user = game::GF::UserData();
+    user->SetMONEY(user->MONEY() + 10);
+    user->SetCAR_SKIN_ID(3);
+    auto shown = events->acquire<fw::ShowEntitySuccessEventArgs>();
+    shown->entity_id = carId;
+    shown->entity = entities->get_entity(carId);
+    events->fire_now(nullptr, std::move(shown));
+    ASSERT_EQ(entities->get_entity(carId) ? entities->get_entity(carId)->logic() : nullptr, car)
+        << "the car lives on";
+    if (car->OnDamgeTrigger) car->OnDamgeTrigger(carId, {});
+    if (car->OnParkedTrigger) car->OnParkedTrigger();
+    EXPECT_FALSE(car->CanControl()) << "the level let its car go";
+    Run(3);
+    EXPECT_TRUE(gameOvers.empty());
+}
+
+// The level holds the HUD by a weak handle: a HUD destroyed mid-level is skipped, and a car
+// destroyed outside the entity manager is simply gone until the next one comes.
+TEST_F(LevelTest, ALevelPlaysOnWhenItsHudOrCarIsDestroyedByOthers) {
+    ASSERT_NE(ShowLevel(3), nullptr);
+    ASSERT_NE(level->GameUi(), nullptr);
+    hud->node().destroy();
+    EXPECT_EQ(level->GameUi(), nullptr) << "at once";
+    Frame();
+    Damage(1);
+    EXPECT_EQ(level->CurHp(), level->LvTable()->StarLimit().z - 1);
+    ASSERT_TRUE(ParkInCurrentLot());
+    Run(2.5f);
+    EXPECT_EQ(level->curMissionIdx, 1) << "the next mission starts without a HUD";
+
+    Car()->node().destroy();
+    EXPECT_EQ(level->CurVehicle(), nullptr);
+    EXPECT_FALSE(game::GF::BuiltinView()->Joystick()->joystick_enabled())
+        << "the destroyed car took its joystick along";
+    Hold(0, 1, 0.5f);
+    game::GF::UserData()->SetCAR_SKIN_ID(2);
+    ASSERT_TRUE(RunUntil([&] { return level->CurVehicle() != nullptr; }, 2));
+    EXPECT_TRUE(Car()->CanControl());
+    EXPECT_TRUE(gameOvers.empty());
 }
 
 // A course played from a stick recorded per physics step. The recording is fed in a

@@ -4,6 +4,8 @@
 // update), fixed update, update, late update, disabled, destroyed. Physics adds
 // collision-enter, trigger-stay and trigger-exit, delivered after each fixed step.
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 namespace engine {
 
@@ -30,6 +32,11 @@ class Component {
     // Enabled, node active in the hierarchy, and not destroyed.
     bool is_active_and_enabled() const;
     bool is_destroyed() const { return destroyed_; }
+    // A weak token that expires when the component is destroyed (its destroyed hook runs),
+    // however that comes about: its node destroyed, the component removed, the world torn
+    // down. Callbacks handed to objects that may outlive the component check it (see
+    // while_alive). Main thread only.
+    std::weak_ptr<const void> lifetime() const;
 
     // Removes this component from its node: disabled and destroyed hooks run now, the memory
     // goes at the end of the frame, so callers in the middle of a frame stay safe.
@@ -53,13 +60,25 @@ class Component {
   private:
     friend class Node;
     friend class World;
+    void end_lifetime();
     Node* node_ = nullptr;
-    size_t slot_ = 0;  // index in the world's component list
+    mutable std::shared_ptr<const void> lifetime_;  // made at the first lifetime() call
+    size_t slot_ = 0;                               // index in the world's component list
     bool enabled_ = true;
     bool created_ = false;  // the created hook ran
     bool started_ = false;
     bool live_ = false;  // enabled hook ran and disabled not since
     bool destroyed_ = false;
 };
+
+// `fn` bound to `owner`: the result calls `fn` with its arguments while the owner lives and
+// does nothing once it is destroyed. For callbacks that capture a component (its `this`)
+// and are stored by something that may outlive it.
+template <class F>
+auto while_alive(const Component& owner, F fn) {
+    return [life = owner.lifetime(), fn = std::move(fn)](auto&&... args) {
+        if (!life.expired()) fn(std::forward<decltype(args)>(args)...);
+    };
+}
 
 }  // namespace engine

@@ -26,6 +26,17 @@ bool Component::is_active_and_enabled() const {
     return enabled_ && !destroyed_ && node_ && node_->active_in_hierarchy();
 }
 
+std::weak_ptr<const void> Component::lifetime() const {
+    if (destroyed_) return {};
+    if (!lifetime_) lifetime_ = std::make_shared<char>(0);
+    return lifetime_;
+}
+
+void Component::end_lifetime() {
+    destroyed_ = true;
+    lifetime_.reset();
+}
+
 void Component::destroy() {
     if (destroyed_ || !node_) return;
     node_->remove_component(*this);
@@ -174,7 +185,7 @@ void Node::destroy_subtree_hooks() {
     for (size_t i = 0; i < components_.size(); ++i) {
         Component& c = *components_[i];
         if (c.destroyed_) continue;
-        c.destroyed_ = true;
+        c.end_lifetime();
         if (c.created_) c.on_destroy();
         world_.routines().stop_all(&c);
         world_.unregister_component(c);
@@ -187,7 +198,7 @@ void Node::remove_component(Component& c) {
         c.live_ = false;
         c.on_disable();
     }
-    c.destroyed_ = true;
+    c.end_lifetime();
     if (c.created_) c.on_destroy();
     world_.routines().stop_all(&c);
     world_.unregister_component(c);
@@ -205,7 +216,7 @@ Component& Node::attach(std::unique_ptr<Component> component) {
     components_.push_back(std::move(component));
     world_.register_component(c);
     if (destroyed_) {
-        c.destroyed_ = true;
+        c.end_lifetime();
         world_.unregister_component(c);
         return c;
     }

@@ -13,8 +13,42 @@ constexpr int kEventsOrder = 10;
 constexpr size_t kMaxPooledPerType = 64;
 }  // namespace
 
+// Subscription tokens -----------------------------------------------------------------
+
+EventSubscription::EventSubscription(EventSubscription&& other) noexcept
+    : pool_(std::move(other.pool_)), id_(other.id_) {
+    other.pool_.reset();
+    other.id_ = 0;
+}
+
+EventSubscription& EventSubscription::operator=(EventSubscription&& other) noexcept {
+    if (this == &other) return *this;
+    reset();
+    pool_ = std::move(other.pool_);
+    id_ = other.id_;
+    other.pool_.reset();
+    other.id_ = 0;
+    return *this;
+}
+
+void EventSubscription::reset() {
+    if (auto pool = pool_.lock(); pool && *pool && id_ != 0) (*pool)->unsubscribe(id_);
+    pool_.reset();
+    id_ = 0;
+}
+
+bool EventSubscription::active() const {
+    auto pool = pool_.lock();
+    return pool && *pool && id_ != 0 && (*pool)->is_subscribed(id_);
+}
+
+// The pool ------------------------------------------------------------------------------
+
 EventComponent::EventComponent() = default;
-EventComponent::~EventComponent() = default;
+
+EventComponent::~EventComponent() {
+    *self_ = nullptr;
+}
 
 void EventComponent::on_created() {
     publish_service(world(), this);
@@ -23,6 +57,10 @@ void EventComponent::on_created() {
 }
 
 void EventComponent::on_destroy() {
+    *self_ = nullptr;  // tokens that outlive the pool do nothing
+    for (auto& [event_id, list] : handlers_)
+        for (auto& e : list) e->alive = false;  // not even a delivery in progress goes on
+    handlers_.clear();
     if (system_) world().remove_system(system_);
     system_ = 0;
     withdraw_service(world(), this);
@@ -39,6 +77,18 @@ EventComponent::Subscription EventComponent::subscribe(int event_id, EventHandle
     const Subscription id = next_subscription_++;
     handlers_[event_id].push_back(std::make_shared<Entry>(Entry{id, owner, std::move(handler)}));
     return id;
+}
+
+EventSubscription EventComponent::subscribe_scoped(int event_id, EventHandler handler) {
+    const Subscription id = subscribe(event_id, std::move(handler));
+    return id ? EventSubscription(self_, id) : EventSubscription();
+}
+
+bool EventComponent::is_subscribed(Subscription subscription) const {
+    for (const auto& [event_id, list] : handlers_)
+        for (const auto& e : list)
+            if (e->id == subscription) return true;
+    return false;
 }
 
 bool EventComponent::unsubscribe(Subscription subscription) {

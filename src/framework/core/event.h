@@ -16,6 +16,13 @@
 //       void Clear() override { ... }
 //   };
 //
+// Lifetimes: a handler that captures its owner (a component's `this`) must end with it.
+// subscribe_scoped returns an EventSubscription, a move-only token that unsubscribes when it
+// is reset or destroyed; an owner holds it as a member and resets it in its destroyed hook,
+// so no event reaches the owner once it is destroyed, whoever destroys it. The token may
+// outlive the pool (it then does nothing). The id-based subscribe/unsubscribe remain for
+// callers that manage the handler's life themselves.
+//
 // Subscribing and unsubscribing inside a handler is safe: a handler added during a delivery
 // first hears the next event; a handler removed during a delivery is not called again, not
 // even for the event being delivered.
@@ -59,6 +66,31 @@ using EventSender = const void*;
 using EventHandler = std::function<void(EventSender sender, const GameEventArgs& args)>;
 using EventArgsPtr = std::unique_ptr<GameEventArgs>;
 
+class EventComponent;
+
+// One handler's subscription, ended when the token is reset, moved over or destroyed.
+class EventSubscription {
+  public:
+    EventSubscription() = default;
+    ~EventSubscription() { reset(); }
+    EventSubscription(EventSubscription&& other) noexcept;
+    EventSubscription& operator=(EventSubscription&& other) noexcept;
+    EventSubscription(const EventSubscription&) = delete;
+    EventSubscription& operator=(const EventSubscription&) = delete;
+
+    // Unsubscribes now (when the pool still lives); the token is then empty.
+    void reset();
+    // Whether the handler is still subscribed (token held, pool alive, not removed).
+    bool active() const;
+
+  private:
+    friend class EventComponent;
+    EventSubscription(std::weak_ptr<EventComponent*> pool, int64_t id)
+        : pool_(std::move(pool)), id_(id) {}
+    std::weak_ptr<EventComponent*> pool_;  // expires with the pool
+    int64_t id_ = 0;
+};
+
 // The framework's event pool, a component of the framework root node. It registers itself
 // as the world service fw::EventComponent while it lives.
 class EventComponent : public engine::Component {
@@ -71,8 +103,12 @@ class EventComponent : public engine::Component {
     // Adds a handler for one event id. `owner` (optional) groups handlers for
     // unsubscribe_owner, e.g. a procedure passes `this`. Returns the subscription.
     Subscription subscribe(int event_id, EventHandler handler, const void* owner = nullptr);
+    // The same, owned by the returned token: the handler stays until the token ends.
+    [[nodiscard]] EventSubscription subscribe_scoped(int event_id, EventHandler handler);
     // False when the subscription is unknown (already removed).
     bool unsubscribe(Subscription subscription);
+    // Whether the subscription is still in place.
+    bool is_subscribed(Subscription subscription) const;
     // Removes every handler of `event_id` added with this owner; returns how many.
     int unsubscribe(int event_id, const void* owner);
     // Removes every handler added with this owner, for all ids; returns how many.
@@ -132,6 +168,8 @@ class EventComponent : public engine::Component {
     mutable std::mutex pool_mutex_;
     std::unordered_map<std::type_index, std::vector<EventArgsPtr>> pool_;
     engine::World::SystemId system_ = 0;
+    // What the tokens reach the pool through; cleared when the pool is destroyed.
+    std::shared_ptr<EventComponent*> self_ = std::make_shared<EventComponent*>(this);
 };
 
 }  // namespace fw

@@ -9,6 +9,11 @@ engine::Node* Entity::node() const {
     return n ? n.get() : nullptr;
 }
 
+EntityLogic* Entity::logic() const {
+    auto n = node_.lock();
+    return n && !n->is_destroyed() ? logic_ : nullptr;
+}
+
 engine::Node* EntityGroup::root() const {
     auto n = root_.lock();
     return n && !n->is_destroyed() ? n.get() : nullptr;

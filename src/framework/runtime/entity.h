@@ -26,8 +26,12 @@ class Entity {
     int id() const { return id_; }
     const std::string& asset_name() const { return asset_name_; }
     EntityGroup& group() const { return *group_; }
-    EntityLogic* logic() const { return logic_; }
-    // The instance's root node; null once the node was destroyed.
+    // The logic; null once the instance's node was destroyed (also when that happened
+    // outside the entity manager, before the manager noticed), so a held id never leads to
+    // a destroyed logic.
+    EntityLogic* logic() const;
+    // The instance's root node; null once the node was freed (a destroyed node is freed at
+    // the end of its frame and reports is_destroyed() until then).
     engine::Node* node() const;
 
   private:

@@ -9,6 +9,11 @@ engine::Node* UIForm::node() const {
     return n ? n.get() : nullptr;
 }
 
+UIFormLogic* UIForm::logic() const {
+    auto n = node_.lock();
+    return n && !n->is_destroyed() ? logic_ : nullptr;
+}
+
 engine::Node* UIGroup::node() const {
     auto n = node_.lock();
     return n && !n->is_destroyed() ? n.get() : nullptr;

@@ -25,9 +25,11 @@ class UIForm {
     int serial_id() const { return serial_id_; }
     const std::string& asset_name() const { return asset_name_; }
     UIGroup& group() const { return *group_; }
-    UIFormLogic* logic() const { return logic_; }
+    // The logic; null once the instance's node was destroyed (also when that happened
+    // outside the UI manager, before the manager noticed).
+    UIFormLogic* logic() const;
     // The instance's root node (the template root, below the group's node); null once the
-    // node was destroyed.
+    // node was freed (a destroyed node is freed at the end of its frame).
     engine::Node* node() const;
     // Position in the group's stack: 1 for the bottom form, the form count for the top one.
     int depth_in_group() const { return depth_in_group_; }

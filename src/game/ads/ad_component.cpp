@@ -376,7 +376,7 @@ void ADComponent::ShowVideoAd(std::string_view adPosTp, std::string_view adPos,
         if (IsAdReady(ADType::VideoAd)) ShowRewardAdNow();
         return;
     }
-    view->WaitAndShowVideoAd([this] { ShowRewardAdNow(); });
+    view->WaitAndShowVideoAd(engine::while_alive(*this, [this] { ShowRewardAdNow(); }));
 }
 
 void ADComponent::ShowInterAd(std::string_view adPosTp, std::string_view adPos,

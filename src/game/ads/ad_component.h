@@ -9,6 +9,12 @@
 // Threads: the ads SDK calls its listeners on its worker thread. They only put tasks into
 // adTaskQueue, which this component empties on the main thread, one task per frame.
 //
+// Lifetimes: tasks run only from this component's update, and its destroyed hook drops
+// the ads (silencing their listeners), its routines and its own network, so nothing
+// reaches it once it is gone. The reward and close callbacks that callers hand in are kept
+// until the ad ends: a caller that captures a component binds them with
+// engine::while_alive.
+//
 // The ad network is the world service sdk::AdNetwork when there is one (tests give one
 // with a manual clock), else the component's own with sdk::AdSettings::FromEnvironment()
 // on the world's real-time clock: real time in a window, the virtual clock headless, so a

@@ -23,6 +23,14 @@ T* Find(engine::Component& self) {
 
 }  // namespace
 
+struct GF::PendingLoad {
+    std::string name;
+    std::function<void(const std::string&)> onSuccess;
+    fw::EventSubscription success, failure;  // the request's two results
+    bool done = false, ok = false;
+    std::string bytes, error;
+};
+
 GF::GF() = default;
 
 GF::~GF() {
@@ -57,7 +65,12 @@ void GF::on_destroy() {
         mApplication = nullptr;
     }
     world().routines().stop_all(this);
-    if (auto* events = world().service<fw::EventComponent>()) events->unsubscribe_owner(this);
+    // A web request may still hold a load: end its handlers now, not with the load.
+    for (const auto& load : mLoads) {
+        load->success.reset();
+        load->failure.reset();
+    }
+    mLoads.clear();
     if (sInstance == this) {
         sInstance = nullptr;
         sServices = {};
@@ -143,13 +156,6 @@ engine::Vec2 GF::World2ScreenPoint(const engine::Camera& camera,
 
 // One WebRequestLoad under way; it is also the request's user data, so that the handlers
 // recognise their own request.
-struct GF::PendingLoad {
-    std::string name;
-    std::function<void(const std::string&)> onSuccess;
-    fw::EventComponent::Subscription success = 0, failure = 0;
-    bool done = false, ok = false;
-    std::string bytes, error;
-};
 
 namespace {
 
@@ -166,10 +172,8 @@ bool IsLoad(const fw::UserData& userData, const GF::PendingLoad* load) {
 // routine; the GF owns the load and outlives its routines (they stop when it is destroyed).
 engine::Routine GF::WaitForLoad(GF* self, PendingLoad* load) {
     co_await engine::wait_until([load] { return load->done; });
-    if (auto* events = self->world().service<fw::EventComponent>()) {
-        events->unsubscribe(load->success);
-        events->unsubscribe(load->failure);
-    }
+    load->success.reset();
+    load->failure.reset();
     // Keep the load alive while its callback runs, then let it go.
     PendingLoadPtr keep;
     for (auto it = self->mLoads.begin(); it != self->mLoads.end(); ++it)
@@ -198,24 +202,22 @@ void GF::WebRequestLoad(const std::string& fullName,
     load->name = fullName;
     load->onSuccess = std::move(onSuccess);
     PendingLoad* raw = load.get();
-    load->success = events->subscribe(
+    load->success = events->subscribe_scoped(
         fw::WebRequestSuccessEventArgs::EventId,
         [raw](fw::EventSender, const fw::GameEventArgs& e) {
             auto& a = static_cast<const fw::WebRequestSuccessEventArgs&>(e);
             if (!IsLoad(a.user_data, raw)) return;
             raw->done = raw->ok = true;
             raw->bytes = a.bytes;
-        },
-        this);
-    load->failure = events->subscribe(
+        });
+    load->failure = events->subscribe_scoped(
         fw::WebRequestFailureEventArgs::EventId,
         [raw](fw::EventSender, const fw::GameEventArgs& e) {
             auto& a = static_cast<const fw::WebRequestFailureEventArgs&>(e);
             if (!IsLoad(a.user_data, raw)) return;
             raw->done = true;
             raw->error = a.error_message;
-        },
-        this);
+        });
     const std::string uri =
         fullName.find("://") != std::string::npos ? fullName : fw::remote_path_of(fullName);
     mLoads.push_back(load);

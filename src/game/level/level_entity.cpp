@@ -83,9 +83,19 @@ engine::Node* LevelEntity::Child(const char* name) const {
 }
 
 void LevelEntity::on_destroy() {
+    // Destroyed without a hide, nothing may reach the level any more.
+    Detach();
     // The line is ours: it goes with the level, even if someone moved it elsewhere.
     if (ArrowLine()) arrowLine->node().destroy();
     arrowLine = nullptr;
+}
+
+void LevelEntity::Detach() {
+    Unsubscribe();
+    mNextMission.kill();
+    ReleaseCar();
+    mGameUiSerial = 0;
+    onGameOverTrigger = nullptr;
 }
 
 // Show and hide -----------------------------------------------------------------------------
@@ -94,22 +104,24 @@ void LevelEntity::OnShow(const fw::UserData& userData) {
     EntityBase::OnShow(userData);
     Unsubscribe();
     if (fw::EventComponent* events = GF::Event()) {
-        mShowSubscription = events->subscribe(
+        mShowSubscription = events->subscribe_scoped(
             fw::ShowEntitySuccessEventArgs::EventId,
-            [this](fw::EventSender, const fw::GameEventArgs& a) { OnCarShown(a); }, this);
-        mUserDataSubscription = events->subscribe(
+            [this](fw::EventSender, const fw::GameEventArgs& a) { OnCarShown(a); });
+        mUserDataSubscription = events->subscribe_scoped(
             UserDataChangedEventArgs::EventId,
-            [this](fw::EventSender, const fw::GameEventArgs& a) { OnUserDataChanged(a); }, this);
+            [this](fw::EventSender, const fw::GameEventArgs& a) { OnUserDataChanged(a); });
     }
     ShowArrowLine(false);
 
     mLvTable = nullptr;
-    gameUi = nullptr;
+    mGameUiSerial = 0;
     onGameOverTrigger = nullptr;
     const fw::ParamDictPtr& p = EntityParms();
     isPreview = p && p->get_or<bool>(EntityParmKey::IsPreview, false);
     if (!isPreview && p) {
-        gameUi = p->get_or<GameUIForm*>(EntityParmKey::GameUI, nullptr);
+        // The form handed in is open now; from here on it is found again by its serial id.
+        if (GameUIForm* hud = p->get_or<GameUIForm*>(EntityParmKey::GameUI, nullptr))
+            mGameUiSerial = hud->serial_id();
         mLvTable = p->get_or<const LevelTable*>(EntityParmKey::LevelTable, nullptr);
         onGameOverTrigger = p->get_or<GameOverCallback>(EntityParmKey::OnGameOver, nullptr);
     }
@@ -119,15 +131,13 @@ void LevelEntity::OnShow(const fw::UserData& userData) {
         engine::log_error("LevelEntity '" + node().name() +
                           "' was shown without its \"LevelTable\" row; no mission runs.");
         isPreview = true;
-        gameUi = nullptr;
+        mGameUiSerial = 0;
     }
     SetUpLevel();
 }
 
 void LevelEntity::OnHide(bool isShutdown, const fw::UserData& userData) {
-    Unsubscribe();
-    mNextMission.kill();
-    ReleaseCar();
+    Detach();
     if (fw::EntityComponent* entities = GF::Entity()) {
         if (!isShutdown) EntityExtension::HideEntitySafe(*entities, curVehicleId);
         for (int id : coneIds)
@@ -136,17 +146,19 @@ void LevelEntity::OnHide(bool isShutdown, const fw::UserData& userData) {
     coneIds.clear();
     for (ParkingLot* lot : targetLotList) lot->SetIsTarget(false);
     curParkingLot = nullptr;
-    gameUi = nullptr;
-    onGameOverTrigger = nullptr;
     mLvTable = nullptr;
     EntityBase::OnHide(isShutdown, userData);
 }
 
 void LevelEntity::Unsubscribe() {
-    fw::EventComponent* events = GF::Event();
-    if (events && mShowSubscription) events->unsubscribe(mShowSubscription);
-    if (events && mUserDataSubscription) events->unsubscribe(mUserDataSubscription);
-    mShowSubscription = mUserDataSubscription = 0;
+    mShowSubscription.reset();
+    mUserDataSubscription.reset();
+}
+
+GameUIForm* LevelEntity::GameUi() const {
+    fw::UIComponent* ui = mGameUiSerial ? GF::UI() : nullptr;
+    fw::UIForm* form = ui ? ui->get_ui_form(mGameUiSerial) : nullptr;
+    return form ? dynamic_cast<GameUIForm*>(form->logic()) : nullptr;
 }
 
 // Level set-up --------------------------------------------------------------------------------
@@ -171,13 +183,13 @@ void LevelEntity::SetUpLevel() {
 
     if (!isPreview) {
         const glm::ivec3& limit = mLvTable->StarLimit();
-        if (gameUi) gameUi->InitHpSlider(limit);
         mCurHp = limit.z;
-        if (gameUi) {
-            gameUi->SetHpSlider(mCurHp, 3, false);
-            gameUi->InitMissionPoints(static_cast<int>(targetLotList.size()));
-            gameUi->SetLevelNumText(mLvTable->Id());
-            if (mLvTable->Id() == 1) gameUi->ShowSteerGuide();
+        if (GameUIForm* hud = GameUi()) {
+            hud->InitHpSlider(limit);
+            hud->SetHpSlider(mCurHp, 3, false);
+            hud->InitMissionPoints(static_cast<int>(targetLotList.size()));
+            hud->SetLevelNumText(mLvTable->Id());
+            if (mLvTable->Id() == 1) hud->ShowSteerGuide();
         }
         if (!targetLotList.empty()) StartMission(0);
     }
@@ -252,6 +264,7 @@ VehicleEntity* LevelEntity::CurVehicle() const {
     if (!curVehicle) return nullptr;
     fw::EntityComponent* entities = GF::Entity();
     fw::Entity* e = entities ? entities->get_entity(curVehicleId) : nullptr;
+    // logic() is null once the car's node was destroyed, by anyone.
     return e && e->logic() == curVehicle ? curVehicle : nullptr;
 }
 
@@ -272,10 +285,13 @@ void LevelEntity::OnCarShown(const fw::GameEventArgs& a) {
     }
     curVehicle = car;
     const int carId = curVehicleId;
-    car->OnDamgeTrigger = [this, carId](int entityId, const engine::Vec3&) {
-        if (entityId == carId) OnCarDamaged(entityId);
-    };
-    car->OnParkedTrigger = [this] { OnMissionComplete(); };
+    // The car may outlive the level (a level destroyed without its hide): its callbacks
+    // then do nothing.
+    car->OnDamgeTrigger =
+        engine::while_alive(*this, [this, carId](int entityId, const engine::Vec3&) {
+            if (entityId == carId) OnCarDamaged(entityId);
+        });
+    car->OnParkedTrigger = engine::while_alive(*this, [this] { OnMissionComplete(); });
     SetUpGuideLine();
     if (follower && carNode) follower->SetTarget(carNode, kPlayDistance, kPlayHeight, kPlayAngle);
     // A car shown after the end (a late load) stays parked.
@@ -292,9 +308,9 @@ void LevelEntity::OnUserDataChanged(const fw::GameEventArgs& a) {
 void LevelEntity::StartMission(int index) {
     if (index < 0 || index >= static_cast<int>(targetLotList.size())) return;
     curMissionIdx = index;
-    if (gameUi) {
-        gameUi->SetMissionItemState(index, GameUIForm::MissionCurrent);
-        if (targetLotList.size() > 1) gameUi->ShowMissionTip(index + 1);
+    if (GameUIForm* hud = GameUi()) {
+        hud->SetMissionItemState(index, GameUIForm::MissionCurrent);
+        if (targetLotList.size() > 1) hud->ShowMissionTip(index + 1);
     }
     curParkingLot = targetLotList[static_cast<size_t>(index)];
     curParkingLot->SetIsTarget(true);
@@ -308,7 +324,8 @@ void LevelEntity::OnMissionComplete() {
     if (VehicleEntity* car = CurVehicle()) car->SetCanControl(false);
     ParkingLot* lot = curParkingLot;
     lot->SetIsTarget(false);
-    if (gameUi) gameUi->SetMissionItemState(curMissionIdx, GameUIForm::MissionDone);
+    if (GameUIForm* hud = GameUi())
+        hud->SetMissionItemState(curMissionIdx, GameUIForm::MissionDone);
     lot->PlayEffect();
     if (fw::SoundComponent* sound = GF::Sound()) {
         SoundExtension::PlayEffect(*sound, "car_goal.wav");
@@ -339,7 +356,8 @@ void LevelEntity::EndLevel() {
     if (gameOver) return;
     gameOver = true;
     mNextMission.kill();
-    if (onGameOverTrigger) onGameOverTrigger(mStarNum);
+    // A copy: the callback may hide the level, which drops the stored one.
+    if (GameOverCallback report = onGameOverTrigger) report(mStarNum);
     if (VehicleEntity* car = CurVehicle()) car->SetCanControl(false);
 }
 
@@ -350,7 +368,7 @@ void LevelEntity::SetCurHp(int hp) {
     mCurHp = std::clamp(hp, 0, std::max(limit.z, 0));
     const int lost = limit.z - mCurHp;
     mStarNum = lost < limit.x ? 3 : lost < limit.y ? 2 : lost < limit.z ? 1 : 0;
-    if (gameUi) gameUi->SetHpSlider(mCurHp, mStarNum, true);
+    if (GameUIForm* hud = GameUi()) hud->SetHpSlider(mCurHp, mStarNum, true);
     if (VehicleEntity* car = CurVehicle()) car->SetImpactLevel(mStarNum);
 }
 

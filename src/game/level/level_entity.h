@@ -8,14 +8,19 @@
 //   "PathPoints"     optional: the guide path toward an end-target lot, children in order
 // The level draws its own guide line (child "ArrowLine") from the car to the current lot.
 //
-// Shown with "GameUI" (GameUIForm*), "LevelTable" (const LevelTable*) and "OnGameOver"
-// (LevelEntity::GameOverCallback) it plays: missions one lot after another, hit points and
-// stars, the end reported once with the stars (0 for a loss). Shown with "IsPreview" = true
-// it is the menu's background: course and car only, no mission and no control.
+// Shown with "GameUI" (GameUIForm*, an open form), "LevelTable" (const LevelTable*) and
+// "OnGameOver" (LevelEntity::GameOverCallback) it plays: missions one lot after another, hit points
+// and stars, the end reported once with the stars (0 for a loss). Shown with "IsPreview" = true it
+// is the menu's background: course and car only, no mission and no control.
 //
 // The car is the player's current skin (CAR_SKIN_ID), spawned again whenever that changes
 // while the level is not over. Needs GF's Entity, Event, DataTable and UserData; Sound is
 // optional.
+//
+// Lifetimes: the level holds the HUD by its serial id and the car by its entity id, looked
+// up at each use, so a HUD or car destroyed by anyone is simply gone. Its event handlers and
+// the callbacks it gives the car end with it: at its hide, and when its node is destroyed
+// without a hide (a restart, a scene unload).
 #include <functional>
 #include <vector>
 
@@ -67,7 +72,6 @@ class LevelEntity : public EntityBase {
     engine::NodeRef spawnCarNode;
     int curVehicleId = 0;
     ParkingLot* curParkingLot = nullptr;
-    GameUIForm* gameUi = nullptr;
     engine::LineRenderer* arrowLine = nullptr;
     bool gameOver = false;
     GameOverCallback onGameOverTrigger;
@@ -77,6 +81,9 @@ class LevelEntity : public EntityBase {
 
     // The car being driven; null before it is shown, after it is gone, and in preview.
     VehicleEntity* CurVehicle() const;
+    // The HUD of this show while it is open; null in preview and once it closed or was
+    // destroyed.
+    GameUIForm* GameUi() const;
 
   protected:
     void on_destroy() override;
@@ -98,6 +105,9 @@ class LevelEntity : public EntityBase {
     void ShowArrowLine(bool shown);
     void ReleaseCar();
     void Unsubscribe();
+    // Everything that could reach the level from outside ends: handlers, car callbacks,
+    // the pending mission, the game-over callback.
+    void Detach();
     engine::Node* Child(const char* name) const;
     // The guide line while its node lives.
     engine::LineRenderer* ArrowLine() const;
@@ -108,7 +118,8 @@ class LevelEntity : public EntityBase {
     VehicleEntity* curVehicle = nullptr;  // checked against the entity manager before use
     engine::NodeRef mArrowLineNode;
     tween::Sequence mNextMission;  // the pending start of the next mission
-    fw::EventComponent::Subscription mShowSubscription = 0, mUserDataSubscription = 0;
+    int mGameUiSerial = 0;         // the HUD's serial id in the UI manager, 0 for none
+    fw::EventSubscription mShowSubscription, mUserDataSubscription;
 };
 
 }  // namespace game

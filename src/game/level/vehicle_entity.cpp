@@ -231,6 +231,16 @@ void VehicleEntity::OnHide(bool isShutdown, const fw::UserData& userData) {
     EntityBase::OnHide(isShutdown, userData);
 }
 
+void VehicleEntity::on_destroy() {
+    mEngineStart.kill();
+    StopEngineLoops(0);
+    if (mCanControl)
+        if (BuiltinViewComponent* view = GF::BuiltinView()) view->HideJoystick();
+    mCanControl = false;
+    OnDamgeTrigger = nullptr;
+    OnParkedTrigger = nullptr;
+}
+
 // Properties ---------------------------------------------------------------------------------
 
 void VehicleEntity::SetHp(int hp) {
@@ -390,8 +400,10 @@ engine::Vec3 VehicleEntity::ToUIWorldPoint(const engine::Vec3& worldPoint) const
     return ui->viewport_to_world_point(main->world_to_viewport_point(worldPoint));
 }
 
+// The callbacks are called through copies: the listener may let the car go (and clear
+// them) while it handles the report.
 void VehicleEntity::ReportDamage(const engine::Vec3& point) {
-    if (OnDamgeTrigger) OnDamgeTrigger(id(), point);
+    if (DamageCallback report = OnDamgeTrigger) report(id(), point);
 }
 
 // Parking ---------------------------------------------------------------------------------------
@@ -415,7 +427,8 @@ void VehicleEntity::on_trigger_stay(engine::Collider& other) {
         return;
     }
     lot->SetState(2);
-    if (lot->Progress() >= 1 && OnParkedTrigger) OnParkedTrigger();
+    if (lot->Progress() < 1) return;
+    if (ParkedCallback parked = OnParkedTrigger) parked();
 }
 
 void VehicleEntity::on_trigger_exit(engine::Collider& other) {

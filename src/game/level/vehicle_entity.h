@@ -21,6 +21,11 @@
 //
 // Needs GF's Entity (trails, pop emoji), Sound (engine and crash sounds) and BuiltinView
 // (the joystick); without one of them the matching part quietly does nothing.
+//
+// Lifetimes: whoever sets the two callbacks makes them safe to call after it is gone (the
+// level binds them with engine::while_alive) and clears them when it lets the car go. The
+// car itself, destroyed without a hide, stops its engine loops and its pending start and
+// hides the joystick it showed.
 #include <array>
 #include <functional>
 #include <vector>
@@ -109,6 +114,9 @@ class VehicleEntity : public EntityBase {
     void on_collision_enter(const engine::Collision& collision) override;
     void on_trigger_stay(engine::Collider& other) override;
     void on_trigger_exit(engine::Collider& other) override;
+
+  protected:
+    void on_destroy() override;
 
   private:
     void BuildWheels();

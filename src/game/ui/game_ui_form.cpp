@@ -78,21 +78,24 @@ void GameUIForm::ResolveParts() {
 void GameUIForm::OnOpen(const fw::UserData& userData) {
     UIFormBase::OnOpen(userData);
     if (auto* events = world().service<fw::EventComponent>())
-        mUserDataSubscription = events->subscribe(
+        mUserDataSubscription = events->subscribe_scoped(
             UserDataChangedEventArgs::EventId,
-            [this](fw::EventSender, const fw::GameEventArgs& args) { OnUserDataChanged(args); },
-            this);
+            [this](fw::EventSender, const fw::GameEventArgs& args) { OnUserDataChanged(args); });
     RefreshMoney();
     if (guideNode) guideNode->set_active(false);
     if (missionTip) missionTip->node().set_active(false);
 }
 
 void GameUIForm::OnClose(bool isShutdown, const fw::UserData& userData) {
-    if (auto* events = world().service<fw::EventComponent>(); events && mUserDataSubscription)
-        events->unsubscribe(mUserDataSubscription);
-    mUserDataSubscription = 0;
+    mUserDataSubscription.reset();
     if (auto* tweens = Tweens()) tweens->kill(PartsTarget());
     UIFormBase::OnClose(isShutdown, userData);
+}
+
+void GameUIForm::on_destroy() {
+    // Destroyed without a close: the handler goes now (the tweens die with their nodes).
+    mUserDataSubscription.reset();
+    UIFormBase::on_destroy();
 }
 
 // Money and level ----------------------------------------------------------------------
@@ -259,7 +262,8 @@ void GameUIForm::ShowSteerGuide() {
     mGuideSequence = tweens->sequence();
     mGuideSequence.append_interval(GuideDelaySeconds)
         .append_callback([this] { PlaySteerGuide(); })
-        .set_target(PartsTarget());
+        .set_target(PartsTarget())
+        .set_link(node());
 }
 
 void GameUIForm::PlaySteerGuide() {

@@ -13,6 +13,10 @@
 // with a child Image "Checkmark"); "hpBarColors" three colours of the fill for 0-1, 2 and
 // 3 stars. The first three UIEffects below the slider are the star markers, in the order
 // of StarLimit x, y, z.
+//
+// Lifetimes: its handler of the player data event ends at its close and when its node is
+// destroyed without a close; every tween it starts is linked to a node of the form, so
+// none outlives it.
 #include <string>
 #include <vector>
 
@@ -87,6 +91,7 @@ class GameUIForm : public UIFormBase {
     void OnInit(const fw::UserData& userData) override;
     void OnOpen(const fw::UserData& userData) override;
     void OnClose(bool isShutdown, const fw::UserData& userData) override;
+    void on_destroy() override;
 
   private:
     void ResolveParts();
@@ -101,7 +106,7 @@ class GameUIForm : public UIFormBase {
     // Tweens on child nodes are targeted here so that closing the form kills them too.
     const void* PartsTarget() const { return &missionItem; }
 
-    fw::EventComponent::Subscription mUserDataSubscription = 0;
+    fw::EventSubscription mUserDataSubscription;
     tween::Tween mHpValueTween, mHpColorTween;  // a new hit-point change replaces them
     tween::Sequence mTipSequence;               // the banner's slide, replaced by the next banner
     tween::Sequence mGuideSequence;  // the hint's delay and trace, replaced by the next hint

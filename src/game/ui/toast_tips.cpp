@@ -87,7 +87,8 @@ engine::Routine ToastTips::LayoutRoutine() {
         .append_callback([ui, id] { UIExtension::HideUIForm(*ui, id); })
         .set_ease(tween::Ease::Linear)
         .set_clock(tween::Clock::Real)
-        .set_target(TweenTarget());
+        .set_target(TweenTarget())
+        .set_link(node());  // the UI manager it names goes no sooner than the form's node
 }
 
 void RegisterToastTips(engine::ComponentRegistry& registry) {

@@ -101,6 +101,8 @@ void UIFormBase::DoFadeAnim(float from, float to, float seconds, std::function<v
         .set_ease(tween::Ease::InOutFlash)
         .set_clock(tween::Clock::Real)
         .set_target(TweenTarget())
+        .set_link(node())  // the completion reaches the form: it must not outlive it
+        .set_link(group->node())
         .on_complete([still_open, completion = std::move(completion)] {
             if (completion && still_open()) completion();
         });
