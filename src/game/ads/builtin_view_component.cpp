@@ -108,10 +108,8 @@ void BuiltinViewComponent::on_start() {
         engine::log_warning("BuiltinViewComponent: the slider's parent has no CanvasGroup");
     if (bar) {
         bar->remove_all_listeners();
-        std::weak_ptr<int> alive = life_;  // the bar may outlive this component
-        bar->add_listener([this, alive](float v) {
-            if (!alive.expired()) OnSliderValueChanged(v);
-        });
+        // The bar may outlive this component.
+        bar->add_listener(engine::while_alive(*this, [this](float v) { OnSliderValueChanged(v); }));
     }
     if (engine::CanvasGroup* group = CanvasGp()) group->alpha = 0;
 }
@@ -375,15 +373,15 @@ void BuiltinViewComponent::ShowJoystick(std::string_view steerTex) {
         stick->enable_joystick();
         return;
     }
-    std::weak_ptr<int> alive = life_;
-    UIExtension::LoadSprite(*ui, UtilityExt::Path::GetTexturePath(steerTex),
-                            [this, serial, image_node, alive](engine::SpritePtr sprite) {
-                                if (alive.expired() || serial != steer_load_ || !sprite) return;
-                                if (auto* image = ComponentOf<engine::Image>(image_node)) {
-                                    image->set_sprite(std::move(sprite));
-                                    image->set_enabled(true);
-                                }
-                            });
+    UIExtension::LoadSprite(
+        *ui, UtilityExt::Path::GetTexturePath(steerTex),
+        engine::while_alive(*this, [this, serial, image_node](engine::SpritePtr sprite) {
+            if (serial != steer_load_ || !sprite) return;
+            if (auto* image = ComponentOf<engine::Image>(image_node)) {
+                image->set_sprite(std::move(sprite));
+                image->set_enabled(true);
+            }
+        }));
     stick->enable_joystick();
 }
 

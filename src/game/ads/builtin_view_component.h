@@ -134,8 +134,6 @@ class BuiltinViewComponent : public engine::Component {
         slider_, progressText_, canvasGp_;
     tween::Tween completion_;  // the pending completion delay (inert when none)
     int steer_load_ = 0;       // serial of the newest steering picture load
-    // Lives as long as the component: late load callbacks check it before touching `this`.
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace game
