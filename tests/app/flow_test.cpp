@@ -234,7 +234,7 @@ TEST_F(FlowTest, ATapOnTheSceneStartsTheCurrentLevelOnlyOnceTheMenuIsReady) {
     ASSERT_TRUE(RunUntil([&] { return play->LvEntity() && play->GameUI(); }, 3));
     EXPECT_FALSE(play->LvEntity()->isPreview);
     EXPECT_EQ(play->LvEntity()->LvTable()->Id(), 1);
-    EXPECT_EQ(play->LvEntity()->gameUi, play->GameUI());
+    EXPECT_EQ(play->LvEntity()->GameUi(), play->GameUI());
 }
 
 TEST_F(FlowTest, ATapStartsNothingWhileAFormCoversTheMenuAndTheMenuComesBackWithTheNewLevel) {
