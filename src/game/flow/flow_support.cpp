@@ -17,15 +17,13 @@ std::string Local(std::string_view key) {
 
 }  // namespace
 
-void Subscriptions::Add(int eventId, fw::EventHandler handler, const void* owner) {
+void Subscriptions::Add(int eventId, fw::EventHandler handler, const void*) {
     if (fw::EventComponent* events = GF::Event())
-        mIds.push_back(events->subscribe(eventId, std::move(handler), owner));
+        mTokens.push_back(events->subscribe_scoped(eventId, std::move(handler)));
 }
 
 void Subscriptions::Clear() {
-    if (fw::EventComponent* events = GF::Event())
-        for (auto id : mIds) events->unsubscribe(id);
-    mIds.clear();
+    mTokens.clear();
 }
 
 void ShowRetryTips(std::string_view content, std::function<void()> retry) {

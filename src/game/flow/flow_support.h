@@ -23,14 +23,14 @@ inline bool IsOwn(const fw::UserData& userData, const void* owner) {
 // The event subscriptions of one procedure while it is current, on GF's event pool.
 class Subscriptions {
   public:
-    ~Subscriptions() { Clear(); }
+    ~Subscriptions() = default;
     // Subscribes `handler` to the event class; nothing without an event pool.
     void Add(int eventId, fw::EventHandler handler, const void* owner);
     // Unsubscribes every one of them.
     void Clear();
 
   private:
-    std::vector<fw::EventComponent::Subscription> mIds;
+    std::vector<fw::EventSubscription> mTokens;  // each ends its handler, pool or not
 };
 
 // The tips dialog of the launch view with the title "TIPS", `content` (a dictionary key,

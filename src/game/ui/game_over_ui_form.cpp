@@ -237,11 +237,11 @@ void GameOverUIForm::SetTitle(bool win) {
                                {win ? "levelcomplete_bg" : "levelfailed_bg"});
     UIExtension::LoadSprite(
         *ui, UtilityExt::Path::GetTexturePath(file),
-        [this, serial = serial_id()](engine::SpritePtr sprite) {
+        engine::while_alive(*this, [this, serial = serial_id()](engine::SpritePtr sprite) {
             if (!sprite || serial != serial_id() || gameOverImgs.empty() || !gameOverImgs[0])
                 return;
             gameOverImgs[0]->set_sprite(std::move(sprite));
-        });
+        }));
 }
 
 // Bonus and payment
@@ -374,8 +374,9 @@ void GameOverUIForm::OnButtonClick(UIFormBase* sender, const std::string& btId) 
         if (isClaimed || !ad) return;
         ad->SendADEvent("ombrel_game_button_click", ADType::VideoAd, kPlacementType, kPlacement);
         ad->SendEvent("RV_button_click_multiReward", "Multiply Reward by Ad");
-        ad->ShowVideoAd(kPlacementType, kPlacement,
-                        [this, serial = serial_id()] { OnVideoReward(serial); });
+        ad->ShowVideoAd(
+            kPlacementType, kPlacement,
+            engine::while_alive(*this, [this, serial = serial_id()] { OnVideoReward(serial); }));
     }
 }
 

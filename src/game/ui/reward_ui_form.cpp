@@ -75,10 +75,9 @@ void RewardUIForm::OnInit(const fw::UserData& userData) {
 void RewardUIForm::OnOpen(const fw::UserData& userData) {
     UIFormBase::OnOpen(userData);
     if (auto* events = world().service<fw::EventComponent>())
-        mUserDataSubscription = events->subscribe(
+        mUserDataSubscription = events->subscribe_scoped(
             UserDataChangedEventArgs::EventId,
-            [this](fw::EventSender, const fw::GameEventArgs& args) { OnUserDataChanged(args); },
-            this);
+            [this](fw::EventSender, const fw::GameEventArgs& args) { OnUserDataChanged(args); });
     UserDataComponent* user = GF::UserData();
     nextUnlockId = user ? user->GetNextUnlockCarId(user->SKIP_UNLOCK_CAR()) : 0;
     isUnlocked = false;
@@ -118,6 +117,12 @@ void RewardUIForm::OnUIShowComplete() {
         .set_target(PartsTarget());
 }
 
+void RewardUIForm::on_destroy() {
+    // Destroyed without a close: the handler goes now.
+    mUserDataSubscription.reset();
+    UIFormBase::on_destroy();
+}
+
 void RewardUIForm::OnClose(bool isShutdown, const fw::UserData& userData) {
     if (UserDataComponent* user = GF::UserData();
         user && user->UNLOCK_PROGRESS() >= kFull && !isUnlocked) {
@@ -125,9 +130,7 @@ void RewardUIForm::OnClose(bool isShutdown, const fw::UserData& userData) {
         user->SetSKIP_UNLOCK_CAR(user->SKIP_UNLOCK_CAR() + 1);
         user->SetUNLOCK_PROGRESS(0);
     }
-    if (auto* events = world().service<fw::EventComponent>(); events && mUserDataSubscription)
-        events->unsubscribe(mUserDataSubscription);
-    mUserDataSubscription = 0;
+    mUserDataSubscription.reset();
     if (auto* tweens = Tweens()) tweens->kill(PartsTarget());
     UIFormBase::OnClose(isShutdown, userData);
 }
@@ -217,8 +220,9 @@ void RewardUIForm::OnClickUnlock() {
     const std::string_view placement =
         user->UNLOCK_PROGRESS() < kFull ? kPlacementProgress : kPlacementUnlock;
     ad->SendADEvent("ombrel_game_button_click", ADType::VideoAd, kPlacementType, placement);
-    ad->ShowVideoAd(kPlacementType, placement,
-                    [this, serial = serial_id()] { OnVideoReward(serial); });
+    ad->ShowVideoAd(
+        kPlacementType, placement,
+        engine::while_alive(*this, [this, serial = serial_id()] { OnVideoReward(serial); }));
 }
 
 void RewardUIForm::OnVideoReward(int serialId) {
@@ -252,7 +256,8 @@ void RewardUIForm::SetCarPreview(int carId) {
     }
     UIExtension::LoadSpriteAtlas(
         *ui, UtilityExt::Path::GetTexturePath(AtlasName),
-        [this, carId, serial = serial_id(), spriteName = row->PreviewImg()](SpriteAtlasPtr atlas) {
+        engine::while_alive(*this, [this, carId, serial = serial_id(),
+                                    spriteName = row->PreviewImg()](SpriteAtlasPtr atlas) {
             if (!atlas || serial != serial_id() || carId != nextUnlockId) return;
             engine::SpritePtr sprite = atlas->GetSprite(spriteName);
             if (!sprite) {
@@ -264,7 +269,7 @@ void RewardUIForm::SetCarPreview(int carId) {
                 image->set_sprite(sprite);
                 image->set_native_size();
             }
-        });
+        }));
 }
 
 void RegisterRewardUIForm(engine::ComponentRegistry& registry) {

@@ -53,6 +53,7 @@ class RewardUIForm : public UIFormBase {
     void OnInit(const fw::UserData& userData) override;
     void OnOpen(const fw::UserData& userData) override;
     void OnClose(bool isShutdown, const fw::UserData& userData) override;
+    void on_destroy() override;
     void OnUIShowComplete() override;
 
   private:
@@ -76,7 +77,7 @@ class RewardUIForm : public UIFormBase {
 
     int nextUnlockId = 0;
     bool isUnlocked = false;
-    fw::EventComponent::Subscription mUserDataSubscription = 0;
+    fw::EventSubscription mUserDataSubscription;
     tween::Tween mProgressTween;  // a new change replaces the running one
 };
 

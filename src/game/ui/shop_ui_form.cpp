@@ -136,10 +136,9 @@ void ShopUIForm::OnOpen(const fw::UserData& userData) {
     UIFormBase::OnOpen(userData);
     isLoading = false;
     if (auto* events = world().service<fw::EventComponent>())
-        mUserDataSubscription = events->subscribe(
+        mUserDataSubscription = events->subscribe_scoped(
             UserDataChangedEventArgs::EventId,
-            [this](fw::EventSender, const fw::GameEventArgs& args) { OnUserDataChanged(args); },
-            this);
+            [this](fw::EventSender, const fw::GameEventArgs& args) { OnUserDataChanged(args); });
     InitPreview();
     RefreshButtonText();
     UserDataComponent* user = GF::UserData();
@@ -152,10 +151,14 @@ void ShopUIForm::OnOpen(const fw::UserData& userData) {
         ad->SendADEvent("ombrel_game_button_show", ADType::VideoAd, kPlacementType, kPlacement);
 }
 
+void ShopUIForm::on_destroy() {
+    // Destroyed without a close: the handler goes now.
+    mUserDataSubscription.reset();
+    UIFormBase::on_destroy();
+}
+
 void ShopUIForm::OnClose(bool isShutdown, const fw::UserData& userData) {
-    if (auto* events = world().service<fw::EventComponent>(); events && mUserDataSubscription)
-        events->unsubscribe(mUserDataSubscription);
-    mUserDataSubscription = 0;
+    mUserDataSubscription.reset();
     if (auto* tweens = world().service<tween::TweenManager>()) tweens->kill(PartsTarget());
     if (!isShutdown) {
         if (auto cam = renderCam.lock()) cam->destroy();

@@ -98,6 +98,7 @@ class ShopUIForm : public UIFormBase {
     void OnInit(const fw::UserData& userData) override;
     void OnOpen(const fw::UserData& userData) override;
     void OnClose(bool isShutdown, const fw::UserData& userData) override;
+    void on_destroy() override;
     void OnUpdate(float elapseSeconds, float realElapseSeconds) override;
 
   private:
@@ -124,7 +125,7 @@ class ShopUIForm : public UIFormBase {
     bool pendingSquarePreview = false;  // the preview's width follows its height next frame
     int mCurSelectId = 0;
     engine::NodeRef renderCam;
-    fw::EventComponent::Subscription mUserDataSubscription = 0;
+    fw::EventSubscription mUserDataSubscription;
 };
 
 // Registers "ShopUIForm" with the base's and its own template fields.
