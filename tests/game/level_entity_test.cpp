@@ -30,6 +30,7 @@
 #include "game/ui/game_ui_form.h"
 #include "game/ui/ui_extension.h"
 #include "game_world.h"
+#include "level_play.h"
 #include "test_support.h"
 
 namespace {
@@ -41,52 +42,15 @@ using game::ParkingLot;
 using game::VehicleEntity;
 constexpr float kStep = engine::Time::fixed_delta_time;  // one physics step per frame
 
-// The launch scene's framework node with what a level reaches through GF: events,
-// resources, tables, settings and the player data store, entities, the UI manager with
-// its root canvas and the steering joystick.
-constexpr const char* kFrameworkTemplate = R"({
-  "name": "GameFramework",
-  "components": [
-    { "type": "EventComponent" },
-    { "type": "ResourceComponent", "mode": "Package" },
-    { "type": "DataTableComponent" },
-    { "type": "LocalizationComponent" },
-    { "type": "SettingComponent" },
-    { "type": "ConfigComponent" },
-    { "type": "UserDataComponent" },
-    { "type": "EntityComponent", "groups": ["Default", "Effect", "Cars", "Level", "UnRecycle"] },
-    { "type": "UIComponent", "groups": ["UIForm", {"name": "Dialog", "depth": 1}, {"name": "Tips", "depth": 2}],
-      "group_helper": "CustomUIGroupHelper" },
-    { "type": "GF" },
-    { "type": "BuiltinViewComponent", "joystick": "./UICanvasRoot/Steer" } ],
-  "children": [ {
-    "name": "UICanvasRoot",
-    "components": [ { "type": "RectTransform", "size_delta": [720, 1280] }, { "type": "Canvas", "camera": "UICamera" }, { "type": "CanvasScaler" } ],
-    "children": [
-      { "name": "Steer", "components": [
-          { "type": "RectTransform", "size_delta": [720, 600] }, { "type": "Image" },
-          { "type": "Joystick", "name": "Steer", "base": "./Base", "handle": "./Base/Handle",
-            "highlights": ["./Base/Up"], "floating": false } ],
-        "children": [
-          { "name": "Base", "components": [ { "type": "RectTransform", "size_delta": [300, 300] }, { "type": "Image" } ],
-            "children": [
-              { "name": "Up", "components": [ { "type": "RectTransform", "size_delta": [300, 300] }, { "type": "Image" } ],
-                "children": [ { "name": "Wheel", "components": [ { "type": "RectTransform" }, { "type": "Image" } ] } ] },
-              { "name": "Handle", "components": [ { "type": "RectTransform", "size_delta": [120, 120] }, { "type": "Image" } ] } ] } ] } ] } ]
-})";
-
-constexpr const char* kMainCameraTemplate = R"({
-  "name": "MainCamera", "components": [ { "type": "Camera" }, { "type": "CameraFollower" } ]
-})";
-
 using game_test::ReadShipped;
 
 class LevelTest : public game_test::GameWorldTest {
   protected:
     LevelTest() : GameWorldTest({.physics = true, .game_ui = true, .level = true}) {
-        for (const char* camera : {game_test::kUICameraTemplate, kMainCameraTemplate})
+        for (const char* camera :
+             {game_test::kUICameraTemplate, game_test::kPlayMainCameraTemplate})
             Instantiate(camera, "camera.json");
-        engine::Node* framework = Instantiate(kFrameworkTemplate, "framework.json");
+        engine::Node* framework = Instantiate(game_test::kPlayFrameworkTemplate, "framework.json");
         if (auto* config = framework ? framework->get_component<fw::ConfigComponent>() : nullptr) {
             EXPECT_TRUE(config->parse_config(game_test::kTestConfig));
         }

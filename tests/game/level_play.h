@@ -1,7 +1,8 @@
 #pragma once
 // A headless world in which a level is played: the launch scene's framework node with
 // what a level reaches through GF (events, resources, tables, settings, player data,
-// entities, the UI manager with its root canvas and the steering joystick), the UI and main
+// entities, the UI manager with its root canvas and the steering joystick with its steering
+// picture), the UI and main
 // cameras, the shipped car, level and UI tables, and the HUD. Frames are one physics step
 // long, as the game's fixed step.
 #include <gtest/gtest.h>
@@ -47,10 +48,13 @@ inline constexpr const char* kPlayFrameworkTemplate = R"({
     "children": [
       { "name": "Steer", "components": [
           { "type": "RectTransform", "size_delta": [720, 600] }, { "type": "Image" },
-          { "type": "Joystick", "name": "Steer", "base": "./Base", "handle": "./Base/Handle", "floating": false } ],
+          { "type": "Joystick", "name": "Steer", "base": "./Base", "handle": "./Base/Handle",
+            "highlights": ["./Base/Up"], "floating": false } ],
         "children": [
           { "name": "Base", "components": [ { "type": "RectTransform", "size_delta": [300, 300] }, { "type": "Image" } ],
             "children": [
+              { "name": "Up", "components": [ { "type": "RectTransform", "size_delta": [300, 300] }, { "type": "Image" } ],
+                "children": [ { "name": "Wheel", "components": [ { "type": "RectTransform" }, { "type": "Image" } ] } ] },
               { "name": "Handle", "components": [ { "type": "RectTransform", "size_delta": [120, 120] }, { "type": "Image" } ] } ] } ] } ] } ]
 })";
 
