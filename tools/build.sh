@@ -10,6 +10,8 @@ if [ "${1:-}" = "--asan" ]; then
   args=(-DCMAKE_BUILD_TYPE=Debug -DPP_SANITIZE=ON)
 fi
 [ -n "${PP_BUILD_DIR:-}" ] && dir="$PP_BUILD_DIR"
+# Rebuilds across several checkouts of the same sources share a compiler cache when there is one.
+command -v ccache >/dev/null && args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >/dev/null
 fi
