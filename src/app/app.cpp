@@ -131,7 +131,7 @@ int App::run() {
             };
         }
         autoplay = std::make_unique<Autoplay>(*session->world, *options_.autoplay, std::cout,
-                                              std::move(save));
+                                              std::move(save), options_.car);
     };
     start_autoplay();
 

@@ -8,6 +8,7 @@
 #include "framework/core/procedure_component.h"
 #include "game/core/gf.h"
 #include "game/core/user_data_component.h"
+#include "game/data/car_table.h"
 #include "game/data/level_table.h"
 #include "game/flow/game_over_procedure.h"
 #include "game/flow/game_procedure.h"
@@ -52,18 +53,45 @@ int Money() {
 }  // namespace
 
 Autoplay::Autoplay(engine::World& world, AutoplayRange range, std::ostream& out,
-                   SaveScreen saveScreen)
+                   SaveScreen saveScreen, int carId)
     : mWorld(world),
       mRange(range),
       mOut(out),
       mSaveScreen(std::move(saveScreen)),
       mPilot(std::make_unique<game::Autopilot>(world)),
-      mBot(std::make_unique<game::PlayerBot>(world)) {
+      mBot(std::make_unique<game::PlayerBot>(world)),
+      mCarId(carId),
+      mCarChosen(carId == 0) {
     mLevel = range.first;
     Progress();  // the stall clock starts now, not at the program's start
 }
 
-Autoplay::~Autoplay() = default;
+Autoplay::~Autoplay() {
+    // The test drive ends with the run (a restarted session starts a new one).
+    if (mCarId != 0 && mCarChosen)
+        if (game::UserDataComponent* user = game::GF::UserData()) user->SetTestDriveCarId(0);
+}
+
+bool Autoplay::ChooseCar() {
+    fw::DataTableComponent* tables = game::GF::DataTable();
+    auto* cars = tables ? tables->get_data_table<game::CarTable>() : nullptr;
+    game::UserDataComponent* user = game::GF::UserData();
+    if (!cars || cars->count() == 0 || !user) return true;  // not loaded yet: a later frame
+    mCarChosen = true;
+    const game::CarTable* row = cars->get_row(mCarId);
+    if (!row) {
+        mOut << "autoplay: there is no car " << mCarId << " in the car table (ids "
+             << cars->min_id_row()->Id() << " to " << cars->max_id_row()->Id() << ")" << std::endl;
+        mCarId = 0;
+        Finish(2);
+        return false;
+    }
+    user->SetTestDriveCarId(mCarId);
+    const std::string& pfb = row->PfbName();
+    mOut << "autoplay: every level is driven with car " << mCarId << " ("
+         << pfb.substr(pfb.find_last_of('/') + 1) << ")" << std::endl;
+    return true;
+}
 
 double Autoplay::Now() const {
     return mWorld.time().unscaled_time;
@@ -82,6 +110,7 @@ void Autoplay::Screen(const std::string& name) {
 std::optional<int> Autoplay::AfterFrame() {
     if (mExit) return mExit;
     if (mRange.last <= 0) mRange.last = LastLevelId();  // once the tables are loaded
+    if (!mCarChosen && !ChooseCar()) return mExit;
     if (Now() - mLastProgress > kStallSeconds) {
         std::string forms;
         if (fw::UIComponent* ui = game::GF::UI())

@@ -6,6 +6,10 @@
 // screen claims the coins with NEXT (HOME after the last level). Every press is a tap at
 // the button's place on screen through the real pointer input.
 //
+// With a car id (`--car ID`) every level of the run is a test drive of that car of the car
+// table: the player's selected and owned cars stay as they are, and the result screen
+// shows the car driven. An id the table does not have ends the run with exit code 2.
+//
 // It prints one line per level (level, stars, hit points left, seconds of game time from
 // the start of play to the end, coins claimed) and a summary to `out`. The run fails (exit
 // code 1) when a level is lost or the flow does not move on for kStallSeconds of the frame
@@ -42,9 +46,10 @@ class Autoplay {
     // when it could not be written.
     using SaveScreen = std::function<bool(const std::string& name)>;
 
-    // Plays levels `range` in `world` (a running session); prints to `out`.
+    // Plays levels `range` in `world` (a running session) with car `carId` (0: the
+    // player's selected car); prints to `out`.
     Autoplay(engine::World& world, AutoplayRange range, std::ostream& out,
-             SaveScreen saveScreen = {});
+             SaveScreen saveScreen = {}, int carId = 0);
     ~Autoplay();
     Autoplay(const Autoplay&) = delete;
     Autoplay& operator=(const Autoplay&) = delete;
@@ -62,6 +67,9 @@ class Autoplay {
     void ResultStep();
     void SettingsStep(game::GameProcedure* play);
     void Finish(int exitCode);
+    // Starts the test drive of mCarId once the car table is loaded; false when the run
+    // ends here (no such car).
+    bool ChooseCar();
     void Progress();
     // Saves the picture `name` once per run when screens are wanted.
     void Screen(const std::string& name);
@@ -74,6 +82,8 @@ class Autoplay {
     std::set<std::string> mSaved;
     std::unique_ptr<game::Autopilot> mPilot;
     std::unique_ptr<game::PlayerBot> mBot;
+    int mCarId = 0;
+    bool mCarChosen = false;
 
     Stage mStage = Stage::Menu;
     int mLevel = 0;  // the level being played or started

@@ -115,6 +115,14 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                         "--autoplay needs FIRST-LAST level ids (like 1-24), not '" + args[i] + "'";
             }
             o.autoplay = range;
+        } else if (name == "--car") {
+            uint64_t id = 0;
+            if (!value(v)) break;
+            if (!parse_count(v, id) || id == 0 || id > 1000000)
+                r.error = "--car needs a car id of the car table (a whole number above 0), not '" +
+                          v + "'";
+            else
+                o.car = static_cast<int>(id);
         } else if (name == "--screens") {
             if (value(v)) o.screens_dir = v;
         } else if (name == "--log-level") {
@@ -136,6 +144,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     else if (headless && !o.screens_dir.empty())
         r.error = "--screens needs rendering: use --offscreen or a window, not --headless";
     if (!o.screens_dir.empty() && !o.autoplay) o.autoplay = AutoplayRange{1, 1};
+    if (r.ok() && o.car != 0 && !o.autoplay) r.error = "--car needs --autoplay";
     o.display = headless    ? DisplayMode::Headless
                 : offscreen ? DisplayMode::Offscreen
                             : DisplayMode::Window;
@@ -165,6 +174,9 @@ std::string usage_text(const std::string& program) {
            "                      else none: the packaged resources, no request)\n"
            "  --autoplay [A-B]    play levels A to B (default: all) through the menus with\n"
            "                      the autopilot; one line per level; exit 1 on a loss\n"
+           "  --car ID            with --autoplay: drive the car of car table row ID in every\n"
+           "                      level (a test drive: the player's own cars and selected\n"
+           "                      car stay as they are); an unknown id ends the run with 2\n"
            "  --screens DIR       with --autoplay: save a picture of every screen in DIR\n"
            "  --size WxH          window or offscreen frame size in pixels (default 450x800)\n"
            "  --fullscreen        full-screen window\n"

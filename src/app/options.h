@@ -36,7 +36,10 @@ struct Options {
     std::string update_url;
     engine::LogLevel log_level = engine::LogLevel::Info;
     std::optional<AutoplayRange> autoplay;  // the program plays itself
-    std::string screens_dir;                // pictures of every screen ("" for none)
+    // With autoplay: the car table id every level of the run is driven with (0: the
+    // player's selected car). The player's selection and owned cars are left alone.
+    int car = 0;
+    std::string screens_dir;  // pictures of every screen ("" for none)
 };
 
 struct ParsedOptions {

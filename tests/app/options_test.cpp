@@ -93,11 +93,12 @@ TEST(Options, ValidCommandLines) {
     }
 }
 
-TEST(Options, AutoplayTakesAnOptionalLevelRangeAndScreensImplyIt) {
+TEST(Options, AutoplayTakesAnOptionalLevelRangeAndCarAndScreensImplyIt) {
     struct Case {
         std::vector<std::string> args;
         int first, last;  // -1: no autoplay
         std::string screens;
+        int car = 0;
     };
     const Case cases[] = {
         {{"--headless"}, -1, -1, ""},
@@ -108,6 +109,8 @@ TEST(Options, AutoplayTakesAnOptionalLevelRangeAndScreensImplyIt) {
         {{"--autoplay", "5"}, 5, 5, ""},
         {{"--offscreen", "--screens", "shots"}, 1, 1, "shots"},
         {{"--offscreen", "--autoplay", "2-3", "--screens=s"}, 2, 3, "s"},
+        {{"--headless", "--autoplay", "--car", "12"}, 1, 0, "", 12},
+        {{"--car=3", "--autoplay", "2-2"}, 2, 2, "", 3},
     };
     for (const Case& c : cases) {
         const app::ParsedOptions p = parse_options(c.args);
@@ -118,6 +121,7 @@ TEST(Options, AutoplayTakesAnOptionalLevelRangeAndScreensImplyIt) {
             EXPECT_EQ(p.options.autoplay->last, c.last);
         }
         EXPECT_EQ(p.options.screens_dir, c.screens);
+        EXPECT_EQ(p.options.car, c.car);
     }
 }
 
@@ -144,6 +148,11 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--autoplay=1-x"}, "'1-x'"},
         {{"--autoplay", "a"}, "'a'"},
         {{"--headless", "--screens", "d"}, "--screens needs rendering"},
+        {{"--car", "12"}, "--car needs --autoplay"},
+        {{"--autoplay", "--car", "x"}, "'x'"},
+        {{"--autoplay", "--car", "0"}, "'0'"},
+        {{"--autoplay", "--car", "-3"}, "'-3'"},
+        {{"--autoplay", "--car"}, "needs a value"},
         {{"--size", "390"}, "WIDTHxHEIGHT"},
         {{"--size", "0x800"}, "'0x800'"},
         {{"--size", "390x-844"}, "'390x-844'"},

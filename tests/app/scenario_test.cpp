@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "game/flow/game_over_procedure.h"
 #include "game/flow/game_procedure.h"
 #include "game/flow/menu_procedure.h"
+#include "game/level/level_entity.h"
+#include "game/level/vehicle_entity.h"
 
 namespace flow_test {
 namespace {
@@ -61,6 +64,40 @@ TEST_F(ScenarioTest, AutoplayWinsLevelsThroughTheMenusAndReplaysOneFromTheLevelL
     ASSERT_EQ(RunAutoplay(replay, 120), 0) << again.str();
     EXPECT_EQ(Lines(again.str()).front().rfind("level  2: 3 stars", 0), 0u) << again.str();
     EXPECT_EQ(user->GAME_LEVEL(), 4) << "a replay raises nothing";
+}
+
+TEST_F(ScenarioTest, AutoplayTestDrivesTheChosenCarAndLeavesThePlayersCarsAlone) {
+    ASSERT_TRUE(Start());
+    std::ostringstream out;
+    std::set<int> driven;
+    {
+        app::Autoplay play(World(), {1, 1}, out, {}, 12);
+        int code = -1;
+        for (int i = 0; i < 120 * 60 && code < 0; ++i) {
+            Frame();
+            if (std::optional<int> done = play.AfterFrame()) code = *done;
+            auto* level = IsCurrent<game::GameProcedure>()
+                              ? Procedure<game::GameProcedure>()->LvEntity()
+                              : nullptr;
+            if (game::VehicleEntity* car = level ? level->CurVehicle() : nullptr)
+                driven.insert(car->CarData()->Id());
+        }
+        ASSERT_EQ(code, 0) << out.str();
+        EXPECT_EQ(Lines(out.str()).front(), "autoplay: every level is driven with car 12 (Truck)");
+        EXPECT_EQ(game::GF::UserData()->TestDriveCarId(), 12) << "for the whole run";
+    }
+    game::UserDataComponent* user = game::GF::UserData();
+    EXPECT_EQ(driven, std::set<int>{12});
+    EXPECT_EQ(user->TestDriveCarId(), 0) << "the test drive ends with the run";
+    EXPECT_EQ(user->CAR_SKIN_ID(), 1);
+    EXPECT_EQ(user->GetOwnCars(), std::vector<int>{1});
+
+    std::ostringstream unknown;
+    app::Autoplay bad(World(), {1, 1}, unknown, {}, 99);
+    EXPECT_EQ(RunAutoplay(bad, 5), 2);
+    EXPECT_EQ(Lines(unknown.str()).front(),
+              "autoplay: there is no car 99 in the car table (ids 1 to 12)");
+    EXPECT_EQ(user->TestDriveCarId(), 0);
 }
 
 TEST_F(ScenarioTest, PicturingTheScreensLosesALevelOnPurposeForNoCoinsAndNoInterstitial) {

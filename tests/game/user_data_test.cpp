@@ -154,6 +154,26 @@ TEST_F(UserData, QuietValuesFireNothing) {
     EXPECT_TRUE(changes.empty());
 }
 
+TEST_F(UserData, TestDriveCarIsDrivenButNeverStoredOrSelected) {
+    user().SetCAR_SKIN_ID(2);
+    w.Frame();
+    changes.clear();
+    const std::string owned = w.setting->get_string("OWN_CARS");
+    const struct {
+        int set, testDrive, driven;
+    } cases[] = {{4, 4, 4}, {5, 5, 5}, {6, 0, 2}, {0, 0, 2}, {-1, 0, 2}};
+    for (const auto& c : cases) {
+        user().SetTestDriveCarId(c.set);
+        EXPECT_EQ(user().TestDriveCarId(), c.testDrive) << c.set;
+        EXPECT_EQ(user().DrivenCarId(), c.driven) << c.set;
+        EXPECT_EQ(user().CAR_SKIN_ID(), 2) << c.set;
+    }
+    w.Frame();
+    EXPECT_TRUE(changes.empty()) << "a test drive is not a change of the player's data";
+    EXPECT_EQ(w.setting->get_string("OWN_CARS"), owned);
+    EXPECT_EQ(w.setting->get_int(Const::UserData::CAR_SKIN_ID, -1), 2);
+}
+
 TEST_F(UserData, Ad2MoneyGrowsByExtPerLevel) {
     const struct { int lv, coins; } cases[] = {{0, 100}, {1, 150}, {2, 250}, {3, 400}, {10, 2850}};
     for (const auto& c : cases) {

@@ -54,7 +54,6 @@ constexpr const char* kFrameworkTemplate = R"({
               { "name": "Handle", "components": [ { "type": "RectTransform", "size_delta": [120, 120] }, { "type": "Image" } ] } ] } ] } ] } ]
 })";
 
-
 // A checkpoint lot: ground, arrow and fill sprites, effects, glow and its trigger box.
 constexpr const char* kLotTemplate = R"({
   "name": "Lot", "components": [ { "type": "ParkingLot" },
@@ -141,6 +140,15 @@ class VehicleTest : public game_test::GameWorldTest {
         Run(1.0f);
         car->SetCanControl(true);
         return car;
+    }
+    // How straight the visual front wheels stand: the cosine between their axles and the
+    // car's (1 when centred; spin turns about the axle and does not count).
+    float FrontWheelAlignment() const {
+        engine::Node* wheelsNode = car->node().find("Graphics/Wheels");
+        float least = 1;
+        for (size_t i = 0; i < 2; ++i)
+            least = std::min(least, glm::dot(wheelsNode->child(i)->right(), car->node().right()));
+        return least;
     }
     float ForwardSpeed() const { return glm::dot(car->rbody->velocity(), car->node().forward()); }
     float Yaw() const { return car->node().euler_angles().y; }
@@ -361,17 +369,69 @@ TEST_F(VehicleTest, HidingTheJoystickMidDriveStopsTheThrottle) {
 
 TEST_F(VehicleTest, LosingControlHidesTheJoystickAndParksTheWheels) {
     ASSERT_NE(DrivenCar(1), nullptr);
-    Hold(0, 1, 1.0f);
+    Hold(1, 1, 1.0f);
+    ASSERT_LT(FrontWheelAlignment(), 0.99f) << "the front wheels are at full lock";
     car->SetCanControl(false);
     EXPECT_FALSE(game::GF::BuiltinView()->Joystick()->joystick_enabled());
     for (engine::WheelCollider* w : car->wheelCols) {
         EXPECT_EQ(w->motor_torque, 0);
         EXPECT_FLOAT_EQ(w->brake_torque, car->brakePower);
+        EXPECT_EQ(w->steer_angle, 0) << "the front wheels are centred";
     }
+    EXPECT_GT(FrontWheelAlignment(), 0.9999f) << "and so are the visual ones";
     const engine::Vec3 before = car->node().position();
     Hold(0, 1, 1.0f);  // ignored without control
     EXPECT_EQ(car->curMotorPower, 0);
     EXPECT_LT(glm::length(car->node().position() - before), 3.0f);
+}
+
+TEST_F(VehicleTest, PooledCarComesBackWithItsWheelsCentred) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    Hold(-1, 1, 1.0f);
+    VehicleEntity* first = car;
+    ASSERT_LT(FrontWheelAlignment(), 0.99f);
+    // Hidden while still under control and at full lock, as when a level ends abruptly.
+    entities->hide_entity(car->id());
+    Frame();
+    ASSERT_NE(ShowCar(1, {30, 0.4f, 0}), nullptr);
+    EXPECT_EQ(car, first) << "the pool hands the same car back";
+    EXPECT_FALSE(car->CanControl());
+    for (engine::WheelCollider* w : car->wheelCols) EXPECT_EQ(w->steer_angle, 0);
+    EXPECT_GT(FrontWheelAlignment(), 0.9999f);
+}
+
+// Control taken away while the car rolls on a 5° slope (a level's end): the full brake
+// holds it where it stops, uphill or down, forward or in reverse.
+TEST_F(VehicleTest, ControlTakenAwayWhileRollingOnASlopeEndsStill) {
+    struct Case {
+        const char* what;
+        float yaw, stick;
+    };
+    const Case cases[] = {{"forward downhill", 0, 1},
+                          {"reverse uphill", 0, -1},
+                          {"forward uphill", 180, 1},
+                          {"reverse downhill", 180, -1}};
+    engine::Node& slope = world.create_node("Slope");
+    slope.set_local_position({500, 0, 0});
+    slope.set_local_euler_angles({5, 0, 0});
+    auto& box = slope.add_component<engine::BoxCollider>();
+    box.set_size({200, 1, 200});
+    box.set_center({0, -0.5f, 0});
+    float x = 440;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(ShowCar(1, {x += 12, 0.4f, 0}, c.yaw), nullptr);
+        Run(1.0f);
+        car->SetCanControl(true);
+        Hold(0, c.stick, 1.5f);
+        ASSERT_GT(glm::length(car->rbody->velocity()), 1.5f) << "rolling";
+        car->SetCanControl(false);
+        Run(2.0f);  // it stops
+        const engine::Vec3 stopped = car->node().position();
+        Run(5.0f);
+        EXPECT_LT(glm::length(car->node().position() - stopped), 0.002f) << "and stays";
+        EXPECT_LT(glm::length(car->rbody->velocity()), 0.01f);
+    }
 }
 
 TEST_F(VehicleTest, ImpactLevelSetsTheBodyHardness) {

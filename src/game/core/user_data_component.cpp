@@ -164,6 +164,15 @@ void UserDataComponent::SetCAR_SKIN_ID(int value) {
     WriteWithEvent(Const::UserData::CAR_SKIN_ID, CAR_SKIN_ID(), value, UserDataType::CAR_SKIN_ID);
 }
 
+void UserDataComponent::SetTestDriveCarId(int carId) {
+    const auto* cars = Table<CarTable>();
+    mTestDriveCarId = cars && cars->has_row(carId) ? carId : 0;
+}
+
+int UserDataComponent::DrivenCarId() const {
+    return mTestDriveCarId != 0 ? mTestDriveCarId : CAR_SKIN_ID();
+}
+
 int UserDataComponent::UNLOCK_PROGRESS() const {
     return ReadInt(kUnlockProgress, 0);
 }

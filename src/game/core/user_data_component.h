@@ -56,6 +56,13 @@ class UserDataComponent : public engine::Component {
     // Selected car; default 1, clamped to the car table's smallest .. largest id.
     int CAR_SKIN_ID() const;
     void SetCAR_SKIN_ID(int value);
+    // A test drive: the car a level spawns instead of the selected one, for this session
+    // only. It is never stored and changes neither CAR_SKIN_ID nor the owned cars; 0 (or an
+    // id the car table does not have) ends it.
+    int TestDriveCarId() const { return mTestDriveCarId; }
+    void SetTestDriveCarId(int carId);
+    // The car a level spawns: the test-drive car while there is one, else CAR_SKIN_ID.
+    int DrivenCarId() const;
     // Skin unlock progress in percent, 0 .. 100.
     int UNLOCK_PROGRESS() const;
     void SetUNLOCK_PROGRESS(int value);
@@ -132,6 +139,7 @@ class UserDataComponent : public engine::Component {
     Clock::time_point Now() const { return now_ ? now_() : Clock::now(); }
 
     std::function<Clock::time_point()> now_;
+    int mTestDriveCarId = 0;
     std::mt19937 rng_{std::random_device{}()};
 };
 

@@ -233,7 +233,7 @@ void LevelEntity::SpawnCar() {
     UserDataComponent* user = GF::UserData();
     fw::DataTableComponent* tables = GF::DataTable();
     auto* cars = tables ? tables->get_data_table<CarTable>() : nullptr;
-    const CarTable* row = user && cars ? cars->get_row(user->CAR_SKIN_ID()) : nullptr;
+    const CarTable* row = user && cars ? cars->get_row(user->DrivenCarId()) : nullptr;
     engine::Node* spawn = spawnCarNode.lock().get();
     if (!row || !spawn) {
         engine::log_error("LevelEntity '" + node().name() +

@@ -163,6 +163,7 @@ void VehicleEntity::OnShow(const fw::UserData& userData) {
     // properly so the joystick and the engine loops follow.
     SetCanControl(false);
     ApplyCarData();
+    Park();  // a pooled car comes back with its wheels centred, not at its last lock
     ShowTrails();
 }
 
@@ -178,11 +179,6 @@ void VehicleEntity::ApplyCarData() {
         w->target_position = kTargetPosition;
         w->suspension_distance = mCarData->SpringLen();
         w->center = {0, 0.5f * mCarData->SpringLen(), 0};
-    }
-    // Parked until someone drives it.
-    for (engine::WheelCollider* w : wheelCols) {
-        w->motor_torque = 0;
-        w->brake_torque = brakePower;
     }
 }
 
@@ -258,12 +254,7 @@ void VehicleEntity::SetCanControl(bool canControl) {
     mCanControl = canControl;
     BuiltinViewComponent* view = GF::BuiltinView();
     if (!canControl) {
-        curMotorPower = 0;
-        curBrakePower = brakePower;
-        for (engine::WheelCollider* w : wheelCols) {
-            w->motor_torque = 0;
-            w->brake_torque = brakePower;
-        }
+        Park();
         if (view) view->HideJoystick();
         mEngineStart.kill();
         StopEngineLoops(kSoundFade);
@@ -346,6 +337,13 @@ void VehicleEntity::Drive(const CarControl& control, float seconds) {
     const bool brake = v == 0 || (v > 0 && rpmSum < 0) || (v < 0 && rpmSum > 0);
     curBrakePower = brake ? brakePower : 0;
     curSteerAngle = h * maxSteerAngle;
+    ApplyWheels();
+}
+
+void VehicleEntity::Park() {
+    curMotorPower = 0;
+    curBrakePower = brakePower;
+    curSteerAngle = 0;
     ApplyWheels();
 }
 

@@ -14,6 +14,10 @@
 // A feeder that wants a new value for every step (an autopilot, a replay) sets the axes in
 // a Phase::FixedPhysics system: those run before the component fixed updates of the step.
 //
+// Without control, and at every show, the car stands parked: no motor, full brake, the front
+// wheels straight (so a car handed back by the pool or left at a level's end does not keep
+// its last lock).
+//
 // Reports: OnDamgeTrigger(entity id, point) for a damaging collision with an ObsTarget
 // (relative speed >= 1 m/s, at most one per damageInterval seconds of real time) and for
 // being stuck (stick held 3 s of game time without moving 0.1 m); OnParkedTrigger() while
@@ -128,6 +132,9 @@ class VehicleEntity : public EntityBase {
     engine::Vec3 ToUIWorldPoint(const engine::Vec3& worldPoint) const;
     void StopEngineLoops(float fade);
     void ApplyWheels();
+    // No motor, full brake, front wheels straight (the physics wheels and the visual ones):
+    // how a car stands when nobody drives it.
+    void Park();
     static ParkingLot* TargetLotOf(engine::Collider& other);
 
     const CarTable* mCarData = nullptr;

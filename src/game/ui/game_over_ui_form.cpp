@@ -425,7 +425,7 @@ void GameOverUIForm::InitPreview() {
     camera.target_texture = carRenderTex;
     renderCam = camNode.ref();
     if (carPreview) carPreview->texture = carRenderTex;
-    if (UserDataComponent* user = GF::UserData()) SetPreviewCar(user->CAR_SKIN_ID());
+    if (UserDataComponent* user = GF::UserData()) SetPreviewCar(user->DrivenCarId());
 }
 
 void GameOverUIForm::DestroyPreviewNodes() {
