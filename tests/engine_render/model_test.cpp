@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -105,6 +106,69 @@ TEST(ModelParse, EmissiveStrengthAndBlendAlphaMapOntoTheShaders) {
     EXPECT_EQ(node_at(*m, "Car").parts[0].material->kind(), ShaderKind::UnlitTransparent);
     const Material& lamp = *node_at(*m, "Car/Lights/Head").parts[0].material;
     EXPECT_NEAR(lamp.get_color("_EmissionColor").r, 4.0f, 1e-5f);
+}
+
+// The same model as glTF's JSON text (".gltf", its buffer a base64 "data:" address) reads
+// as the binary file does; the name, not the bytes, says which form a file is.
+TEST(ModelParse, TextGltfReadsLikeTheBinaryFile) {
+    const Glb car = make_car(2.0f);
+    std::string error;
+    ModelPtr text = parse_model(car.text(), "Assets/Models/Car.gltf", error);
+    ASSERT_TRUE(text) << error;
+    ModelPtr binary = parse_model(car.bytes(), "Assets/Models/Car.glb", error);
+    ASSERT_TRUE(binary) << error;
+    EXPECT_EQ(text->triangle_count(), binary->triangle_count());
+    EXPECT_EQ(text->nodes.size(), binary->nodes.size());
+    EXPECT_NEAR(node_at(*text, "Car/Wheels/FL").position.x, -0.8f, 1e-5f);
+    EXPECT_NEAR(node_at(*text, "Car").parts[0].mesh->bounds.size().x, 2.0f, 1e-5f);
+    ASSERT_TRUE(node_at(*text, "Car").parts[0].material->main_texture());
+
+    EXPECT_EQ(parse_model(car.bytes(), "Assets/Models/Car.gltf", error), nullptr);
+    EXPECT_EQ(error.rfind("Assets/Models/Car.gltf: not a valid glTF (", 0), 0u) << error;
+    EXPECT_EQ(parse_model(car.text(), "Assets/Models/Car.glb", error), nullptr);
+    EXPECT_NE(error.find("not a valid binary glTF"), std::string::npos) << error;
+}
+
+// A buffer or image that names another file (an absolute path, "../") is refused, even
+// when that file exists and holds exactly the bytes the model needs: a model from the
+// resources must not read whatever the device has.
+TEST(ModelParse, BuffersAndImagesNamingOutsideFilesAreRefusedUnread) {
+    const Glb car = make_car();
+    const std::string bin_path = ::testing::TempDir() + "model_test_outside.bin";
+    {
+        FILE* f = std::fopen(bin_path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(car.bin.data(), 1, car.bin.size(), f);
+        std::fclose(f);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* asset;
+    };
+    Glb text_buffer = car;
+    text_buffer.json["buffers"][0]["uri"] = bin_path;
+    Glb relative_buffer = car;
+    relative_buffer.json["buffers"][0]["uri"] = "../../../../../../../.." + bin_path;
+    Glb second_buffer = car;  // a .glb's binary chunk is buffer 0; buffer 1 names the file
+    second_buffer.json["buffers"][1] = {{"byteLength", car.bin.size()}, {"uri", bin_path}};
+    second_buffer.json["bufferViews"][0]["buffer"] = 1;
+    Glb image_file = car;
+    image_file.json["images"][0] = {{"uri", bin_path}};
+    const Case cases[] = {
+        {"text glTF, absolute path", text_buffer.text(), "Outside.gltf"},
+        {"text glTF, relative path", relative_buffer.text(), "Outside.gltf"},
+        {"binary glTF, second buffer", second_buffer.bytes(), "Outside.glb"},
+        {"image file", image_file.bytes(), "Outside.glb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_EQ(parse_model(c.bytes, c.asset, error), nullptr);
+        EXPECT_EQ(error.rfind(std::string(c.asset) + ": ", 0), 0u) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+    std::remove(bin_path.c_str());
 }
 
 struct Damage {

@@ -9,7 +9,7 @@
 //     Lights
 //       Head (mesh "Lamp", material "Lamp": emissive yellow), turned +90 degrees about Y
 //
-// `json` and `bin` are open for tests to damage before `bytes()` packs them.
+// `json` and `bin` are open for tests to damage before `bytes()` (or `text()`) packs them.
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -57,6 +57,27 @@ struct Glb {
         u32(0x004E4942);  // "BIN\0"
         out += data;
         return out;
+    }
+
+    // The same model as a .gltf text: the binary chunk becomes buffer 0's base64 "data:"
+    // address (unless a test gave buffer 0 an address of its own).
+    std::string text() const {
+        static const char digits[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string b64;
+        for (size_t i = 0; i < bin.size(); i += 3) {
+            uint32_t v = static_cast<unsigned char>(bin[i]) << 16;
+            if (i + 1 < bin.size()) v |= static_cast<unsigned char>(bin[i + 1]) << 8;
+            if (i + 2 < bin.size()) v |= static_cast<unsigned char>(bin[i + 2]);
+            b64 += digits[v >> 18 & 63];
+            b64 += digits[v >> 12 & 63];
+            b64 += i + 1 < bin.size() ? digits[v >> 6 & 63] : '=';
+            b64 += i + 2 < bin.size() ? digits[v & 63] : '=';
+        }
+        nlohmann::json j = json;
+        if (!j["buffers"][0].contains("uri"))
+            j["buffers"][0]["uri"] = "data:application/octet-stream;base64," + b64;
+        return j.dump();
     }
 };
 

@@ -448,17 +448,51 @@ struct Parser {
 
 }  // namespace
 
+namespace {
+
+// tinygltf would read a buffer or image whose "uri" names a file from the file system, any
+// path the file gives (an absolute one, "../.." or a device that never ends). A model is
+// one file read through the asset source: every outside file is refused.
+bool no_file_exists(const std::string&, void*) {
+    return false;
+}
+std::string same_path(const std::string& path, void*) {
+    return path;
+}
+bool no_file_read(std::vector<unsigned char>*, std::string* err, const std::string& path, void*) {
+    if (err) *err = "outside files are not read (" + path + ")";
+    return false;
+}
+bool no_file_write(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (err) *err = "models are not written";
+    return false;
+}
+
+bool is_text_gltf(std::string_view asset_name) {
+    constexpr std::string_view ext = ".gltf";
+    return asset_name.size() >= ext.size() &&
+           asset_name.substr(asset_name.size() - ext.size()) == ext;
+}
+
+}  // namespace
+
 ModelPtr parse_model(const std::string& bytes, std::string_view asset_name, std::string& error) {
     const std::string file(asset_name);
+    const bool text = is_text_gltf(asset_name);
     tg::Model gltf;
     std::string err, warn;
     bool ok = false;
     try {
         tg::TinyGLTF loader;
         loader.SetImageLoader(skip_image_bytes, nullptr);
-        ok = loader.LoadBinaryFromMemory(&gltf, &err, &warn,
-                                         reinterpret_cast<const unsigned char*>(bytes.data()),
-                                         static_cast<unsigned int>(bytes.size()), "");
+        loader.SetFsCallbacks({no_file_exists, same_path, no_file_read, no_file_write, nullptr});
+        if (text)
+            ok = loader.LoadASCIIFromString(&gltf, &err, &warn, bytes.data(),
+                                            static_cast<unsigned int>(bytes.size()), "");
+        else
+            ok = loader.LoadBinaryFromMemory(&gltf, &err, &warn,
+                                             reinterpret_cast<const unsigned char*>(bytes.data()),
+                                             static_cast<unsigned int>(bytes.size()), "");
     } catch (const std::exception& e) {
         err = e.what();
     }
@@ -466,7 +500,8 @@ ModelPtr parse_model(const std::string& bytes, std::string_view asset_name, std:
         while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
         for (char& c : err)
             if (c == '\n') c = ' ';
-        error = file + ": not a valid binary glTF (" + (err.empty() ? "unreadable" : err) + ")";
+        error = file + (text ? ": not a valid glTF (" : ": not a valid binary glTF (") +
+                (err.empty() ? "unreadable" : err) + ")";
         return nullptr;
     }
     auto model = std::make_shared<Model>();

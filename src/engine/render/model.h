@@ -13,7 +13,8 @@
 //                          KHR_materials_emissive_strength multiplies it)
 //   alpha mode BLEND    -> "Unlit/Transparent" (glass), otherwise "Lit".
 // Only triangle primitives are read; other modes are skipped with a warning. Images are
-// read from the file's binary chunk (as Blender embeds them); image files beside it are not.
+// read from the file's binary chunk (as Blender embeds them); a model is one file: buffers
+// and images that name other files ("uri") are refused, never read from the file system.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,8 +55,10 @@ struct Model {
 
 using ModelPtr = std::shared_ptr<const Model>;
 
-// Parses .glb bytes. `asset_name` names the file in errors. Returns nullptr with `error`
-// set (one line naming the file) when the bytes are not a valid binary glTF, an index or
+// Parses the bytes of a model: glTF's JSON text when `asset_name` ends in ".gltf" (its
+// buffers embedded as base64 "data:" addresses), binary glTF otherwise. `asset_name` names
+// the file in errors. Returns nullptr with `error`
+// set (one line naming the file) when the bytes are not a valid glTF, an index or
 // range points outside the file, an attribute has the wrong type, or nothing in it is a
 // triangle mesh. Never throws; logs only warnings (skipped primitives, images).
 ModelPtr parse_model(const std::string& bytes, std::string_view asset_name, std::string& error);

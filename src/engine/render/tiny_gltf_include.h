@@ -1,7 +1,8 @@
 #pragma once
 // tinygltf's header as the engine uses it. Images are decoded by Texture::decode
 // (stb_image is compiled in texture.cpp), so tinygltf gets no image codec, and it never
-// opens files on its own: models come from memory, read through the asset source.
+// opens files on its own: models come from memory, read through the asset source, and
+// parse_model gives it file callbacks that refuse every outside file.
 // Its own warnings are silenced: it is outside code we do not edit.
 #define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE

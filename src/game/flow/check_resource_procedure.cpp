@@ -1,6 +1,5 @@
 #include "game/flow/check_resource_procedure.h"
 
-#include <limits>
 #include <string>
 
 #include "game/ads/builtin_view_component.h"
@@ -9,37 +8,9 @@
 #include "game/core/utility_ext.h"
 #include "game/flow/flow_support.h"
 #include "game/flow/preload_procedure.h"
-#include "platform/json.h"
+#include "game/flow/version_info.h"
 
 namespace game {
-
-namespace {
-
-bool ReadMember(const Json& object, const char* name, int32_t& out) {
-    auto it = object.find(name);
-    if (it == object.end()) return true;  // absent members keep 0
-    if (!it->is_number_integer()) return false;
-    const auto value = it->get<int64_t>();
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        return false;
-    out = static_cast<int32_t>(value);
-    return true;
-}
-
-}  // namespace
-
-std::optional<VersionInfo> VersionInfo::Parse(std::string_view utf8) {
-    const Json json = Json::parse(utf8, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
-    VersionInfo info;
-    if (!ReadMember(json, "InternalResourceVersion", info.InternalResourceVersion) ||
-        !ReadMember(json, "VersionListLength", info.VersionListLength) ||
-        !ReadMember(json, "VersionListHashCode", info.VersionListHashCode) ||
-        !ReadMember(json, "VersionListZipLength", info.VersionListZipLength) ||
-        !ReadMember(json, "VersionListZipHashCode", info.VersionListZipHashCode))
-        return std::nullopt;
-    return info;
-}
 
 void CheckResourceProcedure::on_enter(fw::ProcedureOwner&) {
     initComplete = false;

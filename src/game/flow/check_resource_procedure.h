@@ -13,7 +13,6 @@
 // callback.
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,19 +20,6 @@
 #include "platform/framework.h"
 
 namespace game {
-
-// The content of "version.txt": a JSON object; absent members keep 0.
-struct VersionInfo {
-    int32_t InternalResourceVersion = 0;
-    int32_t VersionListLength = 0;
-    int32_t VersionListHashCode = 0;
-    int32_t VersionListZipLength = 0;
-    int32_t VersionListZipHashCode = 0;
-
-    // Nothing for text that is not a JSON object or holds a member that is not a 32-bit
-    // integer.
-    static std::optional<VersionInfo> Parse(std::string_view utf8);
-};
 
 class CheckResourceProcedure : public fw::ProcedureBase {
   public:
