@@ -73,4 +73,11 @@ function(pp_benchmarks)
     # tests/ for the fixtures a benchmark shares with the tests (tests/support/).
     target_include_directories(bench_${n} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   endforeach()
+  # The start-up benchmark's yardstick: a bare SDL + EGL program (bench/bare/).
+  if(TARGET bench_startup)
+    add_executable(bare_sdl_egl bench/bare/bare_sdl_egl.cpp)
+    target_link_libraries(bare_sdl_egl PRIVATE pp::sdl2 pp::gles)
+    set_target_properties(bare_sdl_egl PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+    add_dependencies(bench_startup bare_sdl_egl parkpilot)
+  endif()
 endfunction()

@@ -187,6 +187,8 @@ int App::run() {
             }
             window_->swap();
         }
+        // The start-up benchmark (bench/startup.cpp) waits for this line.
+        if (frames == 1) engine::log_debug("First frame shown");
         if (stop) break;
 
         if (shutdown == fw::ShutdownType::Restart) {

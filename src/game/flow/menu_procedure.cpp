@@ -80,6 +80,8 @@ void MenuProcedure::ShowPreview() {
 void MenuProcedure::TaskDone() {
     if (--loadTaskRemain > 0) return;
     if (BuiltinViewComponent* view = GF::BuiltinView()) view->HideProgressView();
+    // The start-up benchmark (bench/startup.cpp) waits for this line.
+    engine::log_debug("MenuProcedure: the menu takes input");
 }
 
 void MenuProcedure::OnFormOpened(const fw::GameEventArgs& a) {
