@@ -49,7 +49,8 @@ std::unique_ptr<Session> Session::start(const std::string& assets_dir, const std
     s->audio = std::make_unique<engine::AudioHookup>(world, audio_device);
     if (window) {
         window->update_screen(world.screen());
-        auto backend = engine::GlesBackend::create();
+        // Linked shader programs kept by the driver for the next start.
+        auto backend = engine::GlesBackend::create(data_dir + "/ShaderCache");
         if (!backend) {
             engine::log_error("Cannot start the GLES renderer");
             return nullptr;

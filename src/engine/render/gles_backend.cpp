@@ -11,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/log.h"
+#include "engine/render/program_cache.h"
 
 namespace engine {
 
@@ -123,40 +124,11 @@ struct Program {
           emission = -1;
 };
 
-GLuint compile(GLenum type, const std::string& src) {
-    GLuint s = glCreateShader(type);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        log_error(std::string("Shader does not compile: ") + log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-bool link(Program& prog, const std::string& vs, const std::string& fs) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
-    if (!v || !f) return false;
-    prog.id = glCreateProgram();
-    glAttachShader(prog.id, v);
-    glAttachShader(prog.id, f);
-    glLinkProgram(prog.id);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(prog.id, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(prog.id, sizeof log, nullptr, log);
-        log_error(std::string("Shader program does not link: ") + log);
-        return false;
-    }
+// Builds `prog` through the cache and looks up its uniforms.
+bool link(Program& prog, ProgramCache& cache, const std::string& name, const std::string& vs,
+          const std::string& fs) {
+    prog.id = cache.build(name, vs, fs);
+    if (!prog.id) return false;
     auto u = [&](const char* n) { return glGetUniformLocation(prog.id, n); };
     prog.mvp = u("u_mvp");
     prog.model = u("u_model");
@@ -660,19 +632,23 @@ struct GlesBackend::State {
     }
 };
 
-std::unique_ptr<GlesBackend> GlesBackend::create() {
+std::unique_ptr<GlesBackend> GlesBackend::create(const std::string& program_cache_folder) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) {
         log_error("GLES backend: no current GL context");
         return nullptr;
     }
     auto s = std::make_unique<State>();
+    ProgramCache cache(program_cache_folder);
     std::string header = "#version 300 es\n";
     for (int k = 0; k < kKinds; ++k) {
         std::string def = header + "#define KIND " + std::to_string(k) + "\n";
-        if (!link(s->programs[k], def + kVertexShader, def + kFragmentShader)) return nullptr;
+        if (!link(s->programs[k], cache, "kind" + std::to_string(k), def + kVertexShader,
+                  def + kFragmentShader))
+            return nullptr;
     }
-    if (!link(s->depth, header + kDepthVertex, header + kDepthFragment)) return nullptr;
+    if (!link(s->depth, cache, "depth", header + kDepthVertex, header + kDepthFragment))
+        return nullptr;
     glGenTextures(1, &s->white);
     glBindTexture(GL_TEXTURE_2D, s->white);
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -709,7 +685,10 @@ std::unique_ptr<GlesBackend> GlesBackend::create() {
     s->samples = std::min(kScreenSamples, static_cast<int>(max_samples));
     log_info(std::string("GLES backend on ") + version + " (" +
              reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + "), " +
-             std::to_string(s->samples) + "x multisampling");
+             std::to_string(s->samples) + "x multisampling, " +
+             std::to_string(cache.stats().loaded) + " of " +
+             std::to_string(cache.stats().loaded + cache.stats().compiled) +
+             " shader programs from the cache");
     return std::unique_ptr<GlesBackend>(new GlesBackend(std::move(s)));
 }
 

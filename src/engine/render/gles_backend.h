@@ -3,6 +3,7 @@
 // layer makes one, for a window or offscreen); every call must come from that thread.
 // GPU copies of meshes and textures are cached by object and freed once the object dies.
 #include <memory>
+#include <string>
 
 #include "engine/render/frame.h"
 
@@ -10,8 +11,9 @@ namespace engine {
 
 class GlesBackend : public RenderBackend {
   public:
-    // Compiles the shaders; nullptr (with a logged reason) when the context cannot.
-    static std::unique_ptr<GlesBackend> create();
+    // Compiles the shaders, or loads them from the program cache in `program_cache_folder`
+    // ("" for none; program_cache.h); nullptr (with a logged reason) when the context cannot.
+    static std::unique_ptr<GlesBackend> create(const std::string& program_cache_folder = "");
     ~GlesBackend() override;
 
     const char* name() const override { return "gles3"; }
