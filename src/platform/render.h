@@ -1,6 +1,7 @@
 #pragma once
 // The engine's world renderers as the game may use it: materials, meshes, sprites, 3D text,
 // particle systems and lines.
+#include "engine/render/billboard.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"

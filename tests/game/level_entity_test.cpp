@@ -407,6 +407,32 @@ TEST_F(LevelTest, EveryShippedCourseHasItsLotsSpawnPointAndOutline) {
     for (auto& [l, m] : log.lines) EXPECT_EQ(l, engine::LogLevel::Info) << m;
 }
 
+// Level 1's steering hint goes once the player drives, and at the latest when the level
+// ends (a level that ends while the hint still plays must not leave it on screen).
+TEST_F(LevelTest, TheSteeringHintGoesOnceThePlayerDrivesOrTheLevelEnds) {
+    ASSERT_NE(ShowLevel(1), nullptr);
+    Run(GameUIForm::GuideDelaySeconds + 0.1f);
+    ASSERT_TRUE(hud->guideNode->active_self()) << "the hint plays";
+    Hold(0, 0, 0.5f);
+    EXPECT_TRUE(hud->guideNode->active_self()) << "a stick at rest is not driving";
+    Hold(0.3f, 0, kStep);
+    EXPECT_FALSE(hud->guideNode->active_self()) << "gone at the first push";
+    Run(2);
+    EXPECT_FALSE(hud->guideNode->active_self()) << "and stays gone";
+    Hold(0, 0, kStep);
+    entities->hide_entity(level->id());
+    Frame();
+
+    ASSERT_NE(ShowLevel(1), nullptr);
+    Run(GameUIForm::GuideDelaySeconds + 0.1f);
+    ASSERT_TRUE(hud->guideNode->active_self());
+    Damage(level->CurHp());  // lost without touching the stick
+    ASSERT_EQ(gameOvers, std::vector<int>{0});
+    EXPECT_FALSE(hud->guideNode->active_self());
+    Run(GameUIForm::GuideLoops * 2.f + 1);
+    EXPECT_FALSE(hud->guideNode->active_self()) << "its loops do not bring it back";
+}
+
 // The seed of an autopilot: steers through the joystick's input axes toward the lot.
 TEST_F(LevelTest, ACarSteeredAtTheFirstLotParksThereAndWinsLevelOne) {
     ASSERT_NE(ShowLevel(1), nullptr);
@@ -422,8 +448,11 @@ TEST_F(LevelTest, ACarSteeredAtTheFirstLotParksThereAndWinsLevelOne) {
         const float angle =
             glm::degrees(std::atan2(f.z * to.x - f.x * to.z, f.x * to.x + f.z * to.z));
         input.apply(engine::InputEvent::set_axis("Horizontal", std::clamp(angle / 30, -1.f, 1.f)));
+        // Slows down on the way in so as to stop in the bay, not past it.
+        const float speed = glm::length(Car()->rbody->velocity());
+        const bool push = distance > 0.5f && speed < 0.6f * distance + 0.3f;
         input.apply(engine::InputEvent::set_axis(
-            "Vertical", distance > 1.5f ? std::clamp(distance / 10, 0.3f, 1.f) : 0.f));
+            "Vertical", push ? std::clamp(distance / 10, 0.3f, 1.f) : 0.f));
     };
     EXPECT_TRUE(RunUntil(
         [&] {
@@ -432,10 +461,9 @@ TEST_F(LevelTest, ACarSteeredAtTheFirstLotParksThereAndWinsLevelOne) {
         },
         20));
     EXPECT_EQ(gameOvers, std::vector<int>{3});
-    const engine::Vec3 end = Car()->node().position(), target = lot->node().position();
-    // A finish accepts the car anywhere in its trigger box.
-    EXPECT_LT(glm::distance(engine::Vec2(end.x, end.z), engine::Vec2(target.x, target.z)), 3.5f)
-        << "stopped at the lot, " << world.time().time << " s after the start";
+    // A finish accepts the car once its footprint is in the bay.
+    EXPECT_TRUE(lot->InBay(Car()->node()))
+        << "stopped in the bay, " << world.time().time << " s after the start";
 }
 
 // Destroyed outside the managers (a restart, a scene unload), the level and the HUD leave

@@ -1,9 +1,11 @@
-// Parking lots: the parking test by distance and heading, the state colours and the fill
-// per physics step, switching the target, and the shipped lot and effect templates.
+// Parking lots: the parking test by distance and heading, the finish bay's footprint test,
+// the state colours with their icons and the fill per physics step, switching the target,
+// the sign that reads from every camera, and the shipped lot and effect templates.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "game/level/level_components.h"
 #include "game/level/parking_lot.h"
@@ -89,14 +91,49 @@ TEST(LotParking, IsInsideByDistanceAndHeading) {
     }
 }
 
-TEST(LotParking, EndTargetAcceptsAnyCarInItsTrigger) {
+// A sedan-sized body (1.8 x 4.2 m) in the finish bay (2.9 x 6.0 m, 0.3 m of tolerance on
+// each side): the footprint may reach 1.75 m sideways and 3.3 m along from the bay's
+// centre, so the car's centre may stand 0.85 m sideways and 1.2 m along.
+TEST(LotParking, EndTargetAcceptsTheCarOnlyWithItsFootprintInTheBay) {
+    struct Case {
+        float side, along;  // metres from the bay's centre, in the bay's frame
+        float turn;         // degrees between the car and the bay
+        bool inside;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true},        {0, 1.19f, 0, true},   {0, 1.21f, 0, false},
+        {0, -1.19f, 180, true}, {0, -1.21f, 0, false}, {0.84f, 0, 0, true},
+        {-0.86f, 0, 0, false},  {0, 3.0f, 0, false},  // driven past the bay
+        {0, 0, 90, false},                            // across the bay
+        {0, 0, 10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("side " + std::to_string(c.side) + " along " + std::to_string(c.along) +
+                     " turn " + std::to_string(c.turn));
+        LotWorld w;
+        ParkingLot& lot = w.Lot("ParkingLotEnd.json", {3, 0, -2}, 30);
+        engine::Node& car = w.world.create_node("Car");
+        engine::Node& body = w.world.create_node("Collider", &car);
+        body.set_local_position({0, 0.84f, 0});
+        body.add_component<engine::BoxCollider>().set_size({1.8f, 1.08f, 4.2f});
+        const engine::Node& bay = lot.node();
+        car.set_position(bay.position() + bay.right() * c.side + bay.forward() * c.along);
+        car.set_euler_angles({0, 30 + c.turn, 0});
+        EXPECT_EQ(lot.IsInside(car), c.inside);
+        EXPECT_FALSE(lot.CurIsSameDir());  // an end target leaves the heading test alone
+    }
+}
+
+TEST(LotParking, EndTargetWithoutACarBodyTestsTheCarsPosition) {
     LotWorld w;
     ParkingLot& lot = w.Lot("ParkingLotEnd.json");
     engine::Node& car = w.world.create_node("Car");
-    car.set_position({1.1f, 0, 1.7f});
-    car.set_euler_angles({0, 120, 0});
-    EXPECT_TRUE(lot.IsInside(car));
-    EXPECT_FALSE(lot.CurIsSameDir());  // left as it was
+    for (const auto& [at, inside] : {std::pair{engine::Vec3(1.74f, 0, 3.29f), true},
+                                     std::pair{engine::Vec3(1.76f, 0, 0), false},
+                                     std::pair{engine::Vec3(0, 0, -3.31f), false}}) {
+        car.set_position(at);
+        EXPECT_EQ(lot.IsInside(car), inside) << at.x << ", " << at.z;
+    }
 }
 
 TEST(LotParking, ReversedCarTurnsTheArrowRedOnlyWithMatchDir) {
@@ -197,6 +234,94 @@ TEST(LotParking, ActivationHidesTheEffectAndShowsTheArrowOnlyWithMatchDir) {
         lot.node().set_active(false);
         lot.node().set_active(true);
         EXPECT_FALSE(effects->active_self());
+    }
+}
+
+// Beside its colour each state shows a shape: "P" for a lot to drive to, a cross for a car
+// in the lot but not parked well, a check while it fills; the icon takes the state colour.
+TEST(LotParking, EachStateShowsItsIconBesideItsColour) {
+    struct Case {
+        bool target;
+        int state;
+        const char* icon;
+    };
+    for (const Case c : {Case{false, 0, ""}, Case{true, 0, "Park"}, Case{true, 1, "Cross"},
+                         Case{true, 2, "Check"}, Case{true, 7, ""}}) {
+        SCOPED_TRACE(std::to_string(c.state) + (c.target ? " target" : ""));
+        LotWorld w;
+        ParkingLot& lot = w.Lot("ParkingLotDir.json");
+        lot.SetIsTarget(c.target);
+        lot.SetState(c.state);
+        EXPECT_EQ(lot.ShownIcon(), c.icon);
+        int shown = 0;
+        for (engine::Node* icon : lot.node().find("Graphics/Sign/Icons")->children()) {
+            if (!icon->active_self()) continue;
+            ++shown;
+            EXPECT_EQ(icon->get_component<engine::SpriteRenderer>()->color, LotWorld::Ground(lot));
+        }
+        EXPECT_EQ(shown, *c.icon ? 1 : 0);
+    }
+}
+
+// The sign turns to the camera however the lot is turned and wherever the camera looks
+// from: it faces the camera squarely (never edge-on) and its text runs left to right on
+// screen (never mirrored).
+TEST(LotParking, TheSignReadsLeftToRightFromEveryCamera) {
+    LotWorld w;
+    engine::Node& camNode = w.world.create_node("MainCamera");
+    auto& camera = camNode.add_component<engine::Camera>();
+    camera.is_main = true;
+    for (float lotYaw : {0.f, 90.f, 180.f, 270.f}) {
+        ParkingLot& lot = w.Lot("ParkingLotEnd.json", {4, 0, 6}, lotYaw);
+        lot.SetText(true);
+        for (float cameraYaw : {0.f, 90.f, 180.f, 270.f, 35.f}) {
+            SCOPED_TRACE("lot " + std::to_string(lotYaw) + " camera " + std::to_string(cameraYaw));
+            // The follow camera's pose: behind and above the car, looking down at the lot.
+            const engine::Vec3 lotPos = lot.node().position();
+            camNode.set_position(lotPos + engine::quat_from_euler({0, cameraYaw, 0}) *
+                                              engine::Vec3(0, 12.65f, -17.25f));
+            camNode.look_at(lotPos);
+            w.world.frame(0.02);
+            auto* text = lot.node().find("Graphics")->get_component_in_children<engine::TextMesh>();
+            ASSERT_NE(text, nullptr);
+            const engine::Node& label = text->node();
+            EXPECT_GT(glm::dot(label.forward(), camNode.forward()), 0.999f) << "faces the camera";
+            const float half = text->text_size().x * 0.5f;
+            const engine::Vec3 first =
+                camera.world_to_screen_point(label.transform_point({-half, 0, 0}));
+            const engine::Vec3 last =
+                camera.world_to_screen_point(label.transform_point({half, 0, 0}));
+            EXPECT_GT(last.x - first.x, 10.f) << "reads left to right, not squeezed";
+            EXPECT_NEAR(last.y, first.y, 0.5f) << "level on screen";
+        }
+        lot.node().destroy();
+    }
+}
+
+// The plate behind the label grows with the text and holds the icon at the text's left,
+// so neither "CHECK POINT" nor "FINISH" runs off it.
+TEST(LotParking, TheSignsPlateHoldsTheIconAndTheLabel) {
+    LotWorld w;
+    ParkingLot& lot = w.Lot("ParkingLot.json");
+    engine::Node* sign = lot.node().find("Graphics/Sign");
+    ASSERT_NE(sign, nullptr);
+    auto* plate = sign->find_child("Plate")->get_component<engine::SpriteRenderer>();
+    auto* text = sign->get_component_in_children<engine::TextMesh>();
+    auto* icon = sign->find("Icons/Park")->get_component<engine::SpriteRenderer>();
+    float previous = 0;
+    for (bool isFinal : {true, false}) {
+        lot.SetText(isFinal);
+        const float plateHalf =
+            plate->sprite->world_size().x * plate->node().local_scale().x * 0.5f;
+        const float textLeft = text->node().local_position().x - text->text_size().x * 0.5f;
+        const float textRight = textLeft + text->text_size().x;
+        const float iconX = sign->find_child("Icons")->local_position().x;
+        const float iconHalf = icon->sprite->world_size().x * 0.5f;
+        EXPECT_LT(textRight, plateHalf) << text->text;
+        EXPECT_GT(iconX - iconHalf, -plateHalf) << text->text;
+        EXPECT_LT(iconX + iconHalf, textLeft) << text->text;
+        EXPECT_GT(plateHalf, previous) << "\"CHECK POINT\" is the longer";
+        previous = plateHalf;
     }
 }
 

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "canvas.h"
-#include "result_art.h"
+#include "lot_art.h"
 #include "menu_art.h"
+#include "result_art.h"
 #include "settings_art.h"
 #include "shop_art.h"
 
@@ -443,44 +444,6 @@ void mission_ribbon() {
     save(c, "UI/mission_ribbon.png");
 }
 
-// Parking lot pictures, white so that the game tints them by state. The ground: a rounded
-// frame with corner ticks over a faint fill, 256x384 (2.56 x 3.84 m at 100 px per metre).
-void lot_ground() {
-    Canvas c(256, 384);
-    Sdf outer = rounded_rect(6, 6, 250, 378, 22);
-    c.fill(outer, hex(0xFFFFFF, 0.22f));
-    c.fill(subtract(outer, rounded_rect(20, 20, 236, 364, 12)), kWhite);
-    save(c, "Lot/lot_ground.png");
-}
-
-// The fill that rises from the lot's bottom edge: a soft white panel, 256x384.
-void lot_fill() {
-    Canvas c(256, 384);
-    c.fill(rounded_rect(20, 20, 236, 364, 12),
-           vgradient(20, 364, hex(0xFFFFFF, 0.35f), hex(0xFFFFFF, 0.6f)));
-    save(c, "Lot/lot_fill.png");
-}
-
-// The heading arrow, pointing up the picture (the lot's forward direction), 128x160.
-void lot_arrow() {
-    Canvas c(128, 160);
-    Sdf arrow = unite(polygon({{64, 8}, {120, 72}, {8, 72}}), rounded_rect(40, 64, 88, 152, 8));
-    c.fill(grow(arrow, 3), hex(0xFFFFFF, 0.5f));
-    c.fill(arrow, kWhite);
-    save(c, "Lot/lot_arrow.png");
-}
-
-// The target glow: a soft warm ring fading outwards, 256x256.
-void lot_glow() {
-    Canvas c(256, 256);
-    for (int i = 0; i < 12; ++i) {
-        const float r = 120.f - i * 6.f;
-        c.fill(ring(128, 128, r, 6), hex(0xFFE45C, 0.04f + 0.05f * i));
-    }
-    c.fill(ring(128, 128, 50, 8), hex(0xFFF3B0, 0.8f));
-    save(c, "Lot/lot_glow.png");
-}
-
 // The broken-heart emoji of a crash: a red heart split by a white zigzag, 128x128.
 void emoji_heart_break() {
     Canvas c(128, 128);
@@ -528,13 +491,10 @@ int main(int argc, char** argv) {
     guide_hand();
     mission_slot();
     mission_ribbon();
-    lot_ground();
-    lot_fill();
-    lot_arrow();
-    lot_glow();
     emoji_heart_break();
     if (!result_art(g_out, latin, cjk)) ++g_failures;
     g_failures += draw_menu_art(g_out);
+    g_failures += draw_lot_art(g_out);
     settings_art(save);
     g_failures += draw_shop_art(g_out);
     return g_failures == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/node.h"
 #include "engine/core/templates.h"
+#include "engine/render/billboard.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
@@ -314,6 +315,8 @@ void register_render_components(ComponentRegistry& registry) {
                             [](LineRenderer& r, const Json& j, std::string& e) {
                                 return read_gradient(j, r.color, e);
                             }));
+
+    registry.add<Billboard>("Billboard");
 
     auto text = registry.add<TextMesh>("TextMesh");
     add_common(text);

@@ -76,7 +76,7 @@ class Renderer {
 };
 
 // Registers "Camera", "Light", "MeshRenderer", "Model", "SpriteRenderer", "LineRenderer",
-// "TextMesh", "ParticleSystem" and "TrailRenderer" with their template fields.
+// "TextMesh", "Billboard", "ParticleSystem" and "TrailRenderer" with their template fields.
 void register_render_components(ComponentRegistry& registry);
 
 }  // namespace engine

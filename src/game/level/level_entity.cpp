@@ -1,6 +1,8 @@
 #include "game/level/level_entity.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "game/core/gf.h"
@@ -24,13 +26,25 @@ constexpr const char* kPathMat = "PathMat";
 constexpr int kLineSortingOrder = 10;
 constexpr int kLineCornerVertices = 5;
 constexpr size_t kLinePoints = 3;
-constexpr float kLineAlpha = 0.6f;
+// The guide line is bold enough to follow at a glance: a warm yellow band of chevrons,
+// rimmed dark so that it shows on light and dark asphalt alike, fading in and out at its
+// ends.
+constexpr float kLineAlpha = 0.95f;
+constexpr engine::Color kLineColor{1.f, 0.9f, 0.35f, 1.f};
+constexpr const char* kLineTexture = "Assets/MainGame/Textures/Lot/guide_chevron.png";
 
 engine::Gradient GuideLineGradient() {
     engine::Gradient g;
-    g.color_keys = {{engine::Color::white(), 0.f}, {engine::Color::white(), 1.f}};
+    g.color_keys = {{kLineColor, 0.f}, {kLineColor, 1.f}};
     g.alpha_keys = {{0.f, 0.f}, {kLineAlpha, 0.1f}, {kLineAlpha, 0.9f}, {0.f, 1.f}};
     return g;
+}
+
+engine::TexturePtr LoadTexture(engine::World& world, const std::string& asset) {
+    std::optional<std::string> bytes = world.assets() ? world.assets()->read(asset) : std::nullopt;
+    engine::TexturePtr texture = bytes ? engine::Texture::decode(*bytes, asset) : nullptr;
+    if (!texture) engine::log_warning("LevelEntity: the picture '" + asset + "' cannot be read");
+    return texture;
 }
 
 engine::Vec3 OnLineHeight(const engine::Vec3& p) {
@@ -63,8 +77,13 @@ void LevelEntity::CreateArrowLine() {
     lineNode.set_local_position(engine::Vec3(0));
     mArrowLineNode = lineNode.ref();
     arrowLine = &lineNode.add_component<engine::LineRenderer>();
-    // The guide line's own material: the line shader, white, tinted by the line's colours.
-    arrowLine->set_shared_material(std::make_shared<engine::Material>("Line", kPathMat));
+    // The guide line's own material: the line shader with the chevron picture, tinted by
+    // the line's colours; without the picture the band is plain.
+    auto material = std::make_shared<engine::Material>("Line", kPathMat);
+    if (engine::TexturePtr chevron = LoadTexture(world(), kLineTexture))
+        material->set_main_texture(std::move(chevron));
+    arrowLine->set_shared_material(std::move(material));
+    arrowLine->start_width = arrowLine->end_width = kLineWidth;
     arrowLine->sorting_order = kLineSortingOrder;
     arrowLine->color = GuideLineGradient();
     arrowLine->use_world_space = true;
@@ -165,6 +184,7 @@ GameUIForm* LevelEntity::GameUi() const {
 
 void LevelEntity::SetUpLevel() {
     gameOver = false;
+    mSteerGuideShown = false;
     mStarNum = 3;
     mNextMission.kill();
     curParkingLot = nullptr;
@@ -189,7 +209,10 @@ void LevelEntity::SetUpLevel() {
             hud->SetHpSlider(mCurHp, 3, false);
             hud->InitMissionPoints(static_cast<int>(targetLotList.size()));
             hud->SetLevelNumText(mLvTable->Id());
-            if (mLvTable->Id() == 1) hud->ShowSteerGuide();
+            if (mLvTable->Id() == 1) {
+                hud->ShowSteerGuide();
+                mSteerGuideShown = true;
+            }
         }
         if (!targetLotList.empty()) StartMission(0);
     }
@@ -354,6 +377,7 @@ void LevelEntity::OnMissionComplete() {
 
 void LevelEntity::EndLevel() {
     if (gameOver) return;
+    HideSteerGuide();
     gameOver = true;
     mNextMission.kill();
     // A copy: the callback may hide the level, which drops the stored one.
@@ -416,16 +440,34 @@ void LevelEntity::UpdateGuideLine() {
     arrowLine->set_position(2, to);
 }
 
+void LevelEntity::ScrollGuideLine(float seconds) {
+    if (!ArrowLine() || !arrowLine->node().active_self()) return;
+    // The chevrons run toward the lot: one tile (a metre) every 1 / kLineScrollSpeed s.
+    mLineScroll = std::fmod(mLineScroll + seconds * kLineScrollSpeed, 1.f);
+    arrowLine->material().set_color("_MainTex_ST", engine::Color(1, 1, -mLineScroll, 0));
+}
+
 void LevelEntity::on_fixed_update() {
     // The car reads the stick once per physics step, so that the same recorded stick gives
     // the same drive whatever the frame rate.
     if (!available() || gameOver) return;
-    if (VehicleEntity* car = CurVehicle()) car->UpdateController();
+    VehicleEntity* car = CurVehicle();
+    if (!car) return;
+    car->UpdateController();
+    // The steering hint has done its job once the player drives.
+    if (car->CanControl() && car->steerDir != engine::Vec2(0)) HideSteerGuide();
 }
 
-void LevelEntity::OnUpdate(float, float) {
+void LevelEntity::HideSteerGuide() {
+    if (!mSteerGuideShown) return;
+    mSteerGuideShown = false;
+    if (GameUIForm* hud = GameUi()) hud->HideSteerGuide();
+}
+
+void LevelEntity::OnUpdate(float elapsedSeconds, float) {
     if (gameOver || !CurVehicle()) return;
     UpdateGuideLine();
+    ScrollGuideLine(elapsedSeconds);
 }
 
 }  // namespace game

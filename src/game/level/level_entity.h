@@ -44,6 +44,8 @@ class LevelEntity : public EntityBase {
     static constexpr float kMissionGapSeconds = 2.f;  // game time between two missions
     static constexpr float kSpawnLift = 0.4f;         // the car drops onto its wheels
     static constexpr float kLineHeight = 0.2f;        // the guide line above the ground
+    static constexpr float kLineWidth = 0.8f;         // metres across the guide line
+    static constexpr float kLineScrollSpeed = 1.5f;   // chevrons (metres) per game second
     static constexpr float kConeSpacing = 2.f;        // metres between border cones
     static constexpr float kPlayDistance = 17.25f, kPlayHeight = 12.65f, kPlayAngle = 0.f;
     static constexpr float kPreviewDistance = 12.f, kPreviewHeight = 5.f, kPreviewAngle = 150.f;
@@ -103,6 +105,9 @@ class LevelEntity : public EntityBase {
     void OnMissionComplete();
     void EndLevel();
     void ShowArrowLine(bool shown);
+    void ScrollGuideLine(float seconds);
+    // Takes the first level's steering hint away (the player drives, or the level ended).
+    void HideSteerGuide();
     void ReleaseCar();
     void Unsubscribe();
     // Everything that could reach the level from outside ends: handlers, car callbacks,
@@ -117,8 +122,10 @@ class LevelEntity : public EntityBase {
     int mCurHp = 0;
     VehicleEntity* curVehicle = nullptr;  // checked against the entity manager before use
     engine::NodeRef mArrowLineNode;
-    tween::Sequence mNextMission;  // the pending start of the next mission
-    int mGameUiSerial = 0;         // the HUD's serial id in the UI manager, 0 for none
+    tween::Sequence mNextMission;   // the pending start of the next mission
+    int mGameUiSerial = 0;          // the HUD's serial id in the UI manager, 0 for none
+    bool mSteerGuideShown = false;  // the HUD shows the steering hint of this show
+    float mLineScroll = 0;          // the chevrons' offset along the line, 0..1
     fw::EventSubscription mShowSubscription, mUserDataSubscription;
 };
 

@@ -1,5 +1,6 @@
 #include "game/level/parking_lot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/core/gf.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr engine::Color kRed{1, 0, 0, 1};
 constexpr engine::Color kGreen{0, 1, 0, 1};
 constexpr const char* kProgressParam = "_Progress";
+constexpr float kSignPadding = 0.25f;  // metres of plate around the icon and the label
+constexpr float kSignGap = 0.15f;      // metres between the icon and the label
 
 // Angle in degrees between two directions (0..180); 180 when either is zero.
 float AngleBetween(const engine::Vec3& a, const engine::Vec3& b) {
@@ -38,6 +41,7 @@ void ParkingLot::on_created() {
             if (auto* r = progress->get_component<engine::SpriteRenderer>())
                 progressMat = &r->material();  // the lot's own copy
         if (engine::Node* effects = graphics->find_child("Effects")) effectNode = effects->ref();
+        if (engine::Node* sign = graphics->find_child("Sign")) signNode = sign->ref();
     }
     if (!spr || !arrowSpr || !progressMat)
         engine::log_warning("ParkingLot '" + self.name() +
@@ -96,10 +100,32 @@ void ParkingLot::SetState(int state) {
     }
     if (spr) spr->color = ground;
     if (arrowSpr) arrowSpr->color = arrow;
+    ShowIcon(state == 0 && !mIsTarget ? -1 : state, ground);
+}
+
+void ParkingLot::ShowIcon(int state, const engine::Color& tint) {
+    engine::Node* sign = signNode.lock().get();
+    engine::Node* icons = sign ? sign->find_child("Icons") : nullptr;
+    if (!icons) return;
+    for (int i = 0; i < 3; ++i) {
+        engine::Node* icon = icons->find_child(kStateIcons[i]);
+        if (!icon) continue;
+        icon->set_active(i == state);
+        if (auto* r = icon->get_component<engine::SpriteRenderer>()) r->color = tint;
+    }
+}
+
+std::string_view ParkingLot::ShownIcon() const {
+    engine::Node* sign = signNode.lock().get();
+    engine::Node* icons = sign ? sign->find_child("Icons") : nullptr;
+    if (!icons) return {};
+    for (const char* name : kStateIcons)
+        if (engine::Node* icon = icons->find_child(name); icon && icon->active_self()) return name;
+    return {};
 }
 
 bool ParkingLot::IsInside(const engine::Node& car) {
-    if (mIsEndTarget) return true;
+    if (mIsEndTarget) return InBay(car);
     const engine::Node& self = node();
     const float d = glm::distance(self.position(), car.position());
     const engine::Vec3 lotForward = self.forward();
@@ -109,12 +135,59 @@ bool ParkingLot::IsInside(const engine::Node& car) {
     return d < kDistance && (curIsSameDir || reversed);
 }
 
+bool ParkingLot::InBay(const engine::Node& car) const {
+    if (!boxCollider) return false;
+    const engine::Node& self = node();
+    const engine::Vec3 half = boxCollider->size() * 0.5f + engine::Vec3(kBayTolerance);
+    const engine::Vec3 centre = boxCollider->center();
+    auto inside = [&](const engine::Vec3& world) {
+        const engine::Vec3 p = self.inverse_transform_point(world) - centre;
+        return std::abs(p.x) <= half.x && std::abs(p.z) <= half.z;
+    };
+    bool any = false;
+    for (auto* box : car.get_components_in_children<engine::BoxCollider>(false)) {
+        if (box->is_trigger()) continue;
+        any = true;
+        const engine::Vec3 c = box->center(), h = box->size() * 0.5f;
+        for (float sx : {-1.f, 1.f})
+            for (float sz : {-1.f, 1.f})
+                if (!inside(
+                        box->node().transform_point(c + engine::Vec3(sx * h.x, -h.y, sz * h.z))))
+                    return false;
+    }
+    return any || inside(car.position());
+}
+
 void ParkingLot::SetText(bool isFinal) {
     if (!textMesh) return;
     const std::string_view key = isFinal ? LocalizationKeys::FINISH : LocalizationKeys::CHECK_POINT;
     const fw::LocalizationComponent* localization = GF::Localization();
     textMesh->text =
         localization ? LocalizationExtension::GetLocalString(*localization, key) : std::string(key);
+    LayoutSign();
+}
+
+void ParkingLot::LayoutSign() {
+    engine::Node* sign = signNode.lock().get();
+    engine::Node* plate = sign ? sign->find_child("Plate") : nullptr;
+    auto* plateSpr = plate ? plate->get_component<engine::SpriteRenderer>() : nullptr;
+    if (!textMesh || !plateSpr || !plateSpr->sprite) return;
+    float iconWidth = 0;
+    if (engine::Node* icons = sign->find_child("Icons"))
+        for (engine::Node* icon : icons->children())
+            if (auto* r = icon->get_component<engine::SpriteRenderer>(); r && r->sprite)
+                iconWidth = std::max(iconWidth, r->sprite->world_size().x * icon->local_scale().x);
+    const float textWidth = textMesh->text_size().x;
+    const float width = kSignPadding * 2 + iconWidth + (iconWidth > 0 ? kSignGap : 0) + textWidth;
+    const float left = -width * 0.5f + kSignPadding;
+    engine::Vec3 scale = plate->local_scale();
+    scale.x = width / std::max(plateSpr->sprite->world_size().x, 0.01f);
+    plate->set_local_scale(scale);
+    if (engine::Node* icons = sign->find_child("Icons"))
+        icons->set_local_position({left + iconWidth * 0.5f, 0, 0});
+    engine::Node& label = textMesh->node();
+    const engine::Vec3 at = label.local_position();
+    label.set_local_position({width * 0.5f - kSignPadding - textWidth * 0.5f, at.y, at.z});
 }
 
 void ParkingLot::PlayEffect() {

@@ -12,8 +12,15 @@
 //   "Graphics/Effects"   particle systems of the completion effect
 //   "ParkingLotGlow"     the glow shown while the lot is the target
 // and optionally a TextMesh anywhere below "Graphics" (the "CHECK POINT" / "FINISH" label).
+// The label sits on a sign, "Graphics/Sign", that turns to face the camera (a Billboard) so
+// it reads the same from every side; the sign's "Plate" is stretched to the text, and its
+// "Icons" children "Park", "Cross" and "Check" show the state by shape as well as colour
+// (idle target, in the lot but not parked well, parked well), for players who cannot tell
+// the colours apart.
 // Template fields: "matchDir" (bool), "IsEndTarget" (bool). A BoxCollider on the lot's node
-// is its trigger volume (one is added when the template has none).
+// is its trigger volume and the bay's rectangle (one is added when the template has none).
+#include <string_view>
+
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -31,6 +38,10 @@ class ParkingLot : public engine::Component {
     static constexpr float kCheckpointSpeed = 0.67f;
     // Ground colour of an idle target.
     static constexpr engine::Color kTargetColor{1.f, 0.8094683f, 0.f, 1.f};
+    // Metres the car's footprint may reach past an end target's bay on each side.
+    static constexpr float kBayTolerance = 0.3f;
+    // The state icons, in the order of the states they show (0 target, 1, 2).
+    static constexpr const char* kStateIcons[] = {"Park", "Cross", "Check"};
 
     // Set in the template: the car must face the lot's forward direction, not just be
     // parallel to it.
@@ -53,11 +64,16 @@ class ParkingLot : public engine::Component {
     // enough (the fill advances by one fixed step × progressSpeed). Others: white, fill kept.
     void SetState(int state);
 
-    // Whether `car` is parked well enough: an end target accepts any car in its trigger;
-    // otherwise the car must be closer than kDistance and, with matchDir, face the lot's
-    // forward direction within kMaxAngle (without matchDir its backward direction may do
-    // instead). Records the forward test in curIsSameDir.
+    // Whether `car` is parked well enough: an end target accepts the car, whatever its
+    // heading, once its footprint lies within the bay (InBay); otherwise the car must be
+    // closer than kDistance and, with matchDir, face the lot's forward direction within
+    // kMaxAngle (without matchDir its backward direction may do instead). Records the
+    // forward test in curIsSameDir (an end target leaves it as it was).
     virtual bool IsInside(const engine::Node& car);
+    // Whether the car's footprint (the ground corners of its solid box colliders; its
+    // position when it has none) lies within the bay's rectangle (the trigger box seen from
+    // above) grown by kBayTolerance on each side.
+    bool InBay(const engine::Node& car) const;
 
     // The label: the localized "FINISH" for the last lot, "CHECK POINT" for the others.
     void SetText(bool isFinal);
@@ -66,18 +82,25 @@ class ParkingLot : public engine::Component {
 
     bool CurIsSameDir() const { return curIsSameDir; }
     float ProgressSpeed() const { return progressSpeed; }
+    // The state icon shown now ("Park", "Cross", "Check"), or an empty text for none.
+    std::string_view ShownIcon() const;
 
   protected:
     void on_created() override;
     void on_enable() override;
 
   private:
+    // Stretches the sign's plate to the label and puts the icon at the label's left.
+    void LayoutSign();
+    void ShowIcon(int state, const engine::Color& tint);
+
     engine::SpriteRenderer* spr = nullptr;
     engine::SpriteRenderer* arrowSpr = nullptr;
     engine::TextMesh* textMesh = nullptr;
     engine::Material* progressMat = nullptr;  // owned by the "Progress" renderer
     engine::BoxCollider* boxCollider = nullptr;
     engine::NodeRef effectNode;
+    engine::NodeRef signNode;
     bool curIsSameDir = false;
     float progressSpeed = kCheckpointSpeed;
     bool mIsTarget = false;

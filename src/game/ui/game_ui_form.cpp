@@ -266,6 +266,11 @@ void GameUIForm::ShowSteerGuide() {
         .set_link(node());
 }
 
+void GameUIForm::HideSteerGuide() {
+    mGuideSequence.kill();
+    if (guideNode) guideNode->set_active(false);
+}
+
 void GameUIForm::PlaySteerGuide() {
     tween::TweenManager* tweens = Tweens();
     if (!guideNode || !tweens) return;

@@ -65,6 +65,8 @@ class GameUIForm : public UIFormBase {
     // 0.4 s of game time later the arrow traces the steering move over the joystick, three
     // times, then the hint hides.
     void ShowSteerGuide();
+    // Stops the hint (pending or playing) and hides it.
+    void HideSteerGuide();
     // A drag on the pad (pixels moved since the last drag event): a mostly vertical drag
     // changes the follow camera's distance by delta.y x frame time, any other its height by
     // delta.x x frame time.
