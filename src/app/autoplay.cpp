@@ -1,5 +1,7 @@
 #include "app/autoplay.h"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <typeinfo>
 
@@ -43,6 +45,13 @@ int LastLevelId() {
     auto* levels = tables ? tables->get_data_table<game::LevelTable>() : nullptr;
     const game::LevelTable* last = levels ? levels->max_id_row() : nullptr;
     return last ? last->Id() : 0;
+}
+
+// The most memory the process has held (resident set), in bytes.
+double PeakRssBytes() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return static_cast<double>(usage.ru_maxrss) * 1024.0;  // Linux and Android: kilobytes
 }
 
 int Money() {
@@ -139,19 +148,15 @@ std::optional<int> Autoplay::AfterFrame() {
         }
         if (mStage == Stage::Result) {
             // Home after the last level, or a result screen that could not open.
-            const int coins = Money() - mMoneyBefore;
-            char line[96];
-            std::snprintf(line, sizeof line, "level %2d: %d stars, %d hp, %.1f s, %d coins",
-                          mLevel - 1, mStars, mHp, mSeconds, coins);
-            mOut << line << std::endl;
-            mCoinsTotal += coins;
-            mStage = Stage::Menu;
+            LevelClaimed();
             Progress();
             if (mLevel > mRange.last) {
                 if (mSaveScreen && !mLosing) {
                     // One more level, lost on purpose, for the result screen of a loss.
                     mLosing = true;
                     mLevel = mRange.first;
+                } else if (++mCycle < mRange.cycles) {
+                    mLevel = mRange.first;  // the next cycle, through the level list
                 } else {
                     Finish(0);
                 }
@@ -163,15 +168,7 @@ std::optional<int> Autoplay::AfterFrame() {
         else
             MenuStep();
     } else if (Current<game::GameProcedure>(mWorld)) {
-        if (mStage == Stage::Result) {  // NEXT took the player on
-            const int coins = Money() - mMoneyBefore;
-            char line[96];
-            std::snprintf(line, sizeof line, "level %2d: %d stars, %d hp, %.1f s, %d coins",
-                          mLevel - 1, mStars, mHp, mSeconds, coins);
-            mOut << line << std::endl;
-            mCoinsTotal += coins;
-            mStage = Stage::Menu;
-        }
+        if (mStage == Stage::Result) LevelClaimed();  // NEXT took the player on
         PlayingStep();
     } else if (Current<game::GameOverProcedure>(mWorld)) {
         ResultStep();
@@ -352,12 +349,34 @@ void Autoplay::ResultStep() {
     }
 }
 
+void Autoplay::LevelClaimed() {
+    const int coins = Money() - mMoneyBefore;
+    char line[96];
+    std::snprintf(line, sizeof line, "level %2d: %d stars, %d hp, %.1f s, %d coins", mLevel - 1,
+                  mStars, mHp, mSeconds, coins);
+    mOut << line << std::endl;
+    mCoinsTotal += coins;
+    mStage = Stage::Menu;
+    if (++mPlayed == mNextMemoryReport) {
+        MemoryLine();
+        mNextMemoryReport *= 10;
+    }
+}
+
+void Autoplay::MemoryLine() {
+    char line[96];
+    std::snprintf(line, sizeof line, "autoplay: peak RSS %.1f MB after %d levels",
+                  PeakRssBytes() / (1024.0 * 1024.0), mPlayed);
+    mOut << line << std::endl;
+}
+
 void Autoplay::Finish(int exitCode) {
     char line[128];
     std::snprintf(line, sizeof line, "autoplay: %d of %d levels won, %d stars, %d coins, %.1f s",
-                  mWon, std::max(0, mRange.last - mRange.first + 1), mStarsTotal, mCoinsTotal,
-                  mSecondsTotal);
+                  mWon, std::max(0, mRange.last - mRange.first + 1) * mRange.cycles, mStarsTotal,
+                  mCoinsTotal, mSecondsTotal);
     mOut << line << std::endl;
+    MemoryLine();
     mStage = Stage::Done;
     mExit = exitCode;
 }

@@ -11,9 +11,12 @@
 // shows the car driven. An id the table does not have ends the run with exit code 2.
 //
 // It prints one line per level (level, stars, hit points left, seconds of game time from
-// the start of play to the end, coins claimed) and a summary to `out`. The run fails (exit
-// code 1) when a level is lost or the flow does not move on for kStallSeconds of the frame
-// clock; it succeeds (0) after the last level of the range.
+// the start of play to the end, coins claimed), the process's peak resident memory after 1,
+// 10, 100... levels ("autoplay: peak RSS 61.2 MB after 10 levels") and a summary to `out`.
+// With `range.cycles` above 1 the range is played that many times over, each cycle after
+// the first starting from the menu's level list (a soak run). The run fails (exit code 1)
+// when a level is lost or the flow does not move on for kStallSeconds of the frame clock;
+// it succeeds (0) after the last level of the last cycle.
 //
 // With a screens folder it also saves a picture of every screen as the run reaches it (it
 // needs a renderer: --offscreen or a window); see Screens below.
@@ -67,6 +70,10 @@ class Autoplay {
     void ResultStep();
     void SettingsStep(game::GameProcedure* play);
     void Finish(int exitCode);
+    // The level line once the coins of the result screen are claimed, and the memory line
+    // after 1, 10, 100... levels.
+    void LevelClaimed();
+    void MemoryLine();
     // Starts the test drive of mCarId once the car table is loaded; false when the run
     // ends here (no such car).
     bool ChooseCar();
@@ -98,7 +105,9 @@ class Autoplay {
     double mMenuReadyAt =
         -1;  // when the menu was first seen ready  // when the result screen was first seen open
     int mLastMission = -1;
+    int mCycle = 0;  // cycles of the range finished
     // Totals.
+    int mPlayed = 0, mNextMemoryReport = 1;  // levels won and claimed
     int mWon = 0, mStarsTotal = 0, mCoinsTotal = 0;
     double mSecondsTotal = 0;
     std::optional<int> mExit;

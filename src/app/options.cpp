@@ -24,13 +24,18 @@ bool parse_size(const std::string& text, int& width, int& height) {
     return true;
 }
 
-// "N" or "FIRST-LAST", level ids from 1, FIRST <= LAST.
+// "N", "FIRST-LAST" or "FIRST-" (to the last level), level ids from 1, FIRST <= LAST.
 bool parse_range(const std::string& text, AutoplayRange& range) {
     const size_t dash = text.find('-');
     uint64_t a = 0, b = 0;
     if (dash == std::string::npos) {
         if (!parse_count(text, a) || a == 0 || a > 100000) return false;
         range = {static_cast<int>(a), static_cast<int>(a)};
+        return true;
+    }
+    if (dash + 1 == text.size()) {
+        if (!parse_count(text.substr(0, dash), a) || a == 0 || a > 100000) return false;
+        range = {static_cast<int>(a), 0};
         return true;
     }
     if (!parse_count(text.substr(0, dash), a) || !parse_count(text.substr(dash + 1), b))
@@ -46,6 +51,7 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
     ParsedOptions r;
     Options& o = r.options;
     bool headless = false, offscreen = false;
+    std::optional<int> cycles;
     for (size_t i = 0; i < args.size() && r.ok(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inline_value;
@@ -115,6 +121,14 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                         "--autoplay needs FIRST-LAST level ids (like 1-24), not '" + args[i] + "'";
             }
             o.autoplay = range;
+        } else if (name == "--cycles") {
+            uint64_t n = 0;
+            if (!value(v)) break;
+            if (!parse_count(v, n) || n == 0 || n > 1000000)
+                r.error =
+                    "--cycles needs a whole number of runs from 1 to 1000000, not '" + v + "'";
+            else
+                cycles = static_cast<int>(n);
         } else if (name == "--car") {
             uint64_t id = 0;
             if (!value(v)) break;
@@ -145,6 +159,12 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
         r.error = "--screens needs rendering: use --offscreen or a window, not --headless";
     if (!o.screens_dir.empty() && !o.autoplay) o.autoplay = AutoplayRange{1, 1};
     if (r.ok() && o.car != 0 && !o.autoplay) r.error = "--car needs --autoplay";
+    if (r.ok() && cycles) {
+        if (!o.autoplay)
+            r.error = "--cycles needs --autoplay";
+        else
+            o.autoplay->cycles = *cycles;
+    }
     o.display = headless    ? DisplayMode::Headless
                 : offscreen ? DisplayMode::Offscreen
                             : DisplayMode::Window;
@@ -172,8 +192,11 @@ std::string usage_text(const std::string& program) {
            "  --log-level LEVEL   debug, info, warning or error (default: info)\n"
            "  --update-url URL    the update server (http or https; default: $PP_UPDATE_URL,\n"
            "                      else none: the packaged resources, no request)\n"
-           "  --autoplay [A-B]    play levels A to B (default: all) through the menus with\n"
-           "                      the autopilot; one line per level; exit 1 on a loss\n"
+           "  --autoplay [A-B]    play levels A to B (default: all; A- from A to the last)\n"
+           "                      through the menus with the autopilot; one line per level\n"
+           "                      and the peak memory after 1, 10, 100... levels; exit 1 on\n"
+           "                      a loss\n"
+           "  --cycles N          with --autoplay: play the levels N times over (a soak run)\n"
            "  --car ID            with --autoplay: drive the car of car table row ID in every\n"
            "                      level (a test drive: the player's own cars and selected\n"
            "                      car stay as they are); an unknown id ends the run with 2\n"

@@ -16,9 +16,11 @@ enum class DisplayMode {
 };
 
 // Levels FIRST to LAST of `--autoplay`; LAST 0 means the last level of the table.
+// `cycles` (`--cycles N`): the range is played N times over (soak runs).
 struct AutoplayRange {
     int first = 1;
     int last = 0;
+    int cycles = 1;
 };
 
 struct Options {

@@ -99,6 +99,7 @@ TEST(Options, AutoplayTakesAnOptionalLevelRangeAndCarAndScreensImplyIt) {
         int first, last;  // -1: no autoplay
         std::string screens;
         int car = 0;
+        int cycles = 1;
     };
     const Case cases[] = {
         {{"--headless"}, -1, -1, ""},
@@ -111,6 +112,9 @@ TEST(Options, AutoplayTakesAnOptionalLevelRangeAndCarAndScreensImplyIt) {
         {{"--offscreen", "--autoplay", "2-3", "--screens=s"}, 2, 3, "s"},
         {{"--headless", "--autoplay", "--car", "12"}, 1, 0, "", 12},
         {{"--car=3", "--autoplay", "2-2"}, 2, 2, "", 3},
+        {{"--autoplay", "4-"}, 4, 0, ""},
+        {{"--autoplay", "1-24", "--cycles", "42"}, 1, 24, "", 0, 42},
+        {{"--cycles=1000000", "--autoplay"}, 1, 0, "", 0, 1000000},
     };
     for (const Case& c : cases) {
         const app::ParsedOptions p = parse_options(c.args);
@@ -119,6 +123,7 @@ TEST(Options, AutoplayTakesAnOptionalLevelRangeAndCarAndScreensImplyIt) {
         if (p.options.autoplay) {
             EXPECT_EQ(p.options.autoplay->first, c.first);
             EXPECT_EQ(p.options.autoplay->last, c.last);
+            EXPECT_EQ(p.options.autoplay->cycles, c.cycles);
         }
         EXPECT_EQ(p.options.screens_dir, c.screens);
         EXPECT_EQ(p.options.car, c.car);
@@ -147,6 +152,11 @@ TEST(Options, BadCommandLinesNameTheProblem) {
         {{"--autoplay", "7-3"}, "'7-3'"},
         {{"--autoplay=1-x"}, "'1-x'"},
         {{"--autoplay", "a"}, "'a'"},
+        {{"--autoplay", "0-"}, "'0-'"},
+        {{"--cycles", "3"}, "--cycles needs --autoplay"},
+        {{"--autoplay", "--cycles", "0"}, "'0'"},
+        {{"--autoplay", "--cycles", "1000001"}, "'1000001'"},
+        {{"--autoplay", "--cycles"}, "needs a value"},
         {{"--headless", "--screens", "d"}, "--screens needs rendering"},
         {{"--car", "12"}, "--car needs --autoplay"},
         {{"--autoplay", "--car", "x"}, "'x'"},

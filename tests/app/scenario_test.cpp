@@ -31,10 +31,13 @@ class ScenarioTest : public FlowFixture {
         }
         return -1;
     }
+    // The output's lines but the memory lines ("autoplay: peak RSS ..."), which are checked
+    // apart.
     static std::vector<std::string> Lines(const std::string& text) {
         std::vector<std::string> lines;
         std::istringstream in(text);
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        for (std::string l; std::getline(in, l);)
+            if (l.rfind("autoplay: peak RSS ", 0) != 0) lines.push_back(l);
         return lines;
     }
 };
@@ -53,16 +56,28 @@ TEST_F(ScenarioTest, AutoplayWinsLevelsThroughTheMenusAndReplaysOneFromTheLevelL
         EXPECT_EQ(lines[i].rfind("level  " + std::to_string(i + 1) + ": 3 stars, 6 hp, ", 0), 0u)
             << lines[i];
     EXPECT_EQ(lines[3].rfind("autoplay: 3 of 3 levels won, 9 stars, ", 0), 0u) << lines[3];
+    // Memory after the first level and at the end, once each.
+    EXPECT_NE(out.str().find("level  1: 3 stars"), std::string::npos);
+    const size_t first = out.str().find("autoplay: peak RSS ");
+    ASSERT_NE(first, std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" MB after 1 levels\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" MB after 3 levels\n"), std::string::npos) << out.str();
+    EXPECT_GT(first, out.str().find("level  1: ")) << "after the level's line";
     game::UserDataComponent* user = game::GF::UserData();
     EXPECT_EQ(user->GAME_LEVEL(), 4);
     const std::map<std::string, int> done = user->GetCompleteLevels();
     EXPECT_EQ(done, (std::map<std::string, int>{{"1", 3}, {"2", 3}, {"3", 3}}));
 
-    // Level 2 again: below the current level, so it is chosen in the level list.
+    // Level 2 twice more (two cycles): below the current level, so it is chosen in the
+    // level list each time.
     std::ostringstream again;
-    app::Autoplay replay(World(), {2, 2}, again);
-    ASSERT_EQ(RunAutoplay(replay, 120), 0) << again.str();
-    EXPECT_EQ(Lines(again.str()).front().rfind("level  2: 3 stars", 0), 0u) << again.str();
+    app::Autoplay replay(World(), {2, 2, 2}, again);
+    ASSERT_EQ(RunAutoplay(replay, 240), 0) << again.str();
+    const std::vector<std::string> replayed = Lines(again.str());
+    ASSERT_EQ(replayed.size(), 3u) << again.str();
+    EXPECT_EQ(replayed[0].rfind("level  2: 3 stars", 0), 0u) << again.str();
+    EXPECT_EQ(replayed[1].rfind("level  2: 3 stars", 0), 0u) << again.str();
+    EXPECT_EQ(replayed[2].rfind("autoplay: 2 of 2 levels won", 0), 0u) << again.str();
     EXPECT_EQ(user->GAME_LEVEL(), 4) << "a replay raises nothing";
 }
 
