@@ -221,6 +221,35 @@ TEST_F(UserData, AddOwnCarAppendsSavesAndAnnounces) {
     EXPECT_EQ(changes[0].value, std::nullopt);
 }
 
+// A settled level and paid coins are saved at once, and the line after the save says what
+// the file holds (the kill test trusts it); a store kept only in memory is not saved.
+TEST_F(UserData, SaveProgressMakesProgressDurableAndSaysWhat) {
+    {
+        game_test::LogCapture log;
+        user().SetMONEY(5);
+        user().SaveProgress();  // the store was never opened: nothing to save, no error
+        for (const auto& [level, line] : log.lines)
+            EXPECT_NE(level, engine::LogLevel::Error) << line;
+        EXPECT_FALSE(log.HasPrefix(engine::LogLevel::Info, "UserData saved"));
+    }
+    game_test::TempFolder folder;
+    ASSERT_TRUE(w.setting->open(folder.path()));
+    user().SetGAME_LEVEL(4);
+    user().AddCompleteLevel(3, 2);
+    user().AddCompleteLevel(10, 3);
+    user().SetMONEY(420);
+    game_test::LogCapture log;
+    user().SaveProgress();
+    EXPECT_TRUE(
+        log.Has(engine::LogLevel::Info,
+                R"(UserData saved: GAME_LEVEL=4 MONEY=420 COMPLETE_LEVELS={"10":3,"3":2})"));
+    fw::SettingStore disk;
+    ASSERT_TRUE(disk.open(folder.path()));
+    EXPECT_EQ(disk.get_int(Const::UserData::GAME_LEVEL), 4);
+    EXPECT_EQ(disk.get_int(Const::UserData::MONEY), 420);
+    EXPECT_EQ(disk.get_string("COMPLETE_LEVELS"), R"({"10":3,"3":2})");
+}
+
 TEST_F(UserData, CompleteLevelsKeepTheBestInTextOrder) {
     user().AddCompleteLevel(3, 3);
     user().AddCompleteLevel(3, 2);

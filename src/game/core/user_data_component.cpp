@@ -193,7 +193,23 @@ void UserDataComponent::SetEXIT_TIME(DateTime value) {
     auto* s = Setting();
     if (!s) return;
     s->set_string(std::string(Const::UserData::EXIT_TIME), FormatDateTime(value));
-    s->save();
+    Save(*s);
+}
+
+void UserDataComponent::SaveProgress() {
+    fw::SettingComponent* s = Setting();
+    if (s && s->store().is_open()) Save(*s);
+}
+
+void UserDataComponent::Save(fw::SettingComponent& s) {
+    if (!s.save()) return;
+    // Raw stored values, with the readers' defaults for absent keys and no clamping: what
+    // is on disk now.
+    engine::log_info(
+        engine::format_message("UserData saved: GAME_LEVEL={0} MONEY={1} COMPLETE_LEVELS={2}",
+                               {std::to_string(s.get_int(Const::UserData::GAME_LEVEL, 1)),
+                                std::to_string(s.get_int(Const::UserData::MONEY, 0)),
+                                s.get_string(kCompleteLevels, "{}")}));
 }
 
 // Cars and levels --------------------------------------------------------------------
@@ -252,7 +268,7 @@ void UserDataComponent::AddOwnCar(int carId) {
     auto* s = Setting();
     if (!s) return;
     s->set_string(std::string(kOwnCars), Json(ids).dump());
-    s->save();
+    Save(*s);
     Fire(UserDataType::OWN_CARS, {}, {});
 }
 

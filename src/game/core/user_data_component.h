@@ -7,9 +7,12 @@
 // announced with a UserDataChangedEventArgs, queued on the event pool and delivered at the
 // next framework update (never inside the setter), even when the value did not change.
 //
-// The store is made durable only at its saves: when the exit time is written (every pause
-// and quit, RunExitStep) and when a car is added to the owned list. Other writes become
-// durable at the next of these.
+// The store is made durable at its saves: when the exit time is written (every pause and
+// quit, RunExitStep), when a car is added to the owned list, and at SaveProgress (a level
+// settled, coins paid), so that a crash or a killed process loses no finished level. Other
+// writes become durable at the next of these. After each save that returned, the line
+// "UserData saved: GAME_LEVEL={0} MONEY={1} COMPLETE_LEVELS={2}" says what the store holds
+// on disk (tools/killtest checks the store against it).
 //
 // Needs these world services of the framework: SettingComponent (values), ConfigComponent
 // (defaults and limits), DataTableComponent (level, car and colour tables), EventComponent
@@ -81,6 +84,9 @@ class UserDataComponent : public engine::Component {
     void AddOwnCar(int carId);
     // Keeps the best star count per level; no save, no event.
     void AddCompleteLevel(int lvId, int starNum);
+    // Makes the progress written so far durable (one save of the settings store). A store
+    // that lives in memory only (its open failed and said so) is left alone.
+    void SaveProgress();
     // Level id as decimal text -> best stars, in text order ("1", "10", "2"). A fresh copy.
     std::map<std::string, int> GetCompleteLevels() const;
     // coinsNum * multi, held within the int range.
@@ -129,6 +135,8 @@ class UserDataComponent : public engine::Component {
 
   private:
     fw::SettingComponent* Setting() const;
+    // Saves the store and, when the save returned, logs the "UserData saved" line.
+    void Save(fw::SettingComponent& s);
     fw::ConfigComponent* Config() const;
     template <class T>
     const fw::DataTable<T>* Table() const;

@@ -92,7 +92,10 @@ void GameOverProcedure::SettleWin() {
         engine::log_error(
             engine::format_message("LevelTable不存在id:{0}", {std::to_string(mLevelId)}));
     }
-    if (user) user->AddCompleteLevel(mLevelId, mStarNum);
+    if (user) {
+        user->AddCompleteLevel(mLevelId, mStarNum);
+        user->SaveProgress();  // the level and its stars survive a crash from here on
+    }
 }
 
 void GameOverProcedure::ShowScreens() {

@@ -294,6 +294,7 @@ void GameOverUIForm::ClaimReward(int multiplier, std::function<void()> completio
     isClaimed = true;
     const int64_t sum = static_cast<int64_t>(oldMoney) + coins;
     user->SetMONEY(static_cast<int>(std::min<int64_t>(sum, std::numeric_limits<int>::max())));
+    user->SaveProgress();
     const int newMoney = user->MONEY();
     const float countSeconds = std::clamp(static_cast<float>(coins) * 0.01f, 0.5f, 1.0f);
 

@@ -521,6 +521,7 @@ void ShopUIForm::ClaimAd2Money() {
                 if (UserDataComponent* u = GF::UserData()) {
                     u->SetMONEY(u->MONEY() + reward);
                     u->SetAD2MONEY_LV(u->AD2MONEY_LV() + 1);
+                    u->SaveProgress();
                 }
                 isLoading = false;
             })
