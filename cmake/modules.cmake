@@ -40,7 +40,9 @@ function(pp_test_program target gl)
   gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# The built assets: the content folder plus the fonts copied from Debian's packages.
+# The built assets: the content folder (its Fonts/ are the game's fonts). build/fonts gets
+# Debian's whole fonts for the content tools (tools/art, tools/make_fonts.py's sources);
+# the game does not read them.
 function(pp_built_assets)
   set(out ${PROJECT_BINARY_DIR}/assets)
   file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR})

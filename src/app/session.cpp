@@ -47,6 +47,8 @@ std::unique_ptr<Session> Session::start(const std::string& assets_dir, const std
     register_all_components(world.registry());
 
     s->audio = std::make_unique<engine::AudioHookup>(world, audio_device);
+    // The fonts ship with the content, so an install is the program and its assets folder.
+    const std::string fonts = assets_dir + "/Fonts";
     if (window) {
         window->update_screen(world.screen());
         // Linked shader programs kept by the driver for the next start.
@@ -55,7 +57,7 @@ std::unique_ptr<Session> Session::start(const std::string& assets_dir, const std
             engine::log_error("Cannot start the GLES renderer");
             return nullptr;
         }
-        s->renderer = std::make_unique<engine::Renderer>(world, std::move(backend));
+        s->renderer = std::make_unique<engine::Renderer>(world, std::move(backend), fonts);
         s->input = std::make_unique<engine::SdlInput>(*window, world.screen());
         world.input().add_source(s->input.get());
         Session* session = s.get();
@@ -72,12 +74,12 @@ std::unique_ptr<Session> Session::start(const std::string& assets_dir, const std
         engine::SdlInput* input = s->input.get();
         s->vibrator = std::make_unique<engine::SdlVibrator>([input] { return input->gamepad(); });
     } else {
-        s->renderer =
-            std::make_unique<engine::Renderer>(world, std::make_unique<engine::HeadlessBackend>());
+        s->renderer = std::make_unique<engine::Renderer>(
+            world, std::make_unique<engine::HeadlessBackend>(), fonts);
         s->vibrator = std::make_unique<engine::SdlVibrator>([] { return nullptr; });
     }
     world.set_service<engine::Vibrator>(s->vibrator.get());
-    s->ui = std::make_unique<engine::UiSystem>(world);
+    s->ui = std::make_unique<engine::UiSystem>(world, fonts);
     s->tweens = std::make_unique<tween::TweenManager>(world);
     world.set_service<tween::TweenManager>(s->tweens.get());
     s->physics = std::make_unique<engine::PhysicsWorld>(world);  // publishes itself

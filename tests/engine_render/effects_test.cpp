@@ -363,7 +363,7 @@ TEST_F(Effects, TextAnchorPlacesTheBlockAroundTheNode) {
 TEST_F(Effects, TextDrawsAGlyphQuadPerVisibleCharacterChineseIncluded) {
     if (!renderer.fonts().has_fonts()) GTEST_SKIP() << "no fonts in the build";
     TextMesh& label = add<TextMesh>("Label", {0, 0, 5});
-    label.text = "Go 停车";
+    label.text = "Go 开车";  // characters of the shipped (cut) CJK font
     label.color = Color(1, 0.8f, 0);
     Mesh m = label.build_mesh(&renderer.fonts());
     EXPECT_EQ(m.vertex_count(), 4u * 4);  // the space has no quad

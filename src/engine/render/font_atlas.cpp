@@ -3,6 +3,7 @@
 #include <stb_truetype.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
@@ -14,59 +15,100 @@ constexpr int kAtlasSize = 1024;
 }
 
 struct FontAtlas::Font {
+    std::string path;
+    bool tried = false;  // read (or found unreadable) already
+    bool ok = false;
     std::string bytes;
     stbtt_fontinfo info{};
     float scale = 1;
 };
+
+std::string default_font_dir() {
+    return std::string(PP_SOURCE_DIR) + "/assets/Fonts";
+}
 
 FontAtlas::FontAtlas() = default;
 
 FontAtlas::~FontAtlas() = default;
 
 bool FontAtlas::add_font_file(const std::string& path) {
-    auto bytes = read_file(path);
-    if (!bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
         log_warning("Font '" + path + "' cannot be read");
         return false;
     }
     auto f = std::make_unique<Font>();
-    f->bytes = std::move(*bytes);
-    auto* data = reinterpret_cast<const unsigned char*>(f->bytes.data());
-    int offset = stbtt_GetFontOffsetForIndex(data, 0);
-    if (offset < 0 || !stbtt_InitFont(&f->info, data, offset)) {
-        log_warning("Font '" + path + "' is not a TrueType font");
-        return false;
+    f->path = path;
+    fonts_.push_back(std::move(f));
+    glyphs_.clear();  // estimates made before may now have real glyphs
+    metrics_read_ = false;
+    return true;
+}
+
+FontAtlas::Font* FontAtlas::loaded(Font& f) {
+    if (f.tried) return f.ok ? &f : nullptr;
+    f.tried = true;
+    auto bytes = read_file(f.path);
+    if (!bytes) {
+        log_warning("Font '" + f.path + "' cannot be read");
+        return nullptr;
     }
-    f->scale = stbtt_ScaleForPixelHeight(&f->info, kBakeSize);
-    if (fonts_.empty()) {
-        // The atlas exists only once there is something to rasterise.
-        std::vector<uint8_t> px(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
-        for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
-        texture_ = std::make_shared<Texture>(kAtlasSize, kAtlasSize, std::move(px));
-        texture_->set_name("FontAtlas");
+    f.bytes = std::move(*bytes);
+    auto* data = reinterpret_cast<const unsigned char*>(f.bytes.data());
+    int offset = stbtt_GetFontOffsetForIndex(data, 0);
+    if (offset < 0 || !stbtt_InitFont(&f.info, data, offset)) {
+        log_warning("Font '" + f.path + "' is not a TrueType font");
+        f.bytes.clear();
+        return nullptr;
+    }
+    f.scale = stbtt_ScaleForPixelHeight(&f.info, kBakeSize);
+    f.ok = true;
+    return &f;
+}
+
+void FontAtlas::read_metrics() {
+    if (metrics_read_) return;
+    metrics_read_ = true;
+    for (const auto& f : fonts_) {
+        if (!loaded(*f)) continue;
         int asc = 0, desc = 0, gap = 0;
         stbtt_GetFontVMetrics(&f->info, &asc, &desc, &gap);
         ascent_ = asc * f->scale;
         line_height_ = (asc - desc + gap) * f->scale;
+        return;
     }
-    fonts_.push_back(std::move(f));
-    glyphs_.clear();  // estimates made before may now have real glyphs
-    return true;
+}
+
+float FontAtlas::ascent() {
+    read_metrics();
+    return ascent_;
+}
+
+float FontAtlas::line_gap() {
+    read_metrics();
+    return line_height_;
 }
 
 void FontAtlas::add_default_fonts(const std::string& dir) {
-    for (const char* name : {"Comfortaa-Bold.ttf", "DroidSansFallbackFull.ttf"})
+    for (const char* name : {"Comfortaa-Bold.ttf", "DroidSansFallbackSubset.ttf"})
         add_font_file(dir + "/" + name);
+}
+
+bool FontAtlas::has_glyph(char32_t cp) {
+    for (const auto& f : fonts_)
+        if (loaded(*f) && stbtt_FindGlyphIndex(&f->info, static_cast<int>(cp)) != 0) return true;
+    return false;
 }
 
 const FontAtlas::Glyph& FontAtlas::glyph(char32_t cp) {
     auto it = glyphs_.find(cp);
     if (it != glyphs_.end()) return it->second;
+    read_metrics();
     Glyph g;
     const Font* font = nullptr;
     int index = 0;
     for (const auto& f : fonts_)
-        if ((index = stbtt_FindGlyphIndex(&f->info, static_cast<int>(cp))) != 0) {
+        if (loaded(*f) && (index = stbtt_FindGlyphIndex(&f->info, static_cast<int>(cp))) != 0) {
             font = f.get();
             break;
         }
@@ -92,6 +134,12 @@ const FontAtlas::Glyph& FontAtlas::glyph(char32_t cp) {
             if (!full_logged_) log_warning("Font atlas is full; further glyphs are not drawn");
             full_logged_ = true;
             return glyphs_[cp] = g;
+        }
+        if (!texture_) {
+            std::vector<uint8_t> px(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+            for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
+            texture_ = std::make_shared<Texture>(kAtlasSize, kAtlasSize, std::move(px));
+            texture_->set_name("FontAtlas");
         }
         std::vector<unsigned char> cov(static_cast<size_t>(w) * h);
         stbtt_MakeGlyphBitmap(&font->info, cov.data(), w, h, w, font->scale, font->scale, index);

@@ -1,8 +1,10 @@
 #pragma once
 // Glyphs for 3D text, rasterised with stb_truetype into one texture on demand. Fonts are
 // tried in the order added (a rounded Latin font, then a CJK fallback), so a character
-// missing from the first comes from the next. The atlas is a world service owned by the
-// renderer; without font files, text still has its layout from estimated advances.
+// missing from the first comes from the next. A font file is read when a glyph is first
+// looked up in it (Latin text never reads the CJK font), and the atlas texture is made with
+// the first glyph that has pixels. The atlas is a world service owned by the renderer;
+// without font files, text still has its layout from estimated advances.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,11 +20,15 @@ class FontAtlas {
   public:
     FontAtlas();
     ~FontAtlas();
-    // Adds a TrueType file to the fallback chain. False (logged) when it cannot be read.
+    // Adds a TrueType file to the fallback chain; it is read at its first use. False
+    // (logged) when there is no such file; a file that turns out not to be a font is logged
+    // then and skipped.
     bool add_font_file(const std::string& path);
-    // Adds the fonts found in `dir` (Comfortaa-Bold.ttf, DroidSansFallbackFull.ttf).
+    // Adds the fonts found in `dir` (Comfortaa-Bold.ttf, DroidSansFallbackSubset.ttf).
     void add_default_fonts(const std::string& dir);
     bool has_fonts() const { return !fonts_.empty(); }
+    // Whether a font of the chain has the character (reads the fonts it needs to ask).
+    bool has_glyph(char32_t codepoint);
 
     // Pixel height of one line at which glyphs are rasterised.
     static constexpr float kBakeSize = 48;
@@ -36,14 +42,19 @@ class FontAtlas {
     };
     // The glyph of a code point, rasterised on first use; an estimate without fonts.
     const Glyph& glyph(char32_t codepoint);
-    float ascent() const { return ascent_; }         // bake pixels above the baseline
-    float line_gap() const { return line_height_; }  // baseline to baseline
+    // Of the first font that reads (estimates without one).
+    float ascent();    // bake pixels above the baseline
+    float line_gap();  // baseline to baseline
     // White RGB with coverage in alpha; grows no further once full (logged once).
-    // Null until a font is added.
+    // Null until a glyph with pixels was rasterised.
     const TexturePtr& texture() const { return texture_; }
 
   private:
     struct Font;
+    // The font, read now if it was not yet; null when it does not read.
+    Font* loaded(Font& f);
+    void read_metrics();
+    bool metrics_read_ = false;
     std::vector<std::unique_ptr<Font>> fonts_;
     std::unordered_map<char32_t, Glyph> glyphs_;
     TexturePtr texture_;
@@ -51,6 +62,10 @@ class FontAtlas {
     bool full_logged_ = false;
     float ascent_ = kBakeSize * 0.8f, line_height_ = kBakeSize;
 };
+
+// The fonts shipped with the content (assets/Fonts of the source tree): what tests and
+// tools use; the program passes the Fonts folder of its own assets.
+std::string default_font_dir();
 
 // Decodes UTF-8; invalid bytes become U+FFFD.
 std::u32string decode_utf8(std::string_view text);

@@ -73,11 +73,12 @@ const CameraStats* FrameStats::camera(std::string_view node_name) const {
     return nullptr;
 }
 
-Renderer::Renderer(World& world, std::unique_ptr<RenderBackend> backend)
+Renderer::Renderer(World& world, std::unique_ptr<RenderBackend> backend,
+                   const std::string& font_dir)
     : world_(world), backend_(std::move(backend)) {
     if (!backend_) backend_ = std::make_unique<HeadlessBackend>();
     world_.set_service<Renderer>(this);
-    fonts_.add_default_fonts(std::string(PP_BUILD_DIR) + "/fonts");
+    fonts_.add_default_fonts(font_dir);
     world_.set_service<FontAtlas>(&fonts_);
     system_ = world_.add_system(
         Phase::Render, [this] { render(); }, 0);

@@ -37,8 +37,10 @@ struct FrameStats {
 
 class Renderer {
   public:
-    // Registers itself as the world's Renderer service and its drawing system.
-    Renderer(World& world, std::unique_ptr<RenderBackend> backend);
+    // Registers itself as the world's Renderer service and its drawing system. The 3D
+    // text's fonts come from `font_dir`.
+    Renderer(World& world, std::unique_ptr<RenderBackend> backend,
+             const std::string& font_dir = default_font_dir());
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -48,7 +50,7 @@ class Renderer {
     void render();
     const FrameStats& last_frame() const { return stats_; }
     // The glyphs of 3D text, also the world's FontAtlas service. Starts with the fonts
-    // of the build's fonts/ folder when they are there.
+    // of the font folder when they are there.
     FontAtlas& fonts() { return fonts_; }
     // The frame as handed to the backend last (draw items included).
     const FrameData& last_frame_data() const { return frame_; }

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/render/font_atlas.h"
 
 namespace engine {
 
@@ -20,7 +22,7 @@ const char* face_file(FontFace f) {
         case FontFace::Bold:
             return "Comfortaa-Bold.ttf";
         case FontFace::Cjk:
-            return "DroidSansFallbackFull.ttf";
+            return "DroidSansFallbackSubset.ttf";
     }
     return "";
 }
@@ -77,11 +79,7 @@ void append_utf8(std::string& out, char32_t c) {
 }  // namespace
 
 std::string FontLibrary::default_font_dir() {
-#ifdef PP_BUILD_DIR
-    return std::string(PP_BUILD_DIR) + "/fonts";
-#else
-    return "fonts";
-#endif
+    return engine::default_font_dir();
 }
 
 FontLibrary::FontLibrary(std::string font_dir) : dir_(std::move(font_dir)) {
@@ -91,8 +89,10 @@ FontLibrary::FontLibrary(std::string font_dir) : dir_(std::move(font_dir)) {
     }
     ttf_inited_ = true;
     ok_ = true;
+    // The files are opened at their first use: most screens never need the CJK face.
     for (FontFace f : {FontFace::Regular, FontFace::Bold, FontFace::Cjk}) {
-        if (!font(f, 32)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(dir_ + "/" + face_file(f), ec)) {
             log_error("Text: cannot open font " + dir_ + "/" + face_file(f));
             ok_ = false;
         }
@@ -114,6 +114,10 @@ TTF_Font* FontLibrary::font(FontFace face, int pixel_size, bool bold) {
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     const std::string path = dir_ + "/" + face_file(face);
     TTF_Font* f = TTF_OpenFont(path.c_str(), pixel_size);
+    if (!f && !open_failure_logged_) {
+        open_failure_logged_ = true;
+        log_error("Text: cannot open font " + path + ": " + TTF_GetError());
+    }
     if (f && bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
     fonts_[key] = f;
     return f;

@@ -30,15 +30,16 @@ struct TextRun {
 
 class FontLibrary {
   public:
-    // `font_dir` holds Comfortaa-Regular.ttf, Comfortaa-Bold.ttf, DroidSansFallbackFull.ttf.
+    // `font_dir` holds Comfortaa-Regular.ttf, Comfortaa-Bold.ttf, DroidSansFallbackSubset.ttf,
+    // each opened at its first use.
     explicit FontLibrary(std::string font_dir = default_font_dir());
     ~FontLibrary();
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
-    // The fonts folder of the build (build/fonts).
+    // The fonts shipped with the content (engine::default_font_dir: assets/Fonts).
     static std::string default_font_dir();
-    // False when SDL2_ttf or a font file could not be opened (an error was logged).
+    // False when SDL2_ttf could not start or a font file is missing (an error was logged).
     bool available() const { return ok_; }
 
     // The font of a face at a pixel size (bold: synthesised for the CJK face). nullptr when
@@ -53,6 +54,7 @@ class FontLibrary {
     std::string dir_;
     bool ok_ = false;
     bool ttf_inited_ = false;
+    bool open_failure_logged_ = false;
     std::map<std::tuple<int, int, bool>, TTF_Font*> fonts_;
 };
 
