@@ -5,7 +5,27 @@
 //   BM_HeadlessFrame    CPU side only: gathering, culling, sorting, shadow casters.
 //   BM_OffscreenFrame   the same through GLES 3 on SDL's offscreen driver (llvmpipe on CI,
 //                       so it mostly measures the software rasteriser).
+//   BM_LevelFrame       a level of the game itself at 720x1280 offscreen: the program's own
+//                       session started, the level begun from the menu by the autoplay, the
+//                       car at its spawn point seen by the follow camera, HUD included.
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "app/autoplay.h"
+#include "app/paths.h"
+#include "app/session.h"
+#include "engine/audio/audio_device.h"
+#include "engine/core/log.h"
+#include "framework/core/procedure_component.h"
+#include "game/core/gf.h"
+#include "game/core/user_data_component.h"
+#include "game/flow/game_procedure.h"
+#include "game/flow/menu_procedure.h"
+#include "game/level/level_entity.h"
+#include "game/level/vehicle_entity.h"
 
 #include "engine/core/world.h"
 #include "engine/render/gles_backend.h"
@@ -124,5 +144,79 @@ void BM_OffscreenFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OffscreenFrame)->ArgNames({"meshes"})->Arg(300)->Unit(benchmark::kMillisecond);
+
+template <class P>
+P* current_procedure(World& world) {
+    auto* p = world.service<fw::ProcedureComponent>();
+    return p ? dynamic_cast<P*>(p->current_procedure()) : nullptr;
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    const int levelId = static_cast<int>(state.range(0));
+    set_log_threshold(LogLevel::Error);
+    WindowOptions o;
+    o.offscreen = true;
+    o.width = 720;
+    o.height = 1280;
+    o.vsync = false;
+    std::unique_ptr<SdlWindow> window = SdlWindow::create(o);
+    if (!window) {
+        state.SkipWithError("no offscreen GLES 3 context");
+        return;
+    }
+    namespace fs = std::filesystem;
+    const fs::path data =
+        fs::temp_directory_path() / ("pp_bench_level_" + std::to_string(std::random_device{}()));
+    auto audio = make_audio_device(true);
+    {
+        auto session =
+            app::Session::start(app::default_assets_dir(), data.string(), window.get(), *audio);
+        if (!session) {
+            state.SkipWithError("the session did not start");
+            fs::remove_all(data);
+            return;
+        }
+        World& world = *session->world;
+        for (int i = 0; i < 600 && !current_procedure<game::MenuProcedure>(world); ++i)
+            world.frame(1.0 / 60);
+        if (game::UserDataComponent* user = game::GF::UserData()) user->SetGAME_LEVEL(levelId);
+        std::ostringstream out;
+        bool driving = false;
+        {
+            // The autoplay starts the level as a player would; it is dropped before it drives.
+            app::Autoplay play(world, {levelId, levelId}, out);
+            for (int i = 0; i < 60 * 30 && !driving; ++i) {
+                world.frame(1.0 / 60);
+                play.AfterFrame();
+                auto* game = current_procedure<game::GameProcedure>(world);
+                auto* level = game ? game->LvEntity() : nullptr;
+                auto* car = level ? level->CurVehicle() : nullptr;
+                driving = car && car->CanControl();
+            }
+        }
+        if (!driving) {
+            state.SkipWithError("the level did not start");
+        } else {
+            for (int i = 0; i < 30; ++i) world.frame(1.0 / 60);  // the camera settles
+            std::vector<uint8_t> px;
+            int w = 0, h = 0;
+            for (auto _ : state) {
+                session->renderer->render();
+                session->renderer->read_screen(px, w, h);
+            }
+            const FrameStats& f = session->renderer->last_frame();
+            state.counters["draws"] = f.total_draw_calls();
+            state.counters["casters"] = f.shadow_casters;
+            state.counters["pixels"] = static_cast<double>(w) * h;
+        }
+    }
+    fs::remove_all(data);
+}
+BENCHMARK(BM_LevelFrame)
+    ->ArgNames({"level"})
+    ->Arg(1)
+    ->Arg(12)
+    ->Arg(24)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
