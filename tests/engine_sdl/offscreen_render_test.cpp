@@ -167,6 +167,87 @@ TEST_F(OffscreenRender, CullingMaskAndDepthOrderDecideWhatShows) {
     EXPECT_GT(at(base, {1, 0, 5}).g, 200);
 }
 
+TEST_F(OffscreenRender, FogFadesWhatIsFarIntoTheFogColourButNotTheSky) {
+    Camera& cam = add_camera("Main", {0, 0, 0}, {0, 0, 0});
+    cam.background_color = Color(0, 0, 0);
+    cam.fog = true;
+    cam.fog_color = Color(0.2f, 0.4f, 0.8f);
+    cam.fog_start = 10;
+    cam.fog_end = 40;
+    auto unlit = std::make_shared<Material>("Unlit");
+    auto sky = std::make_shared<Material>("Unlit");
+    sky->set_float("_Fog", 0);
+    // Red boxes facing the camera: their front faces 9.5 m (before the fog starts), 25 m
+    // (half way) and 41 m (past its end) away, and one far box of a sky material.
+    struct Case {
+        const char* name;
+        Vec3 at;
+        const MaterialPtr& material;
+    };
+    const Case cases[] = {{"Near", {-1.2f, 0, 10}, unlit},
+                          {"Middle", {0, 0, 25.5f}, unlit},
+                          {"Far", {1.5f, 0, 41.5f}, unlit},
+                          {"Sky", {-1.5f, 1.5f, 41.5f}, sky}};
+    for (const Case& c : cases)
+        add_mesh(c.name, meshes::box({1, 1, 1}, Color(1, 0, 0)), c.at)
+            .get_component<MeshRenderer>()
+            ->set_shared_material(c.material);
+    draw();
+    auto front = [&](Vec3 at) { return at - Vec3(0, 0, 0.5f); };
+    Pixel near = at(cam, front(cases[0].at)), middle = at(cam, front(cases[1].at)),
+          far = at(cam, front(cases[2].at)), clear = at(cam, front(cases[3].at));
+    EXPECT_GT(near.r, 245);
+    EXPECT_LT(near.b, 10);
+    EXPECT_NEAR(far.r, 51, 6);
+    EXPECT_NEAR(far.g, 102, 6);
+    EXPECT_NEAR(far.b, 204, 6);
+    EXPECT_GT(middle.r, far.r + 40);  // between the two
+    EXPECT_GT(middle.b, near.b + 40);
+    EXPECT_GT(clear.r, 245);
+    EXPECT_LT(clear.b, 10);
+
+    cam.fog = false;
+    draw();
+    EXPECT_GT(at(cam, front(cases[2].at)).r, 245);
+}
+
+TEST_F(OffscreenRender, MipmappedTilingTextureStaysCalmFarAway) {
+    // A black and white checker of one-pixel squares, repeated 400 times over 200 m of
+    // ground seen at a grazing angle: with mipmaps the far ground is an even grey, without
+    // them it breaks into black and white speckles.
+    std::vector<uint8_t> px(8 * 8 * 4, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if ((x + y) % 2)
+                for (int k = 0; k < 3; ++k) px[(y * 8 + x) * 4 + k] = 0;
+    auto texture = std::make_shared<Texture>(8, 8, px);
+    texture->repeat = true;
+    auto material = std::make_shared<Material>("Unlit");
+    material->set_main_texture(texture);
+    material->set_color("_MainTex_ST", Color(400, 400, 0, 0));
+    add_mesh("Ground", meshes::plane({200, 200}, Color::white()), {0, 0, 100})
+        .get_component<MeshRenderer>()
+        ->set_shared_material(material);
+    Camera& cam = add_camera("Main", {0, 1.5f, 0}, {8, 0, 0});
+    // Pixels across the row of the ground 60 m away that are near black or white.
+    auto extremes = [&] {
+        const int row = height - 1 - static_cast<int>(cam.world_to_screen_point({0, 0, 60}).y);
+        int n = 0;
+        for (int x = 20; x < width - 20; x += 3) {
+            const uint8_t r = pixels[(static_cast<size_t>(row) * width + x) * 4];
+            if (r < 60 || r > 195) ++n;
+        }
+        return n;
+    };
+    texture->mipmaps = true;
+    draw();
+    EXPECT_EQ(extremes(), 0);
+    texture->mipmaps = false;
+    texture->mark_dirty();
+    draw();
+    EXPECT_GT(extremes(), 5);
+}
+
 // A small level-like scene with every kind of renderer, saved as a PNG for a look and
 // checked for what a player would see.
 class OffscreenScene : public OffscreenRender {

@@ -64,6 +64,13 @@ class Camera : public Component {
     // A shadow camera: not drawn as a view; its pose, orthographic size and culling mask
     // (set it to the "CastShadow" layer) define the light's shadow map.
     bool shadow_map = false;
+    // Distance fog: what the camera draws fades into `fog_color` from `fog_start` to
+    // `fog_end` metres away, so the far edge of the world melts into the sky. Materials
+    // with "_Fog" 0 (a sky) stay clear; the UI layer never fogs.
+    bool fog = false;
+    Color fog_color{0.66f, 0.86f, 0.97f, 1};
+    float fog_start = 40;
+    float fog_end = 120;
 
     // The first active and enabled camera flagged main, in tree order; nullptr if none.
     static Camera* main(World& world);

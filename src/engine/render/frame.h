@@ -18,7 +18,14 @@ struct LightState {
     Vec3 direction{0, -1, 0};  // where light travels, world, unit
     Color color = Color::white();
     float intensity = 0;
-    Color ambient = Color::white();  // with no light, lit surfaces show their colour
+    Color ambient = Color::white();         // with no light, lit surfaces show their colour
+    Color ground_ambient = Color::white();  // what faces turned down get instead
+};
+
+struct FogState {
+    bool enabled = false;
+    Color color = Color::white();
+    float start = 0, end = 1;  // metres from the camera
 };
 
 struct ShadowPass {
@@ -40,6 +47,7 @@ struct CameraPass {
     int x = 0, y = 0, width = 0, height = 0;  // pixels in the target, origin bottom-left
     CameraClear clear = CameraClear::SolidColor;
     Color background = Color::black();
+    FogState fog;
     std::vector<DrawItem> opaque;       // front to back
     std::vector<DrawItem> transparent;  // in drawing order
 };

@@ -39,8 +39,10 @@ out vec4 v_color;
 out vec2 v_uv;
 out vec3 v_normal;
 out vec4 v_shadow;
+out vec3 v_world;
 void main() {
     vec4 wp = u_model * vec4(a_pos, 1.0);
+    v_world = wp.xyz;
     gl_Position = u_mvp * vec4(a_pos, 1.0);
     v_color = a_color;
     v_uv = a_uv * u_st.xy + u_st.zw;
@@ -56,14 +58,20 @@ in vec4 v_color;
 in vec2 v_uv;
 in vec3 v_normal;
 in vec4 v_shadow;
+in vec3 v_world;
 uniform sampler2D u_tex;
 uniform vec4 u_color;
 uniform float u_grey;
+uniform float u_fog_on;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog_range;
+uniform vec3 u_camera_pos;
 #if KIND == 0
 uniform sampler2DShadow u_shadow_map;
 uniform vec3 u_light_dir;
 uniform vec3 u_light_color;
 uniform vec3 u_ambient;
+uniform vec3 u_ground_ambient;
 uniform float u_shadow_on;
 uniform float u_shadow_strength;
 uniform float u_shadow_bias;
@@ -88,8 +96,8 @@ void main() {
     float ndl = max(dot(n, -u_light_dir), 0.0);
     float lit = 1.0;
     if (u_shadow_on > 0.5 && u_receive > 0.5 && ndl > 0.0) lit = shadow_light();
-    // A touch of sky light from above keeps faces apart in the flat, low-poly look.
-    vec3 ambient = u_ambient * (0.85 + 0.15 * n.y);
+    // Hemisphere light: the sky's from above, the ground's from below.
+    vec3 ambient = mix(u_ground_ambient, u_ambient, 0.5 + 0.5 * n.y);
     vec3 light = ambient + u_light_color * ndl * (1.0 - u_shadow_strength * (1.0 - lit));
     // Emission glows the same in light and shadow (lamps, lit signs).
     base.rgb = base.rgb * light + u_emission;
@@ -97,6 +105,11 @@ void main() {
 #elif KIND == 1
     base.a = 1.0;
 #endif
+    if (u_fog_on > 0.5) {
+        float f = clamp((distance(v_world, u_camera_pos) - u_fog_range.x) /
+                        (u_fog_range.y - u_fog_range.x), 0.0, 1.0);
+        base.rgb = mix(base.rgb, u_fog_color, f * f * (3.0 - 2.0 * f));
+    }
     float g = dot(base.rgb, vec3(0.299, 0.587, 0.114));
     o_color = vec4(mix(base.rgb, vec3(g), u_grey), base.a);
 }
@@ -121,7 +134,8 @@ struct Program {
     GLint mvp = -1, model = -1, normal_mat = -1, shadow_vp = -1, st = -1, tex = -1, color = -1,
           grey = -1, shadow_map = -1, light_dir = -1, light_color = -1, ambient = -1,
           shadow_on = -1, shadow_strength = -1, shadow_bias = -1, shadow_texel = -1, receive = -1,
-          emission = -1;
+          emission = -1, ground_ambient = -1, fog_on = -1, fog_color = -1, fog_range = -1,
+          camera_pos = -1;
 };
 
 // Builds `prog` through the cache and looks up its uniforms.
@@ -148,6 +162,11 @@ bool link(Program& prog, ProgramCache& cache, const std::string& name, const std
     prog.shadow_texel = u("u_shadow_texel");
     prog.receive = u("u_receive");
     prog.emission = u("u_emission");
+    prog.ground_ambient = u("u_ground_ambient");
+    prog.fog_on = u("u_fog_on");
+    prog.fog_color = u("u_fog_color");
+    prog.fog_range = u("u_fog_range");
+    prog.camera_pos = u("u_camera_pos");
     return true;
 }
 
@@ -164,7 +183,8 @@ struct GpuTexture {
     GLuint fbo = 0, depth = 0;  // render targets only
     int width = 0, height = 0;
     uint64_t version = 0;
-    bool drawn = false;  // a render target that a camera has drawn into
+    uint64_t mip_version = 0;  // the version whose mipmaps were built
+    bool drawn = false;        // a render target that a camera has drawn into
 };
 
 void set_attributes() {
@@ -212,9 +232,12 @@ struct GlesBackend::State {
     int screen_w = 0, screen_h = 0;
     uint64_t frames = 0;
 
-    // Light and shadow of the frame being drawn.
+    // Light and shadow of the frame being drawn, and the fog of the camera drawing (none
+    // for the UI layer).
     const FrameData* frame = nullptr;
     Mat4 shadow_vp{1};
+    const FogState* fog = nullptr;
+    Vec3 camera_pos{0, 0, 0};
 
     ~State() {
         for (auto& [k, m] : meshes) free_mesh(m);
@@ -364,7 +387,13 @@ struct GlesBackend::State {
         }
         GLint filter = t->filter_linear ? GL_LINEAR : GL_NEAREST;
         GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        const bool mips = t->mipmaps && t->filter_linear;
+        if (mips && g.mip_version != g.version) {
+            glGenerateMipmap(GL_TEXTURE_2D);
+            g.mip_version = g.version;
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        mips ? GL_LINEAR_MIPMAP_LINEAR : filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
@@ -524,12 +553,23 @@ struct GlesBackend::State {
             glUniform4f(p.st, st.r, -st.g, st.b, 1 - st.a);
         else
             glUniform4f(p.st, st.r, st.g, st.b, st.a);
+        const bool additive =
+            mat.kind() == ShaderKind::Particle && mat.get_float("_Additive") > 0.5f;
+        const bool fogged = fog && fog->enabled && !additive && mat.get_float("_Fog", 1) > 0.5f;
+        glUniform1f(p.fog_on, fogged ? 1.0f : 0.0f);
+        if (fogged) {
+            glUniform3f(p.fog_color, fog->color.r, fog->color.g, fog->color.b);
+            glUniform2f(p.fog_range, fog->start, fog->end);
+            glUniform3f(p.camera_pos, camera_pos.x, camera_pos.y, camera_pos.z);
+        }
         if (kind == static_cast<int>(ShaderKind::Lit)) {
             const LightState& l = frame->light;
             glUniform3f(p.light_dir, l.direction.x, l.direction.y, l.direction.z);
             glUniform3f(p.light_color, l.color.r * l.intensity, l.color.g * l.intensity,
                         l.color.b * l.intensity);
             glUniform3f(p.ambient, l.ambient.r, l.ambient.g, l.ambient.b);
+            glUniform3f(p.ground_ambient, l.ground_ambient.r, l.ground_ambient.g,
+                        l.ground_ambient.b);
             glUniformMatrix4fv(p.shadow_vp, 1, GL_FALSE, glm::value_ptr(shadow_vp));
             glUniform1f(p.shadow_on, frame->shadow.enabled ? 1.0f : 0.0f);
             glUniform1f(p.shadow_strength,
@@ -546,7 +586,6 @@ struct GlesBackend::State {
         }
         if (mat.transparent()) {
             glEnable(GL_BLEND);
-            bool additive = mat.kind() == ShaderKind::Particle && mat.get_float("_Additive") > 0.5f;
             glBlendFuncSeparate(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                 GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
@@ -571,8 +610,11 @@ struct GlesBackend::State {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         Mat4 vp = pass.projection * pass.view;
+        fog = &pass.fog;
+        camera_pos = pass.position;
         for (const DrawItem& d : pass.opaque) draw_item(d, vp);
         for (const DrawItem& d : pass.transparent) draw_item(d, vp);
+        fog = nullptr;
         glDepthMask(GL_TRUE);
     }
 
@@ -603,6 +645,7 @@ struct GlesBackend::State {
         glUniformMatrix4fv(p.mvp, 1, GL_FALSE, glm::value_ptr(up.view_projection));
         glUniform4f(p.color, 1, 1, 1, 1);
         glUniform1f(p.grey, item.grey);
+        glUniform1f(p.fog_on, 0.0f);
         bool flip = bind_texture(item.texture);
         glUniform1i(p.tex, 0);
         if (flip)

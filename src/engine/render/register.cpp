@@ -116,7 +116,9 @@ bool read_parameters(const Json& j, const char* what, std::string& e, Set set) {
 
 // {"shader": "Lit", "name": "Car", "color": "#FFF", "texture": "Assets/...",
 //  "render_queue": 0, "floats": {"_Progress": 0}, "colors": {"_Tint": [1,1,1]},
-//  "textures": {"_MaskTex": "Assets/..."}}. Textures load when the renderer is created.
+//  "textures": {"_MaskTex": "Assets/..."}, "repeat": false, "mipmaps": false}. Textures
+// load when the renderer is created; "repeat" tiles them, "mipmaps" filters them smoothly
+// at a distance.
 bool read_material(RenderComponent& r, const Json& j, std::string& e) {
     if (!j.is_object()) {
         e = "expected a material object";
@@ -126,11 +128,16 @@ bool read_material(RenderComponent& r, const Json& j, std::string& e) {
     if (!optional(j, "shader", shader, e)) return false;
     auto m = std::make_shared<Material>(shader);
     std::vector<std::pair<std::string, std::string>> textures;
+    bool repeat = false, mipmaps = false;
     for (auto it = j.begin(); it != j.end(); ++it) {
         const std::string& k = it.key();
         bool ok = true;
         if (k == "shader") {
             continue;
+        } else if (k == "repeat") {
+            ok = read_json_value(*it, repeat, e);
+        } else if (k == "mipmaps") {
+            ok = read_json_value(*it, mipmaps, e);
         } else if (k == "name") {
             std::string name;
             ok = read_json_value(*it, name, e);
@@ -164,6 +171,8 @@ bool read_material(RenderComponent& r, const Json& j, std::string& e) {
     }
     r.set_shared_material(std::move(m));
     r.pending_textures = std::move(textures);
+    r.pending_repeat = repeat;
+    r.pending_mipmaps = mipmaps;
     return true;
 }
 
@@ -254,12 +263,22 @@ void register_render_components(ComponentRegistry& registry) {
                        return true;
                    }))
         .field("main", &Camera::is_main)
-        .field("shadow_map", &Camera::shadow_map);
+        .field("shadow_map", &Camera::shadow_map)
+        .field("fog", &Camera::fog)
+        .field("fog_color", &Camera::fog_color)
+        .field("fog_start", &Camera::fog_start)
+        .field("fog_end", &Camera::fog_end);
 
     registry.add<Light>("Light")
         .field("color", &Light::color)
         .field("intensity", &Light::intensity)
         .field("ambient", &Light::ambient)
+        .field("ground_ambient", std::function<bool(Light&, const Json&, std::string&)>(
+                                     [](Light& l, const Json& j, std::string& e) {
+                                         if (!read_json_value(j, l.ground_ambient, e)) return false;
+                                         l.has_ground_ambient = true;
+                                         return true;
+                                     }))
         .field("shadows", &Light::shadows)
         .field("shadow_strength", &Light::shadow_strength)
         .field("shadow_resolution", &Light::shadow_resolution)

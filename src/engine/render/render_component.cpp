@@ -29,8 +29,11 @@ void RenderComponent::on_created() {
             log_warning("Texture '" + name + "' not found for '" + node().name() + "'");
             continue;
         }
-        if (TexturePtr t = Texture::decode(*bytes, name))
+        if (TexturePtr t = Texture::decode(*bytes, name)) {
+            t->repeat = pending_repeat;
+            t->mipmaps = pending_mipmaps;
             use_loaded_texture(parameter, std::move(t));
+        }
     }
 }
 

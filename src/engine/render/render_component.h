@@ -55,8 +55,11 @@ class RenderComponent : public Component {
     bool receive_shadows = true;
 
     // Texture assets to load once the renderer is in a world (templates name textures
-    // before the world is known): material parameter name ("_MainTex") and asset name.
+    // before the world is known): material parameter name ("_MainTex") and asset name,
+    // and how they are sampled (tiling ground textures repeat and have mipmaps).
     std::vector<std::pair<std::string, std::string>> pending_textures;
+    bool pending_repeat = false;
+    bool pending_mipmaps = false;
 
     // Appends what this renderer draws for `view` (the node is active and in the mask).
     virtual void collect(const ViewInfo& view, std::vector<DrawItem>& out) = 0;

@@ -158,7 +158,8 @@ void Renderer::build_frame() {
 
     Light* light = find_light(world_);
     if (light)
-        frame_.light = {true, light->direction(), light->color, light->intensity, light->ambient};
+        frame_.light = {true,           light->direction(), light->color, light->intensity,
+                        light->ambient, light->ground()};
 
     std::vector<RenderComponent*> renderers;
     for (Node* root : world_.root_nodes()) collect_renderers(*root, renderers);
@@ -200,6 +201,8 @@ void Renderer::build_frame() {
         pass.height = static_cast<int>(cam->pixel_height());
         pass.clear = cam->clear;
         pass.background = cam->background_color;
+        if (cam->fog && cam->fog_end > cam->fog_start)
+            pass.fog = {true, cam->fog_color, std::max(0.0f, cam->fog_start), cam->fog_end};
         if (pass.width <= 0 || pass.height <= 0) continue;
 
         ViewInfo view = view_of(*cam);

@@ -39,6 +39,9 @@ class Texture {
     // Sampling and wrapping, read by the GPU backend.
     bool filter_linear = true;
     bool repeat = false;
+    // Linear filtering between mipmap levels (built on upload): tiling ground textures seen
+    // at a grazing angle stay calm instead of shimmering.
+    bool mipmaps = false;
 
     // Backend-owned GPU handle (0: not uploaded). Only the render backend touches it.
     uint32_t gpu_handle = 0;
