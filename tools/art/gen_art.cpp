@@ -1,5 +1,5 @@
 // Generates the game's pictures (logo, buttons, panels, icons, joystick, steering wheels,
-// launch background and car, loading spinner) into assets/MainGame/Textures.
+// launch background and car, loading spinner, the ground textures) into assets/MainGame/Textures.
 // Usage: gen_art OUT_DIR FONT_DIR
 // The results are committed; run it again after changing a picture here.
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "result_art.h"
 #include "settings_art.h"
 #include "shop_art.h"
+#include "world_art.h"
 
 using namespace art;
 
@@ -497,5 +498,6 @@ int main(int argc, char** argv) {
     g_failures += draw_lot_art(g_out);
     settings_art(save);
     g_failures += draw_shop_art(g_out);
+    g_failures += draw_world_art(g_out);
     return g_failures == 0 ? 0 : 1;
 }
