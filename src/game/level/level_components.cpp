@@ -1,5 +1,6 @@
 #include "game/level/level_components.h"
 
+#include "game/level/course_dressing.h"
 #include "game/level/obs_target.h"
 #include "game/level/parking_lot.h"
 #include "game/level/props.h"
@@ -30,6 +31,10 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
     registry.add<GroundTilingFix>("GroundTilingFix")
         .field("maxTiling", &GroundTilingFix::maxTiling);
     registry.add<View>("View").field("Target", &View::Target);
+    registry.add<CourseDressing>("CourseDressing")
+        .field("bays", &CourseDressing::bays)
+        .field("surroundings", &CourseDressing::surroundings)
+        .field("sky", &CourseDressing::sky);
 }
 
 }  // namespace game
