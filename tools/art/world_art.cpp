@@ -97,7 +97,7 @@ Canvas grass() {
 Canvas pavement() {
     constexpr int kSize = 128, kSlab = kSize / 2;
     Canvas c(kSize, kSize);
-    const RGBA slab = hex(0xDCD8CF), joint = hex(0xB3AEA4);
+    const RGBA slab = hex(0xC2BEB5), joint = hex(0x9C978D);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             const int sx = x % kSlab, sy = y % kSlab;
