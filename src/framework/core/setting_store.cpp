@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -137,6 +138,36 @@ void sync_folder(const std::string& folder) {
     ::close(fd);
 }
 
+// Writes `bytes` to a new file `file` and syncs it; false with `error` on failure.
+bool write_durably(const std::string& file, const std::string& bytes, std::string& error) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::system_category().message(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = std::system_category().message(errno);
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        error = std::system_category().message(errno);
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        error = std::system_category().message(errno);
+        return false;
+    }
+    return true;
+}
+
 std::string utc_stamp() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -193,6 +224,7 @@ SettingStore::~SettingStore() {
 }
 
 void SettingStore::close() {
+    finish_backup();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
 }
@@ -387,21 +419,43 @@ bool SettingStore::restore_backup() {
 }
 
 bool SettingStore::make_backup() {
-    const std::string backup = path_ + kBackupSuffix;
-    const std::string temp = backup + ".tmp";
-    SqlError err;
-    if (!copy_database(db_, temp, err)) {
-        engine::log_warning(engine::format_message("Settings backup failed: {0}", {err.text}));
+    finish_backup();
+    // The image of the store as it passed its checks, taken now (memory only, no I/O); the
+    // durable write goes to a thread, off the start-up's path. A crash before it is done
+    // leaves the previous backup in place.
+    sqlite3_int64 size = 0;
+    unsigned char* image = sqlite3_serialize(db_, "main", &size, 0);
+    if (!image || size <= 0) {
+        sqlite3_free(image);
+        engine::log_warning(
+            engine::format_message("Settings backup failed: {0}", {"the store could not be read"}));
         return false;
     }
-    std::error_code ec;
-    fs::rename(temp, backup, ec);
-    sync_folder(folder_);
-    if (ec) {
-        engine::log_warning(engine::format_message("Settings backup failed: {0}", {ec.message()}));
-        return false;
-    }
+    std::string bytes(reinterpret_cast<const char*>(image), static_cast<size_t>(size));
+    sqlite3_free(image);
+    backup_writer_ =
+        std::thread([bytes = std::move(bytes), backup = path_ + kBackupSuffix, folder = folder_] {
+            const std::string temp = backup + ".tmp";
+            std::string error;
+            if (!write_durably(temp, bytes, error)) {
+                remove_quietly(temp);
+                engine::log_warning(engine::format_message("Settings backup failed: {0}", {error}));
+                return;
+            }
+            std::error_code ec;
+            fs::rename(temp, backup, ec);
+            sync_folder(folder);
+            if (ec) {
+                remove_quietly(temp);
+                engine::log_warning(
+                    engine::format_message("Settings backup failed: {0}", {ec.message()}));
+            }
+        });
     return true;
+}
+
+void SettingStore::finish_backup() {
+    if (backup_writer_.joinable()) backup_writer_.join();
 }
 
 bool SettingStore::remove(std::string_view key) {

@@ -8,15 +8,16 @@
 // of the last completed save. Values never saved are lost on a crash; that is the contract.
 //
 // Files in the folder: "settings.db" (the store), "settings.db.bak" (a copy made after each
-// clean open), and on damage "settings.db.damaged-YYYYMMDD-HHMMSS" (the damaged file set
-// aside, never deleted). A database is damaged when SQLite says so, when its quick check
-// fails, or when a file that was there holds no settings table of this layout (a zero-byte
-// file included). Opening a damaged database logs an error, sets it aside and restores the
-// backup, or starts empty when there is no usable backup. A backup is made only of a store
-// that passed every check. Other open failures (no folder, no permission) log an error,
-// touch no file, and leave the store working in memory only: save() then fails. So does a
-// good backup that cannot be put in place (a read-only folder); its values are then used
-// in memory, and no empty store is made that could later replace it.
+// clean open: the store's image is taken at the open, and written and synced by a thread of
+// its own so that the start does not wait on the disk; close() waits for it), and on damage
+// "settings.db.damaged-YYYYMMDD-HHMMSS" (the damaged file set aside, never deleted). A database is
+// damaged when SQLite says so, when its quick check fails, or when a file that was there holds no
+// settings table of this layout (a zero-byte file included). Opening a damaged database logs an
+// error, sets it aside and restores the backup, or starts empty when there is no usable backup. A
+// backup is made only of a store that passed every check. Other open failures (no folder, no
+// permission) log an error, touch no file, and leave the store working in memory only: save() then
+// fails. So does a good backup that cannot be put in place (a read-only folder); its values are
+// then used in memory, and no empty store is made that could later replace it.
 //
 // A stored row the store cannot read as its type (text in an int, a 64-bit number, an
 // unknown type) is logged and left exactly as it is on disk: it is not a value in memory,
@@ -29,6 +30,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -101,6 +103,8 @@ class SettingStore {
     // Inside a save: deletes the rows of keys that are neither in memory nor unreadable.
     bool delete_dropped_rows(std::string& error);
     bool make_backup();
+    // Waits until the backup being written (if any) is on disk.
+    void finish_backup();
     // Puts the backup in place of a missing or damaged store, else starts an empty one.
     bool restore_backup();
     void set_aside(const std::string& file);
@@ -111,6 +115,7 @@ class SettingStore {
     OpenResult open_result_ = OpenResult::NotOpened;
     std::map<std::string, SettingValue, std::less<>> values_;
     std::set<std::string, std::less<>> unreadable_;
+    std::thread backup_writer_;
 };
 
 }  // namespace fw
