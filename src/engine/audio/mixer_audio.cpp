@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/log.h"
 
@@ -44,7 +45,12 @@ std::unique_ptr<MixerAudioDevice> MixerAudioDevice::open(int channels) {
         log_error(std::string("Audio: SDL audio init failed: ") + SDL_GetError());
         return nullptr;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // SDL's dummy driver (offscreen runs, no display) has no device to pace it: its thread
+    // sleeps one buffer's length per turn, and closing the mixer waits out that sleep. A
+    // short buffer there keeps quitting prompt; real devices keep the usual 23 ms buffer.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool dummy = driver && std::string_view(driver) == "dummy";
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, dummy ? 256 : 1024) != 0) {
         log_error(std::string("Audio: cannot open the mixer: ") + Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
