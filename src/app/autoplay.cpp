@@ -17,6 +17,7 @@
 #include "game/flow/menu_procedure.h"
 #include "game/level/autopilot.h"
 #include "game/level/level_entity.h"
+#include "game/level/parking_lot.h"
 #include "game/level/vehicle_entity.h"
 #include "game/ui/game_ui_form.h"
 #include "game/ui/level_ui_form.h"
@@ -29,10 +30,13 @@ namespace app {
 
 namespace {
 
-constexpr double kSettleSeconds = 1.0;      // a form's fade-in before it is pictured or pressed
-constexpr double kResultSeconds = 4.5;      // the result screen's stars before its picture
-constexpr double kRetrySeconds = 2.0;       // a tap that changed nothing is tried again
-constexpr double kMenuSettleSeconds = 1.5;  // the menu fades in, the camera swings round
+constexpr double kSettleSeconds = 1.0;       // a form's fade-in before it is pictured or pressed
+constexpr double kResultSeconds = 4.5;       // the result screen's stars before its picture
+constexpr double kRetrySeconds = 2.0;        // a tap that changed nothing is tried again
+constexpr double kMenuSettleSeconds = 1.5;   // the menu fades in, the camera swings round
+constexpr double kHitPictureSeconds = 0.15;  // after a hit: the puff and the shake
+constexpr double kWinPictureSeconds = 0.7;   // after the win: the confetti in the air
+constexpr double kRamSeconds = 6.0;          // the lost level's drive into the course
 
 template <class T>
 T* Current(engine::World& world) {
@@ -249,24 +253,47 @@ void Autoplay::PlayingStep() {
         mLevel = play->curLvId;
         mPlayStart = mWorld.time().time;
         mLastMission = -1;
+        mHpSeen = -1;
         Progress();
     }
     if (level && level->curMissionIdx != mLastMission) {
         mLastMission = level->curMissionIdx;
+        mMissionStart = mWorld.time().time;
         Progress();
     }
     if (mWorld.time().time - mPlayStart >= kSettleSeconds) Screen("level-start");
+    if (mSaveScreen && level && !mLosing) PlayScreens(*level);
+    if (!mLosing) mLoseStart = -1;
     if (mLosing && car && car->CanControl()) {
         // The loss is wanted for its screen: the car parks nowhere and takes a hit a
         // second through its own damage report, as a collision with an obstacle gives.
         mPilot.reset();
-        if (Now() >= mNextHit && car->OnDamgeTrigger) {
+        // First straight ahead at full stick, into whatever stands there (a real hit, for
+        // its picture), then the reported hits.
+        if (mLoseStart < 0) mLoseStart = Now();
+        const bool ram = Now() - mLoseStart < kRamSeconds;
+        mWorld.input().apply(engine::InputEvent::set_axis("Vertical", ram ? 1.f : 0.f));
+        if (!ram && Now() >= mNextHit && car->OnDamgeTrigger) {
             car->OnDamgeTrigger(car->id(), car->node().position());
             mNextHit = Now() + 1.0;
         }
+        if (level) PlayScreens(*level);
         Progress();
     }
     if (mSaveScreen && !mLosing) SettingsStep(play);
+}
+
+void Autoplay::PlayScreens(game::LevelEntity& level) {
+    // Each mission's lot as the car sets off for it, and the lot filling with the car in it.
+    const std::string mission = std::to_string(mLevel) + "-" + std::to_string(mLastMission + 1);
+    const game::ParkingLot* lot = level.curParkingLot;
+    if (mWorld.time().time - mMissionStart >= kSettleSeconds && lot && lot->IsTarget())
+        Screen("lot-" + mission);
+    if (lot && lot->IsTarget() && lot->Progress() >= 0.5f) Screen("parked-" + mission);
+    // The first hit of the run, a moment after it (the puff and the shake under way).
+    if (mHpSeen >= 0 && level.CurHp() < mHpSeen && mHitAt < 0) mHitAt = Now();
+    mHpSeen = level.CurHp();
+    if (mHitAt >= 0 && Now() - mHitAt >= kHitPictureSeconds) Screen("hit");
 }
 
 void Autoplay::SettingsStep(game::GameProcedure* play) {
@@ -299,6 +326,7 @@ void Autoplay::ResultStep() {
         mPressedOut = false;
         mResultOpened = -1;
         mLevel = result->LevelId() + 1;
+        mEndedAt = Now();
         Progress();
         if (!result->IsWin()) {
             char line[96];
@@ -314,6 +342,9 @@ void Autoplay::ResultStep() {
         return;
     }
     if (mStage != Stage::Result || mPressedOut) return;
+    // The win effect in full burst, before the screens come.
+    if (result->IsWin() && Now() - mEndedAt >= kWinPictureSeconds)
+        Screen("win-" + std::to_string(mLevel - 1));
     if (auto* unlock = game::PlayerBot::OpenForm<game::RewardUIForm>();
         unlock && unlock->node().active_in_hierarchy()) {
         // The first car is kept: the unlock is declined once its button wakes up.

@@ -36,6 +36,7 @@ class World;
 namespace game {
 class Autopilot;
 class GameProcedure;
+class LevelEntity;
 class PlayerBot;
 }  // namespace game
 
@@ -69,6 +70,8 @@ class Autoplay {
     void PlayingStep();
     void ResultStep();
     void SettingsStep(game::GameProcedure* play);
+    // Pictures of play: each mission's lot, the lot filling, the first hit.
+    void PlayScreens(game::LevelEntity& level);
     void Finish(int exitCode);
     // The level line once the coins of the result screen are claimed, and the memory line
     // after 1, 10, 100... levels.
@@ -106,6 +109,11 @@ class Autoplay {
         -1;  // when the menu was first seen ready  // when the result screen was first seen open
     int mLastMission = -1;
     int mCycle = 0;  // cycles of the range finished
+    double mMissionStart = 0;  // game time when the current mission began
+    int mHpSeen = -1;          // hit points at the last look, -1 before the first
+    double mHitAt = -1;        // when the run's first hit came, -1 before it
+    double mEndedAt = 0;       // when the level ended
+    double mLoseStart = -1;    // when the lost level's drive began
     // Totals.
     int mPlayed = 0, mNextMemoryReport = 1;  // levels won and claimed
     int mWon = 0, mStarsTotal = 0, mCoinsTotal = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine.h"
@@ -164,6 +165,35 @@ TEST_F(CameraFollowerTest, TheDragPadLimitsClampButSetTargetStoresItsValuesAsGiv
     EXPECT_FLOAT_EQ(follower->CamDistance(), 25);
     EXPECT_FLOAT_EQ(follower->CamHeight(), 5);
     EXPECT_FLOAT_EQ(follower->offsetAngle, 150);
+}
+
+}  // namespace
+
+namespace {
+
+// A hit's shake swings the settled camera across its view, never further than its
+// strength and fading out, and leaves it exactly where the chase puts it once over; a
+// weaker shake does not cut short a stronger one.
+TEST_F(CameraFollowerTest, AShakeSwingsTheViewAndFadesBackToTheChase) {
+    follower->SetTarget(car, 10, 8, 0);
+    Frames(600);  // settled
+    const Vec3 settled = camera->position();
+    const Vec3 forward = camera->forward();
+    follower->Shake(0.3f, 0.35f);
+    float largest = 0;
+    for (int i = 0; i < 10; ++i) {
+        Frames(1);
+        const Vec3 moved = camera->position() - settled;
+        largest = std::max(largest, glm::length(moved));
+        EXPECT_LE(glm::length(moved), 0.3f + 1e-4f);
+        EXPECT_NEAR(glm::dot(moved, forward), 0, 1e-3f) << "across the view, not along it";
+        EXPECT_NEAR(glm::dot(camera->forward(), forward), 1, 1e-5f) << "the aim is kept";
+        if (i == 4) follower->Shake(0.05f, 1.f);  // weaker than what is left
+    }
+    EXPECT_GT(largest, 0.1f);
+    Frames(12);  // past 0.35 s
+    ExpectNear(camera->position(), settled, 1e-4f);
+    EXPECT_EQ(follower->ShakeOffset(), Vec3(0));
 }
 
 }  // namespace

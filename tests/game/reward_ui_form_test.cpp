@@ -69,6 +69,34 @@ TEST_F(RewardFormTest, NinetyPlusTwentyAnimatesToAFullRingInThreeTenths) {
     EXPECT_FALSE(SentWith("RV_button_show_UnlockSkin", ""));
 }
 
+// The share of a width x height rect that a sweep of `turn` (0..1) clockwise from the top
+// uncovers, counted on a grid of points.
+float Uncovered(float turn, float width, float height) {
+    int in = 0, all = 0;
+    for (float y = -height / 2 + 0.5f; y < height / 2; y += 1)
+        for (float x = -width / 2 + 0.5f; x < width / 2; x += 1) {
+            float deg = glm::degrees(std::atan2(x, y));  // clockwise from the top
+            if (deg < 0) deg += 360;
+            in += deg < turn * 360;
+            ++all;
+        }
+    return static_cast<float>(in) / static_cast<float>(all);
+}
+
+// The cover is swept by area, so a wide picture shows the ring's share: a plain angle
+// would show too much between a quarter and a half (and too little below a quarter).
+TEST(RewardCover, TheSweepUncoversTheRingsShareOfAnyPicture) {
+    for (const engine::Vec2 size :
+         {engine::Vec2(300, 180), engine::Vec2(180, 300), engine::Vec2(200, 200)}) {
+        for (float share : {0.f, 0.1f, 0.25f, 0.4f, 0.5f, 0.6f, 0.9f, 1.f}) {
+            const float turn = RewardUIForm::SweepForShare(share, size.x, size.y);
+            EXPECT_NEAR(Uncovered(turn, size.x, size.y), share, 0.005f)
+                << size.x << "x" << size.y << " at " << share;
+        }
+    }
+    EXPECT_GT(Uncovered(0.4f, 300, 180), 0.42f) << "the fault a plain angle has";
+}
+
 TEST_F(RewardFormTest, ValuesShowOnTheRingTheCoverTheDotAndTheLabel) {
     SetConfig("UNLOCK_PROGRESS_LV", 0);
     struct Case {
@@ -81,7 +109,9 @@ TEST_F(RewardFormTest, ValuesShowOnTheRingTheCoverTheDotAndTheLabel) {
         ASSERT_NE(form, nullptr);
         const float fill = static_cast<float>(c.progress) * 0.01f;
         EXPECT_NEAR(Ring(*form), fill, 1e-5f);
-        EXPECT_NEAR(Cover(*form)->fill_amount, 1 - fill, 1e-5f);
+        const engine::UiRect r = Cover(*form)->rect_transform().rect();
+        EXPECT_NEAR(Uncovered(1 - Cover(*form)->fill_amount, r.width, r.height), fill, 0.01f)
+            << "the picture shows as much as the ring";
         const float turned = std::fmod(form->progressDot->local_euler_angles().z + 720, 360.0f);
         EXPECT_NEAR(turned, std::fmod(fill * -360 + 720, 360.0f), 0.05f);
         EXPECT_TRUE(form->progressDot->active_self());

@@ -11,11 +11,13 @@
 #include "game/ads/builtin_view_component.h"
 #include "game/core/gf.h"
 #include "game/core/utility_ext.h"
+#include "game/level/camera_follower.h"
 #include "game/level/entity_extension.h"
 #include "game/level/obs_target.h"
 #include "game/level/parking_lot.h"
 #include "game/level/vehicle_entity.h"
 #include "game_world.h"
+#include "platform/trail.h"
 #include "test_support.h"
 
 namespace {
@@ -279,10 +281,14 @@ TEST_F(VehicleTest, MovingCarIsNeverStuck) {
 
 TEST_F(VehicleTest, HardHitOnAnObstacleReportsOnceASoftTouchNever) {
     ASSERT_NE(DrivenCar(1), nullptr);
+    auto& follower = world.create_node("MainCamera").add_component<game::CameraFollower>();
+    follower.SetTarget(&car->node(), 10, 8, 0);
     engine::Node& cone = Wall("Cone", {0, 0.5f, 12}, {4, 1, 0.5f});
     cone.add_component<game::ObsTarget>();
-    Hold(0, 1, 4.0f);
+    float shake = 0;
+    Hold(0, 1, 4.0f, [&] { shake = std::max(shake, glm::length(follower.ShakeOffset())); });
     ASSERT_EQ(damages.size(), 1u) << "one report for the hit, bounces inside the interval";
+    EXPECT_GT(shake, VehicleEntity::kMinShake * 0.5f) << "the hit shakes the view";
     EXPECT_GT(car->rbody->velocity().z, -100);
     Hold(0, 0, 1.5f);
     EXPECT_EQ(damages.size(), 1u);
@@ -295,8 +301,60 @@ TEST_F(VehicleTest, HardHitOnAnObstacleReportsOnceASoftTouchNever) {
     post.add_component<game::ObsTarget>();
     for (engine::WheelCollider* w : car->wheelCols) w->brake_torque = 0;
     car->rbody->set_velocity(car->node().forward() * 0.5f);
-    Run(2.0f);
+    follower.SetTarget(&car->node(), 10, 8, 0);
+    shake = 0;
+    Run(2.0f, [&] { shake = std::max(shake, glm::length(follower.ShakeOffset())); });
     EXPECT_TRUE(damages.empty()) << "below 1 m/s";
+    EXPECT_EQ(shake, 0.f) << "no shake without a hit";
+}
+
+// How hard a hit is, for its shake and its smoke: nothing at the slowest damaging speed,
+// all from kHardHitSpeed.
+TEST(VehicleHit, StrengthGrowsWithSpeedUpToTheHardHit) {
+    const float hard = VehicleEntity::kHardHitSpeed, soft = VehicleEntity::kMinDamageSpeed;
+    EXPECT_EQ(VehicleEntity::HitStrength(soft), 0.f);
+    EXPECT_NEAR(VehicleEntity::HitStrength((soft + hard) / 2), 0.5f, 1e-5f);
+    EXPECT_LT(VehicleEntity::HitStrength(hard - 0.05f), 1.f);
+    EXPECT_EQ(VehicleEntity::HitStrength(hard + 0.05f), 1.f);
+    EXPECT_LT(game::ObsTarget::SmokeScale(0), game::ObsTarget::SmokeScale(1));
+    EXPECT_EQ(game::ObsTarget::SmokeScale(1), game::ObsTarget::kSmokeScale);
+}
+
+// Tyre marks only while the tyres skid: sliding sideways, or braking hard at speed.
+TEST(VehicleSkid, MarksFromSlipOrHardBrakingAboveTheirThresholds) {
+    const float slip = VehicleEntity::kSkidSlip, brake = VehicleEntity::kSkidBrakeSpeed;
+    struct Case {
+        float lateral, forward;
+        bool fullBrake, skids;
+    };
+    for (const Case c : {Case{slip - 0.01f, 8, false, false}, Case{slip + 0.01f, 0, false, true},
+                         Case{-slip - 0.01f, 0, false, true}, Case{0, brake - 0.01f, true, false},
+                         Case{0, brake + 0.01f, true, true}, Case{0, -brake - 0.01f, true, true},
+                         Case{0, 11, false, false}}) {
+        EXPECT_EQ(VehicleEntity::IsSkidding(c.lateral, c.forward, c.fullBrake), c.skids)
+            << c.lateral << " across, " << c.forward << " along, brake " << c.fullBrake;
+    }
+}
+
+TEST_F(VehicleTest, WheelTrailsMarkTheGroundOnlyWhileSkidding) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    auto trails = [&] {
+        return car->node()
+            .find("Graphics/TrailNodes")
+            ->get_components_in_children<engine::TrailRenderer>(true);
+    };
+    ASSERT_EQ(trails().size(), car->wheels.size()) << "one trail per wheel";
+    bool marked = false;
+    Hold(0, 1, 2.0f, [&] { marked = marked || car->Skidding(); });
+    EXPECT_FALSE(marked) << "driving straight leaves no marks";
+    for (auto* trail : trails()) EXPECT_FALSE(trail->emitting);
+    ASSERT_GT(ForwardSpeed(), VehicleEntity::kSkidBrakeSpeed);
+    Hold(0, 0, kStep);  // let go at speed: the full brake
+    EXPECT_TRUE(car->Skidding());
+    for (auto* trail : trails()) EXPECT_TRUE(trail->emitting);
+    Hold(0, 0, 3.0f);  // stopped
+    EXPECT_FALSE(car->Skidding());
+    for (auto* trail : trails()) EXPECT_FALSE(trail->emitting);
 }
 
 TEST_F(VehicleTest, CollisionWithoutObstacleOrControlCostsNothing) {

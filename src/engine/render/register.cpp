@@ -409,6 +409,7 @@ void register_render_components(ComponentRegistry& registry) {
         .field("min_vertex_distance", &TrailRenderer::min_vertex_distance)
         .field("emitting", &TrailRenderer::emitting)
         .field("autodestruct", &TrailRenderer::autodestruct)
+        .field("lie_flat", &TrailRenderer::lie_flat)
         .field("color", std::function<bool(TrailRenderer&, const Json&, std::string&)>(
                             [](TrailRenderer& r, const Json& j, std::string& e) {
                                 return read_gradient(j, r.color, e);

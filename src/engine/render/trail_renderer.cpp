@@ -48,7 +48,10 @@ Mesh TrailRenderer::build_mesh(const ViewInfo& view) const {
         pts[i] = {path[i], start_width + (end_width - start_width) * t, color.evaluate(t)};
         u[i] = t;
     }
-    build_ribbon(pts, u, view.position, view.forward, view.orthographic, 0, m);
+    if (lie_flat)  // as seen from straight above: the width runs level across the trail
+        build_ribbon(pts, u, view.position, -kUp, true, 0, m);
+    else
+        build_ribbon(pts, u, view.position, view.forward, view.orthographic, 0, m);
     return m;
 }
 

@@ -17,6 +17,9 @@ class TrailRenderer : public RenderComponent {
     float min_vertex_distance = 0.1f;         // metres
     bool emitting = true;                     // off: no new points; the old ones fade out
     bool autodestruct = false;                // destroys the node once empty and not emitting
+    // The ribbon lies level (its width across the world's horizontal, facing up) instead of
+    // turning to the camera: marks on the ground, such as tyre marks.
+    bool lie_flat = false;
 
     struct Point {
         Vec3 position;

@@ -13,7 +13,9 @@
 #include "game/flow/menu_procedure.h"
 #include "game/level/entity_base.h"
 #include "game/level/entity_extension.h"
+#include "game/level/level_entity.h"
 #include "game/level/particle_entity.h"
+#include "game/level/vehicle_entity.h"
 #include "game/ui/ui_extension.h"
 #include "game/ui/ui_form_base.h"
 
@@ -65,6 +67,12 @@ void GameOverProcedure::on_enter(fw::ProcedureOwner& fsm) {
         .set_target(this);
 }
 
+const engine::Node* GameOverProcedure::WinningCar() {
+    LevelEntity* level = LevelEntity::PlayedLevel();
+    VehicleEntity* car = level ? level->CurVehicle() : nullptr;
+    return car ? &car->node() : nullptr;
+}
+
 void GameOverProcedure::SettleWin() {
     // The interstitial first: the ads component judges by the level as it was in play.
     if (ADComponent* ad = GF::AD()) ad->TryTriggerInterAd();
@@ -76,6 +84,9 @@ void GameOverProcedure::SettleWin() {
     if (fw::EntityComponent* entities = GF::Entity()) {
         fw::ParamDictPtr parms = fw::make_params();
         parms->set(std::string(EntityParmKey::LocalScale), engine::Vec3(4, 4, 4));
+        // The burst goes off where the car parked, in view; without a car, at the origin.
+        if (const engine::Node* car = WinningCar())
+            parms->set(std::string(EntityParmKey::Position), car->position());
         parms->set(std::string(EntityParmKey::HideDelay), 3.0f);
         EntityExtension::ShowEntity<ParticleEntity>(
             *entities, UtilityExt::Path::GetEntityPath("Effect/WinEffect"),

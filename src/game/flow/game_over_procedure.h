@@ -46,6 +46,8 @@ class GameOverProcedure : public fw::ProcedureBase {
 
   private:
     void SettleWin();
+    // The car of the level just won, where the win effect goes off; null without one.
+    static const engine::Node* WinningCar();
     void ShowScreens();
     void ShowGameOverUIForm();
     void OnFormFailed(const fw::GameEventArgs& args);

@@ -45,16 +45,7 @@ Autopilot::~Autopilot() {
 }
 
 LevelEntity* Autopilot::PlayedLevel() {
-    fw::EntityComponent* entities = GF::Entity();
-    fw::EntityGroup* group =
-        entities ? entities->get_entity_group(std::string(Const::Name(Const::EntityGroup::Level)))
-                 : nullptr;
-    if (!group) return nullptr;
-    for (fw::Entity* e : group->entities()) {
-        auto* level = dynamic_cast<LevelEntity*>(e->logic());
-        if (level && level->available() && !level->isPreview) return level;
-    }
-    return nullptr;
+    return LevelEntity::PlayedLevel();
 }
 
 void Autopilot::poll(engine::Input& input, uint64_t) {

@@ -1,6 +1,7 @@
 #include "game/level/camera_follower.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui.h"
 
@@ -75,6 +76,8 @@ void CameraFollower::on_late_update() {
 void CameraFollower::Follow(engine::Node& followed, float dt) {
     engine::Node& cam = node();
     const engine::Vec3 targetPos = followed.position();
+    // The chase carries on from where it put the camera, not from the shaken place.
+    if (mShakeOffset != engine::Vec3(0)) cam.set_position(cam.position() - mShakeOffset);
 
     wantedHeight = targetPos.y + height;
     currentHeight = cam.position().y;
@@ -91,9 +94,34 @@ void CameraFollower::Follow(engine::Node& followed, float dt) {
                      yaw * engine::Vec3(0, 0, -usedDistance);
     cam.set_position(wantedPosition);
     cam.look_at(targetPos + lookAtVector);
+    // The shake moves the camera across its view without turning it, after the aim.
+    const engine::Vec3 shake = StepShake(dt);
+    mShakeOffset = cam.right() * shake.x + cam.up() * shake.y;
+    if (shake != engine::Vec3(0)) cam.set_position(wantedPosition + mShakeOffset);
 
     if (engine::Node* shadow = ShadowCam())
         shadow->set_position({targetPos.x, shadowCamHeight, targetPos.z});
+}
+
+void CameraFollower::Shake(float strength, float seconds) {
+    if (strength <= 0 || seconds <= 0) return;
+    const bool running = mShakeTime < mShakeSeconds;
+    const float left = running ? mShakeStrength * (1 - mShakeTime / mShakeSeconds) : 0.f;
+    if (strength < left) return;
+    mShakeStrength = strength;
+    mShakeSeconds = seconds;
+    mShakeTime = 0;
+}
+
+engine::Vec3 CameraFollower::StepShake(float dt) {
+    if (mShakeTime >= mShakeSeconds) return engine::Vec3(0);
+    mShakeTime += dt;
+    if (mShakeTime >= mShakeSeconds) return engine::Vec3(0);
+    // Two unrelated wobbles (about 9 and 12 swings a second) so that the view does not
+    // just slide back and forth along one line; the same every run.
+    const float fade = 1 - mShakeTime / mShakeSeconds;
+    const float a = mShakeStrength * fade;
+    return {a * std::sin(mShakeTime * 57.f), a * 0.7f * std::sin(mShakeTime * 75.f + 1.3f), 0};
 }
 
 void RegisterCameraFollower(engine::ComponentRegistry& registry) {

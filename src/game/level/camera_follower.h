@@ -44,6 +44,13 @@ class CameraFollower : public engine::Component {
     // The shadow camera (null when the path names no node).
     engine::Node* ShadowCam();
 
+    // A short shake of the view, as after a hit: the camera swings up to `strength` metres
+    // across its view, fading to nothing over `seconds` of game time. A weaker shake does
+    // not cut short a stronger one still running. Applied only while following a target.
+    void Shake(float strength, float seconds);
+    // The offset the shake adds to the camera now (world metres); zero when none runs.
+    engine::Vec3 ShakeOffset() const { return mShakeOffset; }
+
     // Settable in templates and scenes.
     std::string shadowCamPath;
     engine::NodeRef target;
@@ -73,8 +80,13 @@ class CameraFollower : public engine::Component {
     // One smoothing step of `dt` game seconds toward the target.
     void Follow(engine::Node& followed, float dt);
 
+    // Advances the shake by `dt` game seconds and returns its offset in the camera's frame.
+    engine::Vec3 StepShake(float dt);
+
     static CameraFollower* sInstance;
     engine::NodeRef mShadowCam;
+    float mShakeStrength = 0, mShakeSeconds = 0, mShakeTime = 0;
+    engine::Vec3 mShakeOffset{0, 0, 0};
 };
 
 // Registers "CameraFollower" with its template fields.

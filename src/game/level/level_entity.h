@@ -81,6 +81,9 @@ class LevelEntity : public EntityBase {
     // Ids of the border cones of the current show.
     std::vector<int> coneIds;
 
+    // The level being played now (shown in the Level group, not a preview), or null.
+    static LevelEntity* PlayedLevel();
+
     // The car being driven; null before it is shown, after it is gone, and in preview.
     VehicleEntity* CurVehicle() const;
     // The HUD of this show while it is open; null in preview and once it closed or was

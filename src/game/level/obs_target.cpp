@@ -54,7 +54,12 @@ void ObsTarget::on_destroy() {
     if (auto* tweens = Tweens(*this)) tweens->kill(this);
 }
 
-void ObsTarget::CollisionEffect(const engine::ContactPoint& contact) {
+float ObsTarget::SmokeScale(float hitStrength) {
+    const float t = std::clamp(hitStrength, 0.f, 1.f);
+    return kSmokeScale * (kSoftSmokeShare + (1 - kSoftSmokeShare) * t);
+}
+
+void ObsTarget::CollisionEffect(const engine::ContactPoint& contact, float hitStrength) {
     engine::Node* graphics = GraphicsNode();
     tween::TweenManager* tweens = Tweens(*this);
     if (hitAnim && graphics && tweens && !tweens->is_tweening(this)) {
@@ -83,8 +88,7 @@ void ObsTarget::CollisionEffect(const engine::ContactPoint& contact) {
     }
     auto parms = fw::make_params();
     parms->set(std::string(EntityParmKey::Position), contact.point);
-    parms->set(std::string(EntityParmKey::LocalScale),
-               engine::Vec3{kSmokeScale, kSmokeScale, kSmokeScale});
+    parms->set(std::string(EntityParmKey::LocalScale), engine::Vec3(SmokeScale(hitStrength)));
     EntityExtension::ShowEntity<ParticleEntity>(*entity,
                                                 UtilityExt::Path::GetEntityPath(kSmokeEffect),
                                                 Const::EntityGroup::Effect, std::move(parms));

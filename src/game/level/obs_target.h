@@ -3,7 +3,7 @@
 // when its own node or its direct parent carries an ObsTarget (FindObsTarget). On a damaging
 // collision the car calls CollisionEffect with the contact point it was told about: the
 // obstacle's first child wobbles (unless the obstacle has its own rigid body or a wobble is
-// still running) and "Effect/Hit_SmokePuff" puffs at the point.
+// still running) and "Effect/Hit_SmokePuff" puffs at the point, bigger for a harder hit.
 //
 // Two obstacles move, both stepped with the physics update (fixed-clock tweens owned by the
 // component):
@@ -30,7 +30,11 @@ class ObsTarget : public engine::Component {
     static constexpr float kMaxStrength = 15.f;
     static constexpr float kImpulseForMaxStrength = 2000.f;  // kg·m/s
     static constexpr float kWobbleHalfSeconds = 0.2f;
-    static constexpr float kSmokeScale = 5.f;
+    static constexpr float kSmokeScale = 5.f;        // the puff of the hardest hit
+    static constexpr float kSoftSmokeShare = 0.45f;  // of kSmokeScale for the softest
+
+    // The puff's scale for a hit of `hitStrength` (0 softest .. 1 hardest, clamped).
+    static float SmokeScale(float hitStrength);
 
     // Whether the obstacle wobbles when hit; cleared for good on one with its own body.
     bool hitAnim = true;
@@ -39,8 +43,8 @@ class ObsTarget : public engine::Component {
     engine::Node* GraphicsNode() const { return graphicsNode.lock().get(); }
 
     // `contact` as the car received it: this_collider is the car's collider, point and
-    // normal are world values.
-    virtual void CollisionEffect(const engine::ContactPoint& contact);
+    // normal are world values; `hitStrength` (0..1) how hard the hit was.
+    virtual void CollisionEffect(const engine::ContactPoint& contact, float hitStrength = 1);
 
   protected:
     void on_enable() override;

@@ -9,6 +9,7 @@
 #include "game/core/gf.h"
 #include "game/core/sound_extension.h"
 #include "game/core/utility_ext.h"
+#include "game/level/camera_follower.h"
 #include "game/level/entity_extension.h"
 #include "game/level/obs_target.h"
 #include "game/level/parking_lot.h"
@@ -148,6 +149,7 @@ void VehicleEntity::OnShow(const fw::UserData& userData) {
 
     lastDamgeTime = 0;
     mHasDamaged = false;
+    mSkidding = false;  // the trails attached below start without marks
     cannotMoveTime = 0;
     lastFrameCarPos = {0, 0, 0};
     SetHp(mCarData ? mCarData->Hp() : 0);
@@ -214,10 +216,17 @@ void VehicleEntity::ShowTrails() {
             });
 }
 
-void VehicleEntity::OnAttached(fw::EntityLogic& child, engine::Node&, const fw::UserData&) {
+bool VehicleEntity::IsWheelTrail(const engine::Node& point) const {
+    auto root = trailRootNode.lock();
+    return root && point.parent() == root.get();
+}
+
+void VehicleEntity::OnAttached(fw::EntityLogic& child, engine::Node& parentTransform,
+                               const fw::UserData&) {
     for (auto* trail : child.node().get_components_in_children<engine::TrailRenderer>(true)) {
         trail->clear();  // no streak from where the pooled trail was last
-        trail->emitting = true;
+        // Wheel trails mark the ground only while the tyres skid; others always draw.
+        trail->emitting = !IsWheelTrail(parentTransform) || mSkidding;
     }
 }
 
@@ -256,6 +265,7 @@ void VehicleEntity::SetCanControl(bool canControl) {
     if (!canControl) {
         Park();
         if (view) view->HideJoystick();
+        SetSkidding(false);
         mEngineStart.kill();
         StopEngineLoops(kSoundFade);
         isEngineStart = false;
@@ -338,6 +348,22 @@ void VehicleEntity::Drive(const CarControl& control, float seconds) {
     curBrakePower = brake ? brakePower : 0;
     curSteerAngle = h * maxSteerAngle;
     ApplyWheels();
+
+    const engine::Vec3 velocity = rbody->velocity();
+    SetSkidding(IsSkidding(glm::dot(velocity, node().right()), glm::dot(velocity, node().forward()),
+                           brake && brakePower > 0));
+}
+
+bool VehicleEntity::IsSkidding(float lateral, float forward, bool fullBrake) {
+    return std::abs(lateral) > kSkidSlip || (fullBrake && std::abs(forward) > kSkidBrakeSpeed);
+}
+
+void VehicleEntity::SetSkidding(bool skidding) {
+    if (skidding == mSkidding) return;
+    mSkidding = skidding;
+    if (auto root = trailRootNode.lock())
+        for (auto* trail : root->get_components_in_children<engine::TrailRenderer>(true))
+            trail->emitting = skidding;
 }
 
 void VehicleEntity::Park() {
@@ -386,9 +412,15 @@ void VehicleEntity::on_collision_enter(const engine::Collision& collision) {
     if (fw::EntityComponent* entities = GF::Entity())
         EntityExtension::ShowPopEmoji(*entities, kEmoji, point, point + engine::kUp * kEmojiRise,
                                       kEmojiSeconds);
-    obstacle->CollisionEffect(contact);
+    obstacle->CollisionEffect(contact, HitStrength(speed));
+    if (CameraFollower* follower = CameraFollower::Instance())
+        follower->Shake(kMinShake + (kMaxShake - kMinShake) * HitStrength(speed), kShakeSeconds);
     lastDamgeTime = now;
     mHasDamaged = true;
+}
+
+float VehicleEntity::HitStrength(float speed) {
+    return std::clamp((speed - kMinDamageSpeed) / (kHardHitSpeed - kMinDamageSpeed), 0.f, 1.f);
 }
 
 engine::Vec3 VehicleEntity::ToUIWorldPoint(const engine::Vec3& worldPoint) const {

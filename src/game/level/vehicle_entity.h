@@ -63,6 +63,22 @@ class VehicleEntity : public EntityBase {
     static constexpr float kMinDamageSpeed = 1.f;     // m/s of relative speed
     static constexpr float kEngineStartDelay = 1.f;   // game seconds after control is given
     static constexpr float kSoundFade = 0.5f;         // seconds of the engine loops' fade-out
+    // A damaging hit shakes the view: from kMinShake metres at kMinDamageSpeed up to
+    // kMaxShake at kHardHitSpeed m/s and above, for kShakeSeconds of game time.
+    static constexpr float kMinShake = 0.08f, kMaxShake = 0.35f;
+    static constexpr float kHardHitSpeed = 8.f;
+    static constexpr float kShakeSeconds = 0.35f;
+    // How hard a hit at `speed` m/s of relative speed is: 0 at kMinDamageSpeed, 1 from
+    // kHardHitSpeed.
+    static float HitStrength(float speed);
+    // The tyres leave marks only while they skid: sliding sideways faster than kSkidSlip
+    // m/s, or braking hard (the full brake) while still doing more than kSkidBrakeSpeed m/s.
+    static constexpr float kSkidSlip = 1.5f;
+    static constexpr float kSkidBrakeSpeed = 4.f;
+    // `lateral` and `forward`: the car's velocity across and along its heading, m/s.
+    static bool IsSkidding(float lateral, float forward, bool fullBrake);
+    // Whether the wheel trails draw marks now.
+    bool Skidding() const { return mSkidding; }
 
     // Entity hooks ------------------------------------------------------------------
     void OnInit(const fw::UserData& userData) override;
@@ -132,6 +148,10 @@ class VehicleEntity : public EntityBase {
     engine::Vec3 ToUIWorldPoint(const engine::Vec3& worldPoint) const;
     void StopEngineLoops(float fade);
     void ApplyWheels();
+    // Switches the wheel trails' marks on or off.
+    void SetSkidding(bool skidding);
+    // Whether an entity attached at `point` is one of the wheel trails (below "TrailNodes").
+    bool IsWheelTrail(const engine::Node& point) const;
     // No motor, full brake, front wheels straight (the physics wheels and the visual ones):
     // how a car stands when nobody drives it.
     void Park();
@@ -142,6 +162,7 @@ class VehicleEntity : public EntityBase {
     int mImpactLevel = 3;
     bool mPlayIdleSound = false;
     bool mBuilt = false;
+    bool mSkidding = false;
     // Real time of the last damaging collision; none yet at show (so a hit in the first
     // second of the run still counts).
     double lastDamgeTime = 0;

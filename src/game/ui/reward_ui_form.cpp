@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "game/ads/ad_component.h"
 #include "game/core/const.h"
@@ -159,11 +160,54 @@ void RewardUIForm::SetProgress(int oldNum, int num, bool anim) {
                          .set_target(PartsTarget());
 }
 
+namespace {
+
+// The area share of a width x height rect swept clockwise from the top around its centre
+// by `turn` (0..1 of a full turn).
+float SweptShare(float turn, float width, float height) {
+    const float hw = width * 0.5f, hh = height * 0.5f;
+    // The point where a ray at `deg` clockwise from the top leaves the rect.
+    auto edge = [&](float deg) {
+        const float rad = glm::radians(deg);
+        const engine::Vec2 d{std::sin(rad), std::cos(rad)};
+        const float tx = std::abs(d.x) > 1e-6f ? hw / std::abs(d.x) : 1e30f;
+        const float ty = std::abs(d.y) > 1e-6f ? hh / std::abs(d.y) : 1e30f;
+        return d * std::min(tx, ty);
+    };
+    const float cx = glm::degrees(std::atan2(hw, hh));
+    const float end = std::clamp(turn, 0.f, 1.f) * 360;
+    std::vector<engine::Vec2> rim{edge(0)};
+    for (float a : {cx, 180 - cx, 180 + cx, 360 - cx})
+        if (a < end) rim.push_back(edge(a));
+    rim.push_back(edge(end));
+    float area = 0;  // the fan of triangles from the centre
+    for (size_t i = 0; i + 1 < rim.size(); ++i)
+        area += std::abs(rim[i].x * rim[i + 1].y - rim[i + 1].x * rim[i].y) * 0.5f;
+    return area / (width * height);
+}
+
+}  // namespace
+
+float RewardUIForm::SweepForShare(float share, float width, float height) {
+    share = std::clamp(share, 0.f, 1.f);
+    if (width <= 0 || height <= 0 || share <= 0 || share >= 1) return share;
+    float lo = 0, hi = 1;  // the swept share grows with the turn
+    for (int i = 0; i < 30; ++i) {
+        const float mid = (lo + hi) * 0.5f;
+        (SweptShare(mid, width, height) < share ? lo : hi) = mid;
+    }
+    return (lo + hi) * 0.5f;
+}
+
 void RewardUIForm::ShowValue(int value) {
+    mShownValue = value;
     const float fill = std::clamp(static_cast<float>(value) * 0.01f, 0.0f, 1.0f);
     const bool running = value < kFull;
     if (progressFillImg) progressFillImg->fill_amount = fill;
-    if (engine::Image* cover = PreviewFill()) cover->fill_amount = 1 - fill;
+    if (engine::Image* cover = PreviewFill()) {
+        const engine::UiRect r = cover->rect_transform().rect();
+        cover->fill_amount = 1 - SweepForShare(fill, r.width, r.height);
+    }
     if (progressDot) {
         progressDot->set_local_euler_angles({0, 0, fill * -360});
         progressDot->set_active(running);
@@ -269,6 +313,7 @@ void RewardUIForm::SetCarPreview(int carId) {
                 image->set_sprite(sprite);
                 image->set_native_size();
             }
+            ShowValue(mShownValue);  // the cover's sweep follows the picture's new shape
         }));
 }
 

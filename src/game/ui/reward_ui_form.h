@@ -32,6 +32,12 @@ class RewardUIForm : public UIFormBase {
     static constexpr int AdIndex = 0;
     static constexpr int DeclineIndex = 1;
 
+    // The picture's cover is swept away like the ring fills, clockwise from the top, but
+    // by area: on a rect that is not square, an angle of `share` x 360 degrees uncovers
+    // more or less than that share of the picture. Returns the sweep (0..1 of a full turn)
+    // that uncovers `share` (0..1) of a width x height rect's area.
+    static float SweepForShare(float share, float width, float height);
+
     void OnButtonClick(UIFormBase* sender, const std::string& btId) override;
     // The ad button: a rewarded ad that raises the progress, or unlocks the car at 100.
     void OnClickUnlock();
@@ -79,6 +85,7 @@ class RewardUIForm : public UIFormBase {
     bool isUnlocked = false;
     fw::EventSubscription mUserDataSubscription;
     tween::Tween mProgressTween;  // a new change replaces the running one
+    int mShownValue = 0;          // the value the ring, cover, dot and label show
 };
 
 // Registers "RewardUIForm" with the base's and its own template fields.
