@@ -199,13 +199,18 @@ TEST(LotParking, TargetSwitchesTriggerGlowAndColours) {
     EXPECT_FALSE(box->enabled());
     EXPECT_FALSE(glow->active_self());
 
+    engine::Node* sign = lot.node().find("Graphics/Sign");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->active_self()) << "only the target carries its sign";
     lot.SetIsTarget(true);
     EXPECT_TRUE(box->enabled());
     EXPECT_TRUE(glow->active_self());
+    EXPECT_TRUE(sign->active_self());
     for (int i = 0; i < 20; ++i) lot.SetState(2);
     lot.SetIsTarget(false);
     EXPECT_FALSE(box->enabled());
     EXPECT_FALSE(glow->active_self());
+    EXPECT_FALSE(sign->active_self());
     EXPECT_EQ(lot.Progress(), 0.f);
     EXPECT_EQ(LotWorld::Ground(lot), engine::Color::white());
     EXPECT_EQ(LotWorld::Arrow(lot), engine::Color::white());
@@ -274,6 +279,7 @@ TEST(LotParking, TheSignReadsLeftToRightFromEveryCamera) {
     for (float lotYaw : {0.f, 90.f, 180.f, 270.f}) {
         ParkingLot& lot = w.Lot("ParkingLotEnd.json", {4, 0, 6}, lotYaw);
         lot.SetText(true);
+        lot.SetIsTarget(true);
         for (float cameraYaw : {0.f, 90.f, 180.f, 270.f, 35.f}) {
             SCOPED_TRACE("lot " + std::to_string(lotYaw) + " camera " + std::to_string(cameraYaw));
             // The follow camera's pose: behind and above the car, looking down at the lot.
@@ -303,6 +309,7 @@ TEST(LotParking, TheSignReadsLeftToRightFromEveryCamera) {
 TEST(LotParking, TheSignsPlateHoldsTheIconAndTheLabel) {
     LotWorld w;
     ParkingLot& lot = w.Lot("ParkingLot.json");
+    lot.SetIsTarget(true);
     engine::Node* sign = lot.node().find("Graphics/Sign");
     ASSERT_NE(sign, nullptr);
     auto* plate = sign->find_child("Plate")->get_component<engine::SpriteRenderer>();

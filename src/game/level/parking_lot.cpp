@@ -66,6 +66,8 @@ void ParkingLot::SetIsTarget(bool isTarget) {
     SetState(0);
     if (boxCollider) boxCollider->set_enabled(isTarget);
     if (engine::Node* glow = node().find_child("ParkingLotGlow")) glow->set_active(isTarget);
+    // Only the lot to drive to carries its sign: the others' would stand in the view.
+    if (engine::Node* sign = signNode.lock().get()) sign->set_active(isTarget);
 }
 
 float ParkingLot::Progress() const {

@@ -12,10 +12,10 @@
 //   "Graphics/Effects"   particle systems of the completion effect
 //   "ParkingLotGlow"     the glow shown while the lot is the target
 // and optionally a TextMesh anywhere below "Graphics" (the "CHECK POINT" / "FINISH" label).
-// The label sits on a sign, "Graphics/Sign", that turns to face the camera (a Billboard) so
-// it reads the same from every side; the sign's "Plate" is stretched to the text, and its
-// "Icons" children "Park", "Cross" and "Check" show the state by shape as well as colour
-// (idle target, in the lot but not parked well, parked well), for players who cannot tell
+// The label sits on a sign, "Graphics/Sign", shown on the target only, that turns to face
+// the camera (a Billboard) so it reads the same from every side; the sign's "Plate" is stretched to
+// the text, and its "Icons" children "Park", "Cross" and "Check" show the state by shape as well as
+// colour (idle target, in the lot but not parked well, parked well), for players who cannot tell
 // the colours apart.
 // Template fields: "matchDir" (bool), "IsEndTarget" (bool). A BoxCollider on the lot's node
 // is its trigger volume and the bay's rectangle (one is added when the template has none).
@@ -50,8 +50,8 @@ class ParkingLot : public engine::Component {
     bool mIsEndTarget = false;
 
     bool IsTarget() const { return mIsTarget; }
-    // Stores the flag, resets the state (colours, empty fill), switches the trigger box and
-    // the "ParkingLotGlow" child on only for a target.
+    // Stores the flag, resets the state (colours, empty fill), switches the trigger box,
+    // the "ParkingLotGlow" child and the sign on only for a target.
     void SetIsTarget(bool isTarget);
     bool IsEndTarget() const { return mIsEndTarget; }
     bool IsMatchDir() const { return matchDir; }
