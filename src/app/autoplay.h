@@ -108,7 +108,7 @@ class Autoplay {
     double mMenuReadyAt =
         -1;  // when the menu was first seen ready  // when the result screen was first seen open
     int mLastMission = -1;
-    int mCycle = 0;  // cycles of the range finished
+    int mCycle = 0;            // cycles of the range finished
     double mMissionStart = 0;  // game time when the current mission began
     int mHpSeen = -1;          // hit points at the last look, -1 before the first
     double mHitAt = -1;        // when the run's first hit came, -1 before it
