@@ -18,7 +18,7 @@ using game_test::LogCapture;
 // The launch scene reduced to what the component touches: the framework's node with the
 // UI manager, GF and the component, the launch view's objects below the root canvas, and
 // the UI camera.
-constexpr const char* kLaunchTemplate = R"({
+constexpr const char* kBuiltinViewLaunchTemplate = R"({
   "name": "GameFramework",
   "components": [
     { "type": "EventComponent" },
@@ -74,12 +74,11 @@ constexpr const char* kLaunchTemplate = R"({
 } ]
 })";
 
-
 class BuiltinViewTest : public game_test::GameWorldTest {
   protected:
     BuiltinViewTest() : GameWorldTest({.scripted_input = true}) {
         Instantiate(game_test::kUICameraTemplate, "camera.json");
-        framework = Instantiate(kLaunchTemplate, "launch.json");
+        framework = Instantiate(kBuiltinViewLaunchTemplate, "launch.json");
         canvas = framework ? framework->find("UICanvasRoot") : nullptr;
         view = framework ? framework->get_component<BuiltinViewComponent>() : nullptr;
         localization = framework ? framework->get_component<fw::LocalizationComponent>() : nullptr;

@@ -15,7 +15,7 @@ using game::CameraFollower;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60;
+constexpr double kFollowerFrame = 1.0 / 60;
 
 // Yaw difference in degrees, -180..180.
 float YawGap(float a, float b) {
@@ -47,7 +47,7 @@ class CameraFollowerTest : public ::testing::Test {
     void TearDown() override { world.destroy_all(); }
 
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) world.frame(kFrame);
+        for (int i = 0; i < n; ++i) world.frame(kFollowerFrame);
     }
 
     engine::World world;

@@ -47,7 +47,7 @@ bool IsError(engine::LogLevel level) {
     return level == engine::LogLevel::Warning || level == engine::LogLevel::Error;
 }
 
-std::string Lines(const game_test::LogCapture& log) {
+std::string ErrorLines(const game_test::LogCapture& log) {
     std::string out;
     for (auto& [level, line] : log.lines)
         if (IsError(level)) out += line + "\n";
@@ -114,7 +114,7 @@ TEST_F(Content, TablesAndConfigurationLoadWithoutAnError) {
     WaitFor(5);
     EXPECT_EQ(successes, 5);
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(Lines(log), "");
+    EXPECT_EQ(ErrorLines(log), "");
     for (const char* name : kConfigNames) EXPECT_TRUE(w.config->has_config(name)) << name;
     EXPECT_GE(w.config->get_float("FBAD_LIMIT_RATIO"), 0.f);
     EXPECT_LE(w.config->get_float("FBAD_LIMIT_RATIO"), 1.f);
@@ -158,7 +158,7 @@ TEST_F(Content, EveryLookedUpKeyIsInEveryDictionary) {
         lw.localization->load_dictionary(UtilityExt::Path::GetLanguagePath(name), this);
         for (int i = 0; i < 120 && loaded + failed == 0; ++i) lw.Frame();
         ASSERT_EQ(loaded, 1) << name;
-        EXPECT_EQ(Lines(log), "") << name;
+        EXPECT_EQ(ErrorLines(log), "") << name;
         for (const std::string& key : listed)
             EXPECT_NE(lw.localization->find_raw_string(key), nullptr)
                 << name << " lacks the key '" << key << "'";
@@ -247,8 +247,7 @@ namespace {
 
 // Forms whose templates are not shipped yet. The check fails for a listed form whose
 // template exists, so an entry leaves the list when its form lands.
-const std::set<std::string> kKnownMissingForms = {
-};
+const std::set<std::string> kKnownMissingForms = {};
 
 // Pictures the code loads by name, named in no template: the result screen's title
 // pictures in both scripts, and the car icon atlas with its picture.
@@ -317,7 +316,7 @@ TEST_F(ContentTemplates, EveryFormRowNamesATemplateThatBuilds) {
         ASSERT_TRUE(assets.exists(asset)) << "no template";
         game_test::LogCapture log;
         EXPECT_EQ(Build(asset), "");
-        EXPECT_EQ(Lines(log), "");
+        EXPECT_EQ(ErrorLines(log), "");
     }
 }
 
@@ -335,7 +334,7 @@ TEST_F(ContentTemplates, EveryLevelAndCarRowNamesATemplateThatBuilds) {
         SCOPED_TRACE(asset);
         game_test::LogCapture log;
         EXPECT_EQ(Build(asset), "");
-        EXPECT_EQ(Lines(log), "");
+        EXPECT_EQ(ErrorLines(log), "");
     }
 }
 

@@ -21,7 +21,7 @@ using Const::EntityGroup;
 
 namespace {
 
-constexpr double kFrame = 1.0 / 60;
+constexpr double kEntityFrame = 1.0 / 60;
 
 // The framework's event pool, resources and entities over a temporary assets folder with
 // an effect template, a money template with a text label, and a car template.
@@ -68,15 +68,15 @@ struct EntityWorld {
         std::ofstream(p) << text;
     }
     void Frames(int n) {
-        for (int i = 0; i < n; ++i) world.frame(kFrame);
+        for (int i = 0; i < n; ++i) world.frame(kEntityFrame);
     }
     // Runs frames until the entity is shown (at most a second); false if it never is.
     bool WaitShown(int id) {
-        for (int i = 0; i < 60 && !entities->has_entity(id); ++i) world.frame(kFrame);
+        for (int i = 0; i < 60 && !entities->has_entity(id); ++i) world.frame(kEntityFrame);
         return entities->has_entity(id);
     }
     // Runs frames for `seconds` of real time.
-    void Run(double seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5)); }
+    void Run(double seconds) { Frames(static_cast<int>(seconds / kEntityFrame + 0.5)); }
     template <class T>
     T* Logic(int id) {
         fw::Entity* e = entities->get_entity(id);

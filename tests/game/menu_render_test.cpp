@@ -17,19 +17,8 @@ using namespace game;
 
 namespace {
 
+using game_test::RenderCase;
 using game_test::Rgb;
-
-struct RenderCase {
-    const char* name;
-    int width, height;
-    int notch;             // pixels of the screen's top outside the safe area
-    const char* language;  // the shipped dictionary, or null for the keys themselves
-};
-
-// Test names show the case's name, not its bytes.
-void PrintTo(const RenderCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class MenuRender : public game_test::MenuFormsFixture<game_test::OffscreenFormTest>,
                    public ::testing::WithParamInterface<RenderCase> {

@@ -18,7 +18,7 @@ using namespace game;
 
 namespace {
 
-constexpr double kStep = 0.02;
+constexpr double kPropsStep = 0.02;
 
 struct PropWorld {
     engine::World world;
@@ -44,7 +44,8 @@ struct PropWorld {
     }
     // Runs fixed steps for `seconds` of game time.
     void Run(double seconds) {
-        for (int i = 0, n = static_cast<int>(seconds / kStep + 0.5); i < n; ++i) world.frame(kStep);
+        for (int i = 0, n = static_cast<int>(seconds / kPropsStep + 0.5); i < n; ++i)
+            world.frame(kPropsStep);
     }
 };
 
@@ -222,7 +223,7 @@ TEST(PropTiling, ScalesTheTextureByTheGroundsSize) {
     engine::Node& ground = w.Build(R"({"name": "Ground", "scale": [4, 1, 6], "components": [
         {"type": "MeshRenderer", "mesh": {"shape": "plane", "size": [1, 1]}},
         {"type": "GroundTilingFix", "maxTiling": 0.5}]})");
-    w.world.frame(kStep);
+    w.world.frame(kPropsStep);
     const engine::Color st =
         ground.get_component<engine::MeshRenderer>()->material().get_color("_MainTex_ST");
     EXPECT_FLOAT_EQ(st.r, 2.f);
@@ -234,7 +235,7 @@ TEST(PropView, TurnsTowardItsTarget) {
     engine::Node& scene = w.Build(R"({"name": "Scene", "children": [
         {"name": "Sign", "components": [{"type": "View", "Target": "../Eye"}]},
         {"name": "Eye", "position": [5, 0, 0]}]})");
-    w.world.frame(kStep);
+    w.world.frame(kPropsStep);
     EXPECT_GT(glm::dot(scene.find_child("Sign")->forward(), engine::Vec3{1, 0, 0}), 0.999f);
 }
 

@@ -24,6 +24,19 @@ namespace game_test {
 
 constexpr int kFrameWidth = 720, kFrameHeight = 1280;
 
+// One screen a render test draws: its size, notch and language.
+struct RenderCase {
+    const char* name;
+    int width, height;
+    int notch;             // pixels of the screen's top outside the safe area
+    const char* language;  // the shipped dictionary, or null for the keys themselves
+};
+
+// Test names show the case's name, not its bytes.
+inline void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 struct Rgb {
     int r = 0, g = 0, b = 0;
     int saturation() const { return std::max({r, g, b}) - std::min({r, g, b}); }

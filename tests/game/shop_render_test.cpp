@@ -18,18 +18,8 @@ using namespace game;
 
 namespace {
 
+using game_test::RenderCase;
 using game_test::Rgb;
-
-struct RenderCase {
-    const char* name;
-    int width, height;
-    int notch;             // pixels of the screen's top outside the safe area
-    const char* language;  // the shipped dictionary, or null for the keys themselves
-};
-
-void PrintTo(const RenderCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ShopRender : public game_test::ShopFormsTestOf<game_test::OffscreenFormTest>,
                    public ::testing::WithParamInterface<RenderCase> {
@@ -84,7 +74,7 @@ class ShopRender : public game_test::ShopFormsTestOf<game_test::OffscreenFormTes
     }
 };
 
-const RenderCase kCases[] = {
+const RenderCase kShopCases[] = {
     {"en", 720, 1280, 0, nullptr},
     {"zh", 720, 1280, 0, "ChineseSimplified"},
     {"en_tall", 720, 1560, 88, nullptr},
@@ -123,7 +113,7 @@ TEST_P(ShopRender, Shop) {
     EXPECT_GT(owned.saturation(), locked.saturation() + 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ShopRender, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Sizes, ShopRender, ::testing::ValuesIn(kShopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

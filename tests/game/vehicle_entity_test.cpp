@@ -25,7 +25,7 @@ namespace {
 using game::CarControl;
 using game::CarTable;
 using game::VehicleEntity;
-constexpr float kStep = engine::Time::fixed_delta_time;  // one physics step per frame
+constexpr float kVehicleStep = engine::Time::fixed_delta_time;  // one physics step per frame
 
 // The launch scene's framework node reduced to what the car reaches through GF: events,
 // resources, entities, the UI manager with the root canvas and the steering joystick.
@@ -87,10 +87,10 @@ class VehicleTest : public game_test::GameWorldTest {
         }
         Ground();
     }
-    void Frame() { world.frame(kStep); }
+    void Frame() { world.frame(kVehicleStep); }
     // Frames of one physics step covering `seconds`; `each` runs before every frame.
     void Run(float seconds, const std::function<void()>& each = {}) {
-        for (int i = 0, n = static_cast<int>(std::lround(seconds / kStep)); i < n; ++i) {
+        for (int i = 0, n = static_cast<int>(std::lround(seconds / kVehicleStep)); i < n; ++i) {
             if (each) each();
             Frame();
         }
@@ -98,7 +98,7 @@ class VehicleTest : public game_test::GameWorldTest {
     // The car drives with the stick held at (h, v) for `seconds`.
     void Hold(float h, float v, float seconds, const std::function<void()>& each = {}) {
         Run(seconds, [&] {
-            car->Drive(CarControl{h, v}, kStep);
+            car->Drive(CarControl{h, v}, kVehicleStep);
             if (each) each();
         });
     }
@@ -221,7 +221,7 @@ TEST_F(VehicleTest, StickBackBrakesWhileRollingForwardThenReverses) {
     Hold(0, 1, 1.0f);  // below the speed cap
     const float rolling = ForwardSpeed();
     ASSERT_GT(rolling, 5);
-    Hold(0, -1, kStep);
+    Hold(0, -1, kVehicleStep);
     EXPECT_FLOAT_EQ(car->curBrakePower, car->brakePower) << "braking against the roll";
     EXPECT_LT(car->curMotorPower, 0);
     Hold(0, -1, 0.5f);
@@ -248,7 +248,7 @@ TEST_F(VehicleTest, SteeringTurnsTheCarTowardTheStick) {
     for (Case c : {Case{1, 1}, Case{-1, -1}}) {
         SCOPED_TRACE(c.h);
         ASSERT_NE(DrivenCar(1, {c.h * 50, 0.4f, 0}), nullptr);
-        Hold(c.h, 1, kStep);
+        Hold(c.h, 1, kVehicleStep);
         EXPECT_FLOAT_EQ(car->wheelCols[0]->steer_angle, c.h * car->maxSteerAngle);
         EXPECT_EQ(car->wheelCols[2]->steer_angle, 0) << "rear wheels do not steer";
         Hold(c.h, 1, 2.0f);
@@ -261,14 +261,14 @@ TEST_F(VehicleTest, SteeringTurnsTheCarTowardTheStick) {
 TEST_F(VehicleTest, StuckCarReportsEveryThreeSecondsOfHeldStick) {
     ASSERT_NE(DrivenCar(1), nullptr);
     Wall("Wall", {0, 1.5f, 2.32f}, {6, 3, 0.4f});  // right against the bumper, no obstacle
-    Hold(0, 0, kStep);                             // the reference position: here
+    Hold(0, 0, kVehicleStep);                      // the reference position: here
     Hold(0, 1, 2.9f);
     EXPECT_TRUE(damages.empty());
     Hold(0, 1, 0.2f);
     EXPECT_EQ(damages.size(), 1u) << "at 3 seconds";
     Hold(0, 1, 3.0f);
     EXPECT_EQ(damages.size(), 2u) << "and again at 6 seconds";
-    Hold(0, 0, kStep);
+    Hold(0, 0, kVehicleStep);
     Hold(0, 1, 2.9f);
     EXPECT_EQ(damages.size(), 2u) << "releasing the stick restarts the period";
 }
@@ -416,7 +416,7 @@ TEST_F(VehicleTest, HidingTheJoystickMidDriveStopsTheThrottle) {
     ASSERT_GT(ForwardSpeed(), 5) << "the keyboard drives through the joystick's axes";
 
     view->HideJoystick();  // key still held
-    Run(kStep, [&] { car->UpdateController(); });
+    Run(kVehicleStep, [&] { car->UpdateController(); });
     for (engine::WheelCollider* w : car->wheelCols) {
         EXPECT_EQ(w->motor_torque, 0);
         EXPECT_FLOAT_EQ(w->brake_torque, car->brakePower);

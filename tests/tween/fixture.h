@@ -11,6 +11,12 @@ namespace tween_test {
 
 constexpr double kFrame = 1.0 / 60;
 
+inline void expect_near(const engine::Vec3& a, const engine::Vec3& b, float tol = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
 class TweenTest : public ::testing::Test {
   protected:
     TweenTest() { world.set_service<tween::TweenManager>(&tweens); }

@@ -11,12 +11,6 @@ using engine::Color;
 using engine::Vec3;
 using tween::Ease;
 
-void expect_near(const Vec3& a, const Vec3& b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
-
 // Yaw of a node's world forward, in degrees -180..180.
 float yaw_of(const engine::Node& n) {
     const Vec3 f = n.forward();

@@ -10,12 +10,6 @@ using engine::Vec3;
 using tween::Ease;
 using tween::LoopType;
 
-void expect_near(const Vec3& a, const Vec3& b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
-
 class SequenceTest : public TweenTest {
   protected:
     // Game seconds at which `name` happened.

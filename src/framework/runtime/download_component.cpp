@@ -13,6 +13,7 @@
 #include "framework/core/self_service.h"
 #include "framework/core/setting_component.h"
 #include "framework/runtime/download_events.h"
+#include "framework/runtime/sync_folder.h"
 
 namespace fw {
 
@@ -32,13 +33,6 @@ bool is_safe_relative_path(std::string_view text) {
     for (const auto& part : p)
         if (part == "..") return false;
     return true;
-}
-
-void sync_folder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 struct Sink {

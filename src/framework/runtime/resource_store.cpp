@@ -10,19 +10,13 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "framework/runtime/sync_folder.h"
 
 namespace fw {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void sync_folder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;

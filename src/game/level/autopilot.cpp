@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "game/core/const.h"
 #include "game/core/gf.h"
@@ -15,7 +16,6 @@ namespace game {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kMaxStickSteer = 0.95f;  // leaves the stick some push at full lock
 constexpr float kLateralAccel = 2.5f;    // m/s² allowed in turns
 constexpr float kStopped = 0.15f;        // m/s counted as standing
@@ -91,7 +91,8 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     request.start = PoseOf(car.node());
     const Pose2 target = PoseOf(lot.node());
     request.goals.push_back(target);
-    if (!lot.IsMatchDir()) request.goals.push_back({target.x, target.z, target.yaw + kPi});
+    if (!lot.IsMatchDir())
+        request.goals.push_back({target.x, target.z, target.yaw + std::numbers::pi_v<float>});
     if (lot.IsEndTarget()) {  // anywhere in the trigger will do
         request.goalDistance = 0.5f;
         request.goalAngle = 0.35f;

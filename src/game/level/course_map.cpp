@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "game/level/obs_target.h"
 #include "game/level/vehicle_entity.h"
@@ -13,7 +14,6 @@ namespace game {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kGroundTop = 0.01f;  // colliders whose top is this low are the ground
 constexpr float kMapMargin = 2.f;    // metres of map beyond the outline
 
@@ -89,9 +89,9 @@ float YawOf(const engine::Vec3& forward) {
 }
 
 float AngleDiff(float a, float b) {
-    float d = std::fmod(b - a, 2 * kPi);
-    if (d <= -kPi) d += 2 * kPi;
-    if (d > kPi) d -= 2 * kPi;
+    float d = std::fmod(b - a, 2 * std::numbers::pi_v<float>);
+    if (d <= -std::numbers::pi_v<float>) d += 2 * std::numbers::pi_v<float>;
+    if (d > std::numbers::pi_v<float>) d -= 2 * std::numbers::pi_v<float>;
     return d;
 }
 

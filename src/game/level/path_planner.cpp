@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <queue>
 
 namespace game {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kCell = 0.3f;         // position bins of the search, metres
 constexpr int kHeadings = 72;         // heading bins (5 degrees)
 constexpr float kArc = 0.6f;          // metres driven by one expansion
@@ -237,7 +237,9 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         const int ix = static_cast<int>((p.x - map.MinX()) / kCell);
         const int iz = static_cast<int>((p.z - map.MinZ()) / kCell);
         if (ix < 0 || iz < 0 || ix >= gw || iz >= gh) return -1;
-        int ih = static_cast<int>(std::lround(p.yaw / (2 * kPi / kHeadings))) % kHeadings;
+        int ih =
+            static_cast<int>(std::lround(p.yaw / (2 * std::numbers::pi_v<float> / kHeadings))) %
+            kHeadings;
         if (ih < 0) ih += kHeadings;
         return (iz * gw + ix) * kHeadings + ih;
     };

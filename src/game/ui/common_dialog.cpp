@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "game/ui/form_parts.h"
+
 namespace game {
 
 namespace {
@@ -12,16 +14,6 @@ std::string ShortestNumber(T value) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
     return ec == std::errc() ? std::string(buf, end) : std::string();
-}
-
-template <class T>
-T* FindPart(engine::Node& form, const std::string& path) {
-    if (path.empty()) return nullptr;
-    engine::Node* found = form.find(path);
-    T* part = found ? found->get_component<T>() : nullptr;
-    if (!part)
-        engine::log_warning("UI form '" + form.name() + "' has no part '" + path + "' of its kind");
-    return part;
 }
 
 }  // namespace
@@ -47,12 +39,12 @@ std::string DialogParmText(const fw::ParamDictPtr& parms, std::string_view key) 
 void CommonDialog::OnInit(const fw::UserData& userData) {
     UIFormBase::OnInit(userData);
     engine::Node& form = node();
-    title = FindPart<engine::Text>(form, titlePath);
-    content = FindPart<RichText>(form, contentPath);
-    closeBt = FindPart<engine::Button>(form, closeBtPath);
+    title = FormParts::Get<engine::Text>(form, titlePath);
+    content = FormParts::Get<RichText>(form, contentPath);
+    closeBt = FormParts::Get<engine::Button>(form, closeBtPath);
     buttons.clear();
     for (const std::string& path : buttonPaths)
-        buttons.push_back(FindPart<engine::Button>(form, path));
+        buttons.push_back(FormParts::Get<engine::Button>(form, path));
     for (size_t i = 0; i < buttons.size(); ++i) {
         if (!buttons[i]) continue;
         buttons[i]->remove_all_listeners();

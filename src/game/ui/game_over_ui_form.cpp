@@ -23,8 +23,8 @@ namespace game {
 
 namespace {
 
-constexpr std::string_view kPlacementType = "过关结算";
-constexpr std::string_view kPlacement = "过关结算_看广告领多倍";
+constexpr std::string_view kResultPlacementType = "过关结算";
+constexpr std::string_view kResultPlacement = "过关结算_看广告领多倍";
 
 void PlaySound(engine::World& world, std::string_view name) {
     if (auto* sound = world.service<fw::SoundComponent>()) SoundExtension::PlayEffect(*sound, name);
@@ -129,7 +129,8 @@ void GameOverUIForm::OnOpen(const fw::UserData& userData) {
         SetButtonAlive(2, false);
         if (engine::Button* held = ButtonAt(2)) held->node().set_active(true);
         if (ADComponent* ad = GF::AD())
-            ad->SendADEvent("ombrel_game_button_show", ADType::VideoAd, kPlacementType, kPlacement);
+            ad->SendADEvent("ombrel_game_button_show", ADType::VideoAd, kResultPlacementType,
+                            kResultPlacement);
     } else {
         SetButtonAlive(0, true);
         if (engine::Button* hidden = ButtonAt(2)) hidden->node().set_active(false);
@@ -373,10 +374,11 @@ void GameOverUIForm::OnButtonClick(UIFormBase* sender, const std::string& btId) 
     } else if (btId == "AD") {
         ADComponent* ad = GF::AD();
         if (isClaimed || !ad) return;
-        ad->SendADEvent("ombrel_game_button_click", ADType::VideoAd, kPlacementType, kPlacement);
+        ad->SendADEvent("ombrel_game_button_click", ADType::VideoAd, kResultPlacementType,
+                        kResultPlacement);
         ad->SendEvent("RV_button_click_multiReward", "Multiply Reward by Ad");
         ad->ShowVideoAd(
-            kPlacementType, kPlacement,
+            kResultPlacementType, kResultPlacement,
             engine::while_alive(*this, [this, serial = serial_id()] { OnVideoReward(serial); }));
     }
 }

@@ -10,6 +10,7 @@
 #include "game/core/user_data_events.h"
 #include "game/core/utility_ext.h"
 #include "game/level/camera_follower.h"
+#include "game/ui/form_parts.h"
 #include "game/ui/ui_extension.h"
 
 namespace game {
@@ -20,22 +21,6 @@ constexpr std::string_view kSettingButton = "SETTING";
 constexpr std::string_view kLevelKey = "LEVEL {0}";
 constexpr std::string_view kPartKey = "PART {0}";
 constexpr float kGuideReach = 1.5f;  // world units the arrow travels from the joystick
-
-// A node below the form by path; null for an empty path or a missing node.
-engine::Node* FindPart(engine::Node& form, const std::string& path) {
-    if (path.empty()) return nullptr;
-    engine::Node* found = form.find(path);
-    if (!found) engine::log_warning("GameUIForm: the template has no node '" + path + "'");
-    return found;
-}
-
-template <class T>
-T* FindPartComponent(engine::Node& form, const std::string& path) {
-    engine::Node* n = FindPart(form, path);
-    T* c = n ? n->get_component<T>() : nullptr;
-    if (n && !c) engine::log_warning("GameUIForm: the node '" + path + "' lacks its component");
-    return c;
-}
 
 }  // namespace
 
@@ -59,16 +44,16 @@ void GameUIForm::OnInit(const fw::UserData& userData) {
 
 void GameUIForm::ResolveParts() {
     engine::Node& form = node();
-    moneyText = FindPartComponent<engine::Text>(form, moneyTextPath);
-    levelText = FindPartComponent<engine::Text>(form, levelTextPath);
-    guideNode = FindPart(form, guideNodePath);
-    missionTip = FindPartComponent<engine::CanvasGroup>(form, missionTipPath);
-    missionNode = FindPart(form, missionNodePath);
-    hpSlider = FindPartComponent<engine::Slider>(form, hpSliderPath);
+    moneyText = FormParts::Get<engine::Text>(form, moneyTextPath);
+    levelText = FormParts::Get<engine::Text>(form, levelTextPath);
+    guideNode = FormParts::Node(form, guideNodePath);
+    missionTip = FormParts::Get<engine::CanvasGroup>(form, missionTipPath);
+    missionNode = FormParts::Node(form, missionNodePath);
+    hpSlider = FormParts::Get<engine::Slider>(form, hpSliderPath);
     starUIEffects.clear();
     if (hpSlider)
         starUIEffects = hpSlider->node().get_components_in_children<engine::UIEffect>(true);
-    if (engine::Node* pad = FindPart(form, padPath)) {
+    if (engine::Node* pad = FormParts::Node(form, padPath)) {
         auto& listener = pad->get_or_add_component<engine::PointerListener>();
         listener.drag_listeners.push_back(
             [this](const engine::PointerEvent& e) { OnPadDrag(e.delta); });

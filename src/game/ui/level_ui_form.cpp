@@ -10,7 +10,7 @@ namespace game {
 
 namespace {
 
-constexpr const char* kPageDotsName = "PageDots";
+constexpr const char* kLevelPageDotsName = "PageDots";
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void LevelUIForm::OnInit(const fw::UserData& userData) {
     UIFormBase::OnInit(userData);
     engine::Node& form = node();
     listView = FormParts::Get<engine::ScrollRect>(form, listViewPath);
-    pageDots = listView ? listView->node().find_child(kPageDotsName) : nullptr;
+    pageDots = listView ? listView->node().find_child(kLevelPageDotsName) : nullptr;
     if (listView && !pageDots)
         engine::log_warning("LevelUIForm: the list view has no child 'PageDots'");
     pageUpDownBts = FormParts::GetAll<engine::Button>(form, pageUpDownBtPaths);

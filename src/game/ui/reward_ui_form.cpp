@@ -20,7 +20,7 @@ namespace game {
 
 namespace {
 
-constexpr std::string_view kPlacementType = "解锁奖励";
+constexpr std::string_view kRewardPlacementType = "解锁奖励";
 constexpr std::string_view kPlacementUnlock = "解锁奖励_看广告解锁皮肤";
 constexpr std::string_view kPlacementProgress = "解锁奖励_看广告加快解锁进度";
 constexpr int kFull = 100;
@@ -91,7 +91,7 @@ void RewardUIForm::OnOpen(const fw::UserData& userData) {
 
     if (ADComponent* ad = GF::AD()) {
         const bool full = progress >= kFull;
-        ad->SendADEvent("ombrel_game_button_show", ADType::VideoAd, kPlacementType,
+        ad->SendADEvent("ombrel_game_button_show", ADType::VideoAd, kRewardPlacementType,
                         full ? kPlacementUnlock : kPlacementProgress);
         if (full)
             ad->SendEvent("RV_button_show_UnlockSkin", "How many UnlockSkin shown");
@@ -263,9 +263,9 @@ void RewardUIForm::OnClickUnlock() {
     }
     const std::string_view placement =
         user->UNLOCK_PROGRESS() < kFull ? kPlacementProgress : kPlacementUnlock;
-    ad->SendADEvent("ombrel_game_button_click", ADType::VideoAd, kPlacementType, placement);
+    ad->SendADEvent("ombrel_game_button_click", ADType::VideoAd, kRewardPlacementType, placement);
     ad->ShowVideoAd(
-        kPlacementType, placement,
+        kRewardPlacementType, placement,
         engine::while_alive(*this, [this, serial = serial_id()] { OnVideoReward(serial); }));
 }
 

@@ -5,6 +5,7 @@
 #include "game/core/gf.h"
 #include "game/core/setting_extension.h"
 #include "game/flow/game_procedure.h"
+#include "game/ui/form_parts.h"
 #include "game/ui/ui_extension.h"
 
 #ifndef PP_VERSION
@@ -14,22 +15,6 @@
 namespace game {
 
 namespace {
-
-template <class T>
-T* FindPart(engine::Node& form, const std::string& path) {
-    if (path.empty()) return nullptr;
-    engine::Node* found = form.find(path);
-    T* part = found ? found->get_component<T>() : nullptr;
-    if (!part) engine::log_warning("SettingDialog: the template has no part '" + path + "'");
-    return part;
-}
-
-engine::Node* FindNode(engine::Node& form, const std::string& path) {
-    if (path.empty()) return nullptr;
-    engine::Node* found = form.find(path);
-    if (!found) engine::log_warning("SettingDialog: the template has no node '" + path + "'");
-    return found;
-}
 
 // The level play procedure when it is the current one, else null.
 GameProcedure* CurrentGameProcedure(engine::World& world) {
@@ -52,16 +37,16 @@ void SettingDialog::OnInit(const fw::UserData& userData) {
     engine::Node& form = node();
     settingTgs.clear();
     for (const std::string& path : settingTgPaths)
-        settingTgs.push_back(FindPart<engine::Toggle>(form, path));
+        settingTgs.push_back(FormParts::Get<engine::Toggle>(form, path));
     for (size_t i = 0; i < settingTgs.size(); ++i) {
         if (!settingTgs[i]) continue;
         settingTgs[i]->remove_all_listeners();
         settingTgs[i]->add_listener(
             [this, i](bool isOn) { OnSettingToggle(static_cast<int>(i), isOn); });
     }
-    homeBt = FindNode(form, homeBtPath);
-    restartBt = FindNode(form, restartBtPath);
-    versionText = FindPart<engine::Text>(form, versionTextPath);
+    homeBt = FormParts::Node(form, homeBtPath);
+    restartBt = FormParts::Node(form, restartBtPath);
+    versionText = FormParts::Get<engine::Text>(form, versionTextPath);
     if (versionText) {
         versionText->set_text(VersionText());
         if (auto* tap = versionText->node().get_component<engine::Button>()) {
@@ -71,7 +56,7 @@ void SettingDialog::OnInit(const fw::UserData& userData) {
             engine::log_warning("SettingDialog: the version label takes no taps (no Button)");
         }
     }
-    closeBt = FindPart<engine::Button>(form, closeBtPath);
+    closeBt = FormParts::Get<engine::Button>(form, closeBtPath);
     if (closeBt) {
         closeBt->remove_all_listeners();
         closeBt->add_listener([this] { OnClickClose(); });

@@ -22,9 +22,9 @@ namespace game {
 namespace {
 
 constexpr std::string_view kAtlasName = "carpreview.spriteatlas";
-constexpr std::string_view kPageDotsName = "PageDots";
-constexpr std::string_view kPlacementType = "商店";
-constexpr std::string_view kPlacement = "商店_看广告得金币";
+constexpr std::string_view kShopPageDotsName = "PageDots";
+constexpr std::string_view kShopPlacementType = "商店";
+constexpr std::string_view kShopPlacement = "商店_看广告得金币";
 constexpr std::string_view kCoinsShortKey = "You need {0} coins more to unlock the next one.";
 constexpr std::string_view kPreviewLayer = "Shop";
 const engine::Vec3 kCameraOffset{0, 2.15f, 5};
@@ -82,7 +82,7 @@ void ShopUIForm::OnInit(const fw::UserData& userData) {
     engine::Node& form = node();
     carPreview = FormParts::Get<engine::RawImage>(form, carPreviewPath);
     listView = FormParts::Get<engine::ScrollRect>(form, listViewPath);
-    pageDots = listView ? listView->node().find_child(kPageDotsName) : nullptr;
+    pageDots = listView ? listView->node().find_child(kShopPageDotsName) : nullptr;
     bottomBts = FormParts::GetAll<engine::Button>(form, bottomBtPaths);
     pageUpDownBts = FormParts::GetAll<engine::Button>(form, pageUpDownBtPaths);
     moneyNumText = FormParts::Get<engine::Text>(form, moneyNumTextPath);
@@ -148,7 +148,8 @@ void ShopUIForm::OnOpen(const fw::UserData& userData) {
     // The auto-buy of a free claim waits in OnUpdate for the first page and the preview.
     RefreshPage(0);
     if (ADComponent* ad = GF::AD())
-        ad->SendADEvent("ombrel_game_button_show", ADType::VideoAd, kPlacementType, kPlacement);
+        ad->SendADEvent("ombrel_game_button_show", ADType::VideoAd, kShopPlacementType,
+                        kShopPlacement);
 }
 
 void ShopUIForm::on_destroy() {
@@ -500,9 +501,10 @@ void ShopUIForm::ClaimAd2Money() {
         engine::log_warning("ShopUIForm: no ads component for the coin ad");
         return;
     }
-    ad->SendADEvent("ombrel_game_button_click", ADType::VideoAd, kPlacementType, kPlacement);
+    ad->SendADEvent("ombrel_game_button_click", ADType::VideoAd, kShopPlacementType,
+                    kShopPlacement);
     ad->SendEvent("RV_button_click_Shop", "How many ShopAdBt player clicked");
-    ad->ShowVideoAd(kPlacementType, kPlacement, [this, serial = serial_id()] {
+    ad->ShowVideoAd(kShopPlacementType, kShopPlacement, [this, serial = serial_id()] {
         // The ad may end after this opening closed (the pooled form may even be open again).
         fw::UIComponent* ui = UI();
         UserDataComponent* user = GF::UserData();
