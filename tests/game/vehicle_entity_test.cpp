@@ -349,7 +349,7 @@ TEST_F(VehicleTest, WheelTrailsMarkTheGroundOnlyWhileSkidding) {
     EXPECT_FALSE(marked) << "driving straight leaves no marks";
     for (auto* trail : trails()) EXPECT_FALSE(trail->emitting);
     ASSERT_GT(ForwardSpeed(), VehicleEntity::kSkidBrakeSpeed);
-    Hold(0, 0, kStep);  // let go at speed: the full brake
+    Hold(0, 0, kVehicleStep);  // let go at speed: the full brake
     EXPECT_TRUE(car->Skidding());
     for (auto* trail : trails()) EXPECT_TRUE(trail->emitting);
     Hold(0, 0, 3.0f);  // stopped
