@@ -12,6 +12,7 @@
 #include "game/level/course_map.h"
 #include "game/level/parking_lot.h"
 #include "game/level/path_planner.h"
+#include "game/level/props.h"
 #include "level_play.h"
 
 namespace {
@@ -135,6 +136,40 @@ class AutopilotLevelTest : public game_test::LevelPlayTest {
     float maxStick = 0;  // the longest stick seen
 };
 
+TEST_F(AutopilotLevelTest, ABarrierArmIsAGateWhereverItStandsAndItsPostABlock) {
+    // A barrier turned to lie across z, in a walled lane with its 5 m gap.
+    engine::Node* course = Instantiate(R"({"name": "Course", "children": [
+        {"name": "MoveRectangle", "children": [
+            {"name": "A", "position": [-10, 0, -10]}, {"name": "B", "position": [10, 0, -10]},
+            {"name": "C", "position": [10, 0, 10]}, {"name": "D", "position": [-10, 0, 10]}]},
+        {"template": "Assets/MainGame/Templates/Entity/Levels/Barrier.json", "name": "Gate",
+         "rotation": [0, 90, 0]}]})",
+                                       "course.json");
+    ASSERT_NE(course, nullptr);
+    PlayFrame();
+    auto* barrier = course->get_component_in_children<game::BarrierSwitch>();
+    ASSERT_NE(barrier, nullptr);
+    ASSERT_NE(barrier->Stick(), nullptr);
+
+    const CourseMap map = CourseMap::FromLevel(*course);
+    EXPECT_GT(map.Clearance(0, 0.1f), 1.5f) << "under the closed arm the map is open";
+    EXPECT_EQ(map.Clearance(0, -2.3f), 0) << "the post stands";
+
+    for (float angle : {0.f, -45.f, -80.f}) {
+        SCOPED_TRACE(angle);
+        barrier->Stick()->set_local_euler_angles({0, 0, angle});
+        const std::vector<game::Gate> gates = game::GatesOf(*course);
+        ASSERT_EQ(gates.size(), 1u);
+        const game::Gate& g = gates.front();
+        EXPECT_NEAR(g.cx, 0, 0.01f);
+        EXPECT_NEAR(g.cz, 0.1f, 0.01f) << "the closed arm's middle";
+        EXPECT_NEAR(g.halfX, 2.4f, 0.01f);
+        EXPECT_NEAR(g.halfZ, 0.08f, 0.01f);
+        EXPECT_NEAR(std::cos(g.yaw), 0, 0.01f) << "its length along z";
+        EXPECT_EQ(g.barrier.lock().get(), &barrier->node());
+    }
+}
+
 TEST_F(AutopilotLevelTest, WinsEveryShippedLevelWithTheFirstCar) {
     game::Autopilot pilot(world);
     int threeStars = 0;
@@ -145,7 +180,7 @@ TEST_F(AutopilotLevelTest, WinsEveryShippedLevelWithTheFirstCar) {
         const int stars = Play(180);
         std::printf("level %2d: %d stars, %d hp, %.1f s, %d plans\n", id, stars, level->CurHp(),
                     world.time().time - start, pilot.Plans());
-        EXPECT_GE(stars, 1) << "won";
+        EXPECT_EQ(stars, 3) << "won within the level's three-star budget";
         if (stars == 3) ++threeStars;
         HideLevel();
     }

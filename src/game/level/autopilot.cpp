@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 #include "game/core/const.h"
 #include "game/core/gf.h"
 #include "game/level/level_entity.h"
 #include "game/level/parking_lot.h"
+#include "game/level/props.h"
 #include "game/level/vehicle_entity.h"
 #include "platform/physics.h"
 
@@ -87,6 +89,7 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     ++mPlans;
     mSinceResult = 0;
     const CourseMap map = CourseMap::FromLevel(level.node());
+    mGates = GatesOf(level.node());
     PlanRequest request;
     request.start = PoseOf(car.node());
     const Pose2 target = PoseOf(lot.node());
@@ -124,6 +127,35 @@ size_t Autopilot::SegmentEnd() const {
            mPath[e].dir == mPath[mSegBegin + 1 < mPath.size() ? mSegBegin + 1 : mSegBegin].dir)
         ++e;
     return e;  // one past the segment's last point
+}
+
+float Autopilot::ClosedGateAhead(size_t end) const {
+    constexpr float kLook = 12.f;  // metres ahead worth looking
+    std::vector<const Gate*> closed;
+    for (const Gate& g : mGates) {
+        const engine::Node* n = g.barrier.lock().get();
+        const auto* barrier = n ? n->get_component<BarrierSwitch>() : nullptr;
+        if (barrier && barrier->ArmAngle() > kGateOpenAngle) closed.push_back(&g);
+    }
+    if (closed.empty()) return std::numeric_limits<float>::infinity();
+    const std::vector<CarShape::Circle> circles = mCar.Circles();
+    float along = 0;
+    for (size_t i = mNearest; i < end && along < kLook; ++i) {
+        if (i > mNearest)
+            along += std::hypot(mPath[i].pose.x - mPath[i - 1].pose.x,
+                                mPath[i].pose.z - mPath[i - 1].pose.z);
+        const Pose2& p = mPath[i].pose;
+        const float fx = std::sin(p.yaw), fz = std::cos(p.yaw);
+        for (const CarShape::Circle& c : circles)
+            for (const Gate* g : closed) {
+                const float dx = p.x + fx * c.ahead - g->cx, dz = p.z + fz * c.ahead - g->cz;
+                const float cs = std::cos(g->yaw), sn = std::sin(g->yaw);
+                const float ex = std::max(0.f, std::abs(dx * cs - dz * sn) - g->halfX);
+                const float ez = std::max(0.f, std::abs(dx * sn + dz * cs) - g->halfZ);
+                if (std::hypot(ex, ez) < c.radius + kGateRoom) return along;
+            }
+    }
+    return std::numeric_limits<float>::infinity();
 }
 
 Autopilot::Stick Autopilot::Track(VehicleEntity& car, ParkingLot& lot, float dt) {
@@ -225,6 +257,17 @@ Autopilot::Stick Autopilot::DriveSegment(VehicleEntity& car, const Pose2& pose, 
     target = std::min(target, std::sqrt(kLateralAccel / std::max(1e-3f, std::abs(curvature))));
     target = std::max(target, remaining > 0.3f ? kCreepSpeed : 0.35f);
     const float moving = speed * dir;  // + along the segment
+
+    // A barrier not up yet: stop short of its arm and wait, stick let go (which also
+    // keeps the car's stuck check quiet), until it has lifted.
+    if (const float gate = ClosedGateAhead(end); gate < 1e6f) {
+        const float room = gate - 0.2f;
+        if (room <= 0.05f) {
+            mStalled = 0;
+            return {};
+        }
+        target = std::min(target, std::sqrt(2.f * kBraking * room));
+    }
 
     // Stalled: pushing without getting anywhere (a kerb, a wheel hung up): plan again
     // before the stuck check of the car costs a hit point.

@@ -11,6 +11,8 @@
 // for the steering, a speed that lets it stop at each change of direction and at the lot,
 // the brake between. In the lot it lets go of the stick until the lot fills. It plans again
 // when the car strays from the way, stalls, or stands in the lot without being accepted.
+// Before a barrier whose arm is still down it stops with the stick let go and waits under
+// it (the arm lifts for a car in its trigger) until the arm is up.
 //
 // The autopilot holds no game state of its own beyond the current way; it finds the level
 // through GF's entity manager each frame and leaves the stick alone while no level is
@@ -31,13 +33,15 @@ class VehicleEntity;
 
 class Autopilot : public engine::InputSource {
   public:
-    static constexpr float kMaxSpeed = 5.5f;      // m/s forward on a straight
-    static constexpr float kReverseSpeed = 2.5f;  // m/s in reverse
-    static constexpr float kCreepSpeed = 0.7f;    // m/s while closing in on a stop
-    static constexpr float kBraking = 2.2f;       // m/s² planned for stops
-    static constexpr float kStray = 1.2f;         // metres off the way before planning again
-    static constexpr float kStallSeconds = 1.5f;  // stick held without moving
-    static constexpr float kHoldSeconds = 2.5f;   // stopped in the lot without being accepted
+    static constexpr float kMaxSpeed = 5.5f;        // m/s forward on a straight
+    static constexpr float kReverseSpeed = 2.5f;    // m/s in reverse
+    static constexpr float kCreepSpeed = 0.7f;      // m/s while closing in on a stop
+    static constexpr float kBraking = 2.2f;         // m/s² planned for stops
+    static constexpr float kStray = 1.2f;           // metres off the way before planning again
+    static constexpr float kStallSeconds = 1.5f;    // stick held without moving
+    static constexpr float kHoldSeconds = 2.5f;     // stopped in the lot without being accepted
+    static constexpr float kGateOpenAngle = -70.f;  // a barrier arm this high lets cars by
+    static constexpr float kGateRoom = 0.3f;  // metres kept from a closed arm, beyond the margin
 
     // Feeds `world`'s input from now on; `joystick` names the axes ("Steer").
     explicit Autopilot(engine::World& world, std::string joystick = "Steer");
@@ -69,6 +73,9 @@ class Autopilot : public engine::InputSource {
     Stick DriveSegment(VehicleEntity& car, const Pose2& pose, float speed, float dt);
     void Write(engine::Input& input, Stick stick);
     size_t SegmentEnd() const;
+    // Metres along the way from the car to the first pose before `end` that comes within
+    // kGateRoom of a barrier arm that is not up yet; infinity when there is none.
+    float ClosedGateAhead(size_t end) const;
 
     engine::World& mWorld;
     std::string mHorizontal, mVertical;
@@ -80,6 +87,7 @@ class Autopilot : public engine::InputSource {
     const ParkingLot* mLot = nullptr;
     CarShape mCar;
     std::vector<PathPoint> mPath;
+    std::vector<Gate> mGates;
     size_t mSegBegin = 0;  // first point of the current segment (one driving direction)
     size_t mNearest = 0;   // the point of the way nearest the car
     Phase mPhase = Phase::Drive;

@@ -5,7 +5,10 @@
 #include <limits>
 #include <numbers>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "game/level/obs_target.h"
+#include "game/level/props.h"
 #include "game/level/vehicle_entity.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -47,6 +50,20 @@ std::optional<Box> SweepOf(MoveObsTarget& shuttle) {
     const float yaw = length > 1e-4f ? YawOf(along) : YawOf(n.forward());
     return Box{0.5f * (pa.x + pb.x), 0.5f * (pa.z + pb.z), 0.5f * std::abs(size.x),
                0.5f * length + 0.5f * std::abs(size.z), yaw};
+}
+
+// Whether `n` is a barrier's arm or part of one.
+bool OnBarrierArm(const engine::Node& n, const std::vector<const engine::Node*>& arms) {
+    for (const engine::Node* arm : arms)
+        if (&n == arm || n.is_descendant_of(*arm)) return true;
+    return false;
+}
+
+std::vector<const engine::Node*> BarrierArms(const engine::Node& level) {
+    std::vector<const engine::Node*> arms;
+    for (auto* barrier : level.get_components_in_children<BarrierSwitch>())
+        if (const engine::Node* arm = barrier->Stick()) arms.push_back(arm);
+    return arms;
 }
 
 // One-dimensional squared distance transform (Felzenszwalb and Huttenlocher): f holds 0
@@ -158,11 +175,37 @@ CourseMap::CourseMap(float minX, float minZ, float maxX, float maxZ, float cell)
     clearance_.assign(blocked_.size(), 0.f);
 }
 
+std::vector<Gate> GatesOf(const engine::Node& level) {
+    std::vector<Gate> gates;
+    for (auto* barrier : level.get_components_in_children<BarrierSwitch>()) {
+        engine::Node* arm = barrier->Stick();
+        if (!arm || !arm->parent()) continue;
+        // The arm's colliders where they stand with the arm closed (its local rotation
+        // identity), whatever its angle now.
+        const engine::Mat4 closed = arm->parent()->world_matrix() *
+                                    glm::translate(engine::Mat4(1), arm->local_position()) *
+                                    glm::scale(engine::Mat4(1), arm->local_scale());
+        const engine::Mat4 toClosed = closed * glm::inverse(arm->world_matrix());
+        for (auto* box : arm->get_components_in_children<engine::BoxCollider>()) {
+            if (box->is_trigger()) continue;
+            const engine::Mat4 m = toClosed * box->node().world_matrix();
+            const engine::Vec3 size = box->size() * box->node().lossy_scale();
+            const engine::Vec3 centre = engine::Vec3(m * engine::Vec4(box->center(), 1));
+            const engine::Vec3 forward = glm::normalize(engine::Vec3(m * engine::Vec4(0, 0, 1, 0)));
+            gates.push_back({centre.x, centre.z, 0.5f * std::abs(size.x), 0.5f * std::abs(size.z),
+                             YawOf(forward), barrier->node().ref()});
+        }
+    }
+    return gates;
+}
+
 CourseMap CourseMap::FromLevel(const engine::Node& level, float cell) {
     std::vector<Box> boxes;
+    const std::vector<const engine::Node*> arms = BarrierArms(level);
     for (auto* box : level.get_components_in_children<engine::BoxCollider>()) {
         if (box->is_trigger() || !box->is_active_and_enabled()) continue;
         const engine::Node& n = box->node();
+        if (OnBarrierArm(n, arms)) continue;  // a gate, waited at
         // A shuttle counts by the whole lane it sweeps, added below.
         if (n.get_component<MoveObsTarget>() ||
             (n.parent() && n.parent()->get_component<MoveObsTarget>()))

@@ -3,7 +3,9 @@
 // holding each cell's clearance (metres to the nearest blocked cell). Blocked are the
 // footprints of the course's solid colliders (walls, kerbs, barrels, cones, the bollards'
 // posts), the whole lane a shuttle sweeps between its two points, and everything outside
-// the border outline ("MoveRectangle"), where the border cones stand.
+// the border outline ("MoveRectangle"), where the border cones stand. A barrier's arm is
+// left open on the map: it lifts for a car that waits under it, so the course's gates
+// (GatesOf) are where the autopilot waits instead.
 //
 // CarShape: the driven car's footprint and steering, read from the car itself, and the
 // row of circles that covers the footprint for clearance tests.
@@ -42,6 +44,14 @@ struct CarShape {
     // Circles along the car's length that together cover its footprint.
     std::vector<Circle> Circles() const;
 };
+
+// A barrier's arm as it lies closed, and the barrier (its BarrierSwitch's node).
+struct Gate {
+    float cx = 0, cz = 0, halfX = 0, halfZ = 0, yaw = 0;  // the closed arm's footprint
+    engine::NodeRef barrier;
+};
+// The gates of `level` (a LevelEntity's node): one per barrier arm with a collider.
+std::vector<Gate> GatesOf(const engine::Node& level);
 
 class CourseMap {
   public:

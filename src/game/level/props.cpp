@@ -53,6 +53,13 @@ void BarrierSwitch::on_enable() {
     lastStep = UINT64_MAX;
 }
 
+float BarrierSwitch::ArmAngle() const {
+    const engine::Node* arm = Stick();
+    if (!arm) return 0;
+    const float a = arm->local_euler_angles().z;
+    return a > 180.f ? a - 360.f : a;
+}
+
 void BarrierSwitch::on_trigger_stay(engine::Collider& other) {
     engine::Node* arm = Stick();
     const engine::Rigidbody* body = other.attached_rigidbody();
@@ -62,9 +69,7 @@ void BarrierSwitch::on_trigger_stay(engine::Collider& other) {
         if (physics->step_count() == lastStep) return;
         lastStep = physics->step_count();
     }
-    float a = arm->local_euler_angles().z;
-    if (a > 180.f) a -= 360.f;
-    if (a <= maxOpenAngle) return;
+    if (ArmAngle() <= maxOpenAngle) return;
     const float turn = -(engine::Time::fixed_delta_time * openSpeed);
     arm->set_local_rotation(arm->local_rotation() *
                             glm::angleAxis(glm::radians(turn), engine::Vec3{0, 0, 1}));

@@ -33,6 +33,9 @@ class BarrierSwitch : public engine::Component {
     float openSpeed = 10.f;  // degrees per second
 
     engine::Node* Stick() const { return stickNode.lock().get(); }
+    // The arm's local z angle in (-180, 180] degrees: 0 closed, down to -80 open; 0 without
+    // an arm.
+    float ArmAngle() const;
 
     void on_trigger_stay(engine::Collider& other) override;
 
