@@ -264,6 +264,11 @@ void Autoplay::PlayingStep() {
     if (mWorld.time().time - mPlayStart >= kSettleSeconds) Screen("level-start");
     if (mSaveScreen && level && !mLosing) PlayScreens(*level);
     if (!mLosing) mLoseStart = -1;
+    // Half-way: the car on its way to the middle lot, a few seconds after setting out
+    // (the next mission starts 2 s after a lot fills).
+    const int lots = level ? static_cast<int>(level->targetLotList.size()) : 0;
+    if (lots > 1 && mLastMission == lots / 2 && mWorld.time().time - mMissionStart >= 3.5)
+        Screen("level-mid");
     if (mLosing && car && car->CanControl()) {
         // The loss is wanted for its screen: the car parks nowhere and takes a hit a
         // second through its own damage report, as a collision with an obstacle gives.
