@@ -25,6 +25,11 @@ constexpr float kArrive = 0.06f;         // metres short of a segment's end that
 constexpr float kPlanRetrySeconds = 0.5f;
 // Margins tried in turn: roomy first, tight where the course leaves no more.
 constexpr float kMargins[] = {0.35f, 0.2f, 0.08f};
+// When none of them finds a way within the usual search, one longer search: a long car
+// turning round in front of a reverse bay needs many more poses tried. It is slow (seconds
+// of planning) but rare.
+constexpr float kLongSearchMargin = 0.2f;
+constexpr int kLongSearchExpansions = 800000;
 
 Pose2 PoseOf(const engine::Node& n) {
     const engine::Vec3 p = n.position();
@@ -104,6 +109,11 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
         request.margin = margin;
         mPath = PlanPath(map, mCar, request);
         if (!mPath.empty()) break;
+    }
+    if (mPath.empty()) {
+        request.margin = kLongSearchMargin;
+        request.maxExpansions = kLongSearchExpansions;
+        mPath = PlanPath(map, mCar, request);
     }
     if (mPath.empty()) {
         ++mFailedPlans;
