@@ -117,6 +117,32 @@ TEST(PathPlannerTest, TurnsRoundInANarrowLaneByBackingUpAndFindsNoWayIntoAClosed
     EXPECT_TRUE(PlanPath(boxed, Sedan(), into).empty());
 }
 
+TEST(PathPlannerTest, ALongCarStandingOffCentreInADeepBayDrivesOutOfIt) {
+    // A bay 3.4 m wide and 6 m deep, open to -z; a 5.6 m truck in it, a little to one side
+    // so that its covering circles touch the wall: it may keep that little room until it
+    // has driven out by its own length.
+    CarShape truck;
+    truck.length = 5.6f, truck.width = 2.1f, truck.rearAxle = 1.7f, truck.wheelBase = 3.4f;
+    truck.maxSteer = glm::radians(27.f);
+    CourseMap map(-14, -16, 14, 12, 0.1f);
+    map.BlockBox(-1.9f, 7, 0.2f, 3, 0);
+    map.BlockBox(1.9f, 7, 0.2f, 3, 0);
+    map.BlockBox(0, 10.2f, 2.1f, 0.2f, 0);
+    map.BlockOutside({{-12, -14}, {12, -14}, {12, 10.4f}, {-12, 10.4f}});
+    map.Finish();
+    PlanRequest out;
+    out.start = {0.55f, 6.8f, kPi};  // nose out of the bay
+    out.goals = {{-6, -8, kPi}};
+    out.goalDistance = 0.5f;
+    out.goalAngle = 0.3f;
+    out.margin = 0.2f;
+    ASSERT_LT(map.Clearance(0.55f + 1.05f, 6.8f), 0.2f) << "it stands closer than the margin";
+    const std::vector<PathPoint> path = PlanPath(map, truck, out);
+    ASSERT_FALSE(path.empty());
+    EXPECT_LT(std::hypot(path.back().pose.x + 6, path.back().pose.z + 8), 0.51f)
+        << "ends on the goal, not beyond it";
+}
+
 class AutopilotLevelTest : public game_test::LevelPlayTest {
   protected:
     static constexpr float kFrame = 1.f / 60;  // the program's headless frame

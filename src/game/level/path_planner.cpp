@@ -24,7 +24,9 @@ constexpr float kSteers[] = {-1.f, -0.5f, 0.f, 0.5f, 1.f};
 constexpr float kApproachRuns[] = {3.f, 5.f};  // straight runs from staging poses to a goal
 constexpr float kStagingDistance = 0.3f;       // how near a staging pose will do
 constexpr float kMaxOverlap = 0.6f;            // start circles this deep in a block: no way out
-constexpr float kStartRelief = 1.8f;  // metres from the start that need only the start's room
+// Metres from the start that need only the start's room: at least this, and the car's own
+// length, so that a long car standing off-centre in a bay can drive out of it.
+constexpr float kStartRelief = 1.8f;
 
 // The pose after driving `distance` (negative: reversing) with curvature `k` (1/m, + to the
 // right), the rear axle following the arc.
@@ -259,8 +261,9 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                                                             request.start.z + fz * c.ahead) -
                                                   c.radius);
     }
+    const float relief = std::max(kStartRelief, car.length);
     auto marginAt = [&](float travelled) {
-        return travelled < kStartRelief ? std::min(request.margin, startSlack) : request.margin;
+        return travelled < relief ? std::min(request.margin, startSlack) : request.margin;
     };
     if (startSlack < -kMaxOverlap) return {};
     records.push_back({request.start, 0, 0, -1, 1, 2});
@@ -276,6 +279,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         const int k = key(cur.pose);
         if (k >= 0 && cur.g > best[static_cast<size_t>(k)]) continue;
         if (atGoal(cur.pose, reached)) {
+            shot.clear();  // it may hold a failed try of an earlier pose
             found = i;
             break;
         }
