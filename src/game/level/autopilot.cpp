@@ -77,6 +77,7 @@ void Autopilot::poll(engine::Input& input, uint64_t) {
         mCar = CarShape::FromVehicle(*car);
         mPath.clear();
         mSinceResult = kPlanRetrySeconds;
+        mMissedLots = 0;
     }
     const float dt = mWorld.time().delta_time;
     if (mPath.empty()) {
@@ -101,10 +102,23 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     request.goals.push_back(target);
     if (!lot.IsMatchDir())
         request.goals.push_back({target.x, target.z, target.yaw + std::numbers::pi_v<float>});
-    if (lot.IsEndTarget()) {  // anywhere in the trigger will do
-        request.goalDistance = 0.5f;
-        request.goalAngle = 0.35f;
+    if (lot.IsEndTarget()) {
+        // The end bay takes the car once its footprint lies within the bay: how far off its
+        // centre and heading it may stand depends on the room the car leaves in the bay.
+        const auto* bay = lot.node().get_component<engine::BoxCollider>();
+        const float tolerance = 2 * ParkingLot::kBayTolerance;
+        const float room = bay ? std::min(bay->size().x + tolerance - mCar.width,
+                                          bay->size().z + tolerance - mCar.length)
+                               : 1.f;
+        const float slack = 0.2f * std::max(0.f, room);  // a fifth of the room the car leaves
+        request.goalDistance = std::clamp(slack, 0.1f, 0.5f);
+        request.goalAngle =
+            std::clamp(std::asin(std::min(1.f, slack / (0.5f * mCar.length))), 0.05f, 0.35f);
     }
+    // Standing in the lot without being taken: the next approach aims closer.
+    const float closer = std::pow(0.5f, static_cast<float>(mMissedLots));
+    request.goalDistance *= closer;
+    request.goalAngle *= closer;
     for (float margin : kMargins) {
         request.margin = margin;
         mPath = PlanPath(map, mCar, request);
@@ -176,7 +190,10 @@ Autopilot::Stick Autopilot::Track(VehicleEntity& car, ParkingLot& lot, float dt)
         mHeld += dt;
         // Accepted lots end the mission (and this drive); one that is not accepting the
         // car after a while gets a new approach from where the car stands.
-        if (mHeld >= kHoldSeconds) mPath.clear();
+        if (mHeld >= kHoldSeconds) {
+            mPath.clear();
+            mMissedLots = std::min(mMissedLots + 1, 3);
+        }
         return {};
     }
     if (mPhase == Phase::Stop) {

@@ -94,6 +94,7 @@ class Autopilot : public engine::InputSource {
     float mStalled = 0;      // seconds the stick pushed without the car moving
     float mHeld = 0;         // seconds at rest at the end of the way
     float mSinceResult = 0;  // seconds since a plan failed
+    int mMissedLots = 0;     // approaches of this mission's lot that it did not take
     int mPlans = 0, mFailedPlans = 0;
 };
 
