@@ -41,6 +41,15 @@ using engine::LogLevel;
 using flow_test::fs::path;
 using game_test::LogCapture;
 
+// The rows of the shipped level table: its lines that are not comments.
+size_t ShippedLevels() {
+    std::ifstream in(PP_SOURCE_DIR "/assets/MainGame/DataTable/LevelTable.txt");
+    size_t rows = 0;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') ++rows;
+    return rows;
+}
+
 class FlowTest : public flow_test::FlowFixture {
   protected:
     bool ToMenu() {
@@ -136,7 +145,7 @@ TEST_F(FlowTest, BootsFromTheLaunchSceneToTheMenuWithTheFlowsLogLinesInOrder) {
     // The preload's work: tables, configuration and dictionary read; the daily reset and
     // the login with the player id made on this first launch.
     fw::DataTableComponent* tables = game::GF::DataTable();
-    EXPECT_EQ(tables->get_data_table<game::LevelTable>()->count(), 24u);
+    EXPECT_EQ(tables->get_data_table<game::LevelTable>()->count(), ShippedLevels());
     EXPECT_TRUE(game::GF::Config()->has_config("DEFAULT_COINS"));
     EXPECT_GT(game::GF::Localization()->dictionary_count(), 10u);
     const std::string userId = game::GF::UserData()->USER_ID();
@@ -273,7 +282,9 @@ TEST_F(FlowTest, PlayStartsTheAskedLevelClampedToTheTableAndReportsReplaysAndThe
         int asked, played;
         bool replay;
     };
-    for (Case c : {Case{3, 3, true}, Case{5, 5, false}, Case{9999, 24, false}, Case{-3, 1, true}}) {
+    const int last = static_cast<int>(ShippedLevels());
+    for (Case c :
+         {Case{3, 3, true}, Case{5, 5, false}, Case{9999, last, false}, Case{-3, 1, true}}) {
         SCOPED_TRACE(c.asked);
         const size_t replays = Count("ReplayLevel"), skins = Count("UseSkin-1");
         game::GameProcedure* play = Play(c.asked);
@@ -391,12 +402,13 @@ TEST_F(FlowTest, TheResultsButtonsPlayTheNextLevelTheSameAgainOrGoHome) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(ToMenu());
     for (int id = 1; id <= 12; ++id) User().AddOwnCar(id);  // no unlock screen
-    User().SetGAME_LEVEL(24);
-    ASSERT_NE(Play(24), nullptr);
+    const int last = static_cast<int>(ShippedLevels());
+    User().SetGAME_LEVEL(last);
+    ASSERT_NE(Play(last), nullptr);
     game::GameOverProcedure* over = EndLevel(3);
     ASSERT_NE(over, nullptr);
     Run(1.4f);
-    EXPECT_EQ(User().GAME_LEVEL(), 24) << "the last level stays the last";
+    EXPECT_EQ(User().GAME_LEVEL(), last) << "the last level stays the last";
     EXPECT_LT(over->ResultFormId(), 0);
     Run(0.15f);
     EXPECT_GT(over->ResultFormId(), 0) << "every car owned: the result screen at once";
@@ -407,10 +419,10 @@ TEST_F(FlowTest, TheResultsButtonsPlayTheNextLevelTheSameAgainOrGoHome) {
         int next;  // the level played next; 0: the menu
     };
     for (Case c :
-         {Case{&game::GameOverProcedure::Next, 24}, Case{&game::GameOverProcedure::Replay, 24},
+         {Case{&game::GameOverProcedure::Next, last}, Case{&game::GameOverProcedure::Replay, last},
           Case{&game::GameOverProcedure::BackHome, 0}}) {
         if (!IsCurrent<game::GameOverProcedure>()) {
-            ASSERT_NE(Play(23), nullptr);
+            ASSERT_NE(Play(last - 1), nullptr);
             ASSERT_NE(EndLevel(2), nullptr);
         }
         (over->*c.button)();
@@ -458,7 +470,7 @@ TEST_F(FlowTest, AMissingTableIsLoggedShownWithARetryAndTheRetryLoadsIt) {
     PressTipsYes();
     EXPECT_FALSE(TipsShown());
     ASSERT_TRUE(ToMenu());
-    EXPECT_EQ(game::GF::DataTable()->get_data_table<game::LevelTable>()->count(), 24u);
+    EXPECT_EQ(game::GF::DataTable()->get_data_table<game::LevelTable>()->count(), ShippedLevels());
 }
 
 TEST_F(FlowTest, AMissingSceneIsLoggedAndTheRetryRestartsTheFramework) {
