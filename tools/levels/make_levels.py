@@ -131,6 +131,7 @@ def car_park():
         c.parked(*toward(south[i], 0, 0.8))
     for i in (0, 2, 4):
         c.parked(*toward(north[i], 180, 0.8))
+    c.lot(4, -24.5, 90)
     c.lot(*toward(south[1], 0, 0.8), 0)
     c.bollards(-8, 0, 8, 0, 4)
     c.shuttle(4, 6, 0)
@@ -138,6 +139,146 @@ def car_park():
     c.dir_lot(*toward(north[3], 180, 0.8), 180)
     c.end_lot(*toward(south[4], 0, 0.8), 0)
     c.guide(toward(north[3], 180, 0.8), (6, 8), (6.5, -4), toward(south[4], 0, 0.8))
+    return c
+
+
+@level(31)
+def hairpin():
+    # Up one street, across the top through a barrier and down the other: a parallel
+    # bay, rising bollards, a shuttle and a reverse bay on the way.
+    c = Course("Level31").polygon(
+        [(-20, -30), (-8, -30), (-8, 18), (8, 18), (8, -30), (24, -30), (24, 30), (-20, 30)],
+        pads=[(-20, -30, -8, 30), (8, -30, 24, 30), (-8, 18, 8, 30)],
+    )
+    c.start(-12, -26)
+    c.parked(-18.5, -19).parked(-18.5, -5)
+    c.lot(-18.3, -12, 0)
+    c.bollards(-18.5, 5, -9.5, 5, 3)
+    c.dir_lot(-14, 24, 90)
+    c.wall(0, 18, 0, 21.5).wall(0, 26.5, 0, 30).barrier(0, 24, 90)
+    c.lot(15, 24, 0)
+    c.shuttle(16, 10, 0, reach=0.8)
+    c.bay(20.4, -6, 270)
+    c.dir_lot(*toward((20.4, -6), 270, 0.8), 270)
+    c.barrel(12, -15)
+    c.end_lot(16, -25, 180)
+    c.guide((19.6, -6), (15, -11), (15, -19), (16, -25))
+    return c
+
+
+@level(32)
+def zigzag():
+    # Five walls with gaps twice a car's width, left and right by turns; a lot between
+    # each pair, most of them facing a set way.
+    c = Course("Level32").rect(-10, -40, 10, 40)
+    c.start(0, -36)
+    for i, z in enumerate((-26, -12, 2, 16, 30)):
+        c.gate_wall(z, -10, 10, gap_x=-6.5 if i % 2 == 0 else 6.5, gap=3.6)
+    c.cone(0, -31).cone(-3, -20)
+    c.dir_lot(5, -19, 270)
+    c.shuttle(1, -5, 0, reach=1.1)
+    c.dir_lot(-6.5, -7, 180)
+    c.bollards(-4, 9, 0, 9, 2)
+    c.lot(6, 9, 90)
+    c.shuttle(1, 27, 0, reach=0.8)
+    c.dir_lot(-4, 22, 270)
+    c.barrel(-3, 35)
+    c.end_lot(5, 36, 0)
+    c.guide((-4, 22), (-6.5, 26), (-6.5, 32), (0, 34), (5, 36))
+    return c
+
+
+@level(33)
+def high_street():
+    # A narrow high street: barriers at both ends, a parallel bay on each side, a shuttle
+    # crossing between them.
+    c = Course("Level33").rect(-8, -40, 8, 44)
+    c.start(-3, -36)
+    c.lot(3, -31, 90)
+    c.gate_wall(-22, -8, 8, gap_x=-3).barrier(-3, -22)
+    c.parked(6.5, -14).parked(6.5, 0)
+    c.lot(6.3, -7, 180)
+    c.shuttle(-2, 8, 0, reach=0.9)
+    c.parked(-6.5, 14).parked(-6.5, 28)
+    c.dir_lot(-6.3, 21, 0)
+    c.gate_wall(33, -8, 8, gap_x=3).barrier(3, 33)
+    c.cone(-4, 38)
+    c.end_lot(0, 40, 0)
+    c.guide((-6.3, 21), (-1, 26), (3, 31), (3, 36), (0, 40))
+    return c
+
+
+@level(34)
+def serpentine():
+    # Three corridors joined end to end, a barrier in two of them, a parallel bay on the
+    # way down and bollards to weave through at the bottom.
+    c = Course("Level34").rect(-16, -26, 16, 24)
+    c.start(-12, -22)
+    c.wall(-6, -26, -6, 16).wall(5, -14, 5, 24)
+    c.lot(-10, -10, 0)
+    c.gate_wall(0, -16, -6, gap_x=-11).barrier(-11, 0)
+    c.dir_lot(-1, 20, 90)
+    c.parked(3.5, 8).parked(3.5, -8)
+    c.lot(3.3, 0, 180)
+    c.bollard(0, -20).bollard(8, -17)
+    c.dir_lot(12, -21, 90)
+    c.gate_wall(4, 5, 16, gap_x=10.5).barrier(10.5, 4)
+    c.end_lot(10.5, 18, 0)
+    c.guide((12, -21), (11, -12), (10.5, -2), (10.5, 8), (10.5, 18))
+    return c
+
+
+@level(35)
+def depot():
+    # A depot of three rows of bays: nose in, back in twice, a lane with a shuttle and
+    # rising bollards, six lots in all.
+    c = Course("Level35").rect(-18, -28, 18, 28)
+    c.start(-15, -24)
+    south = c.bay_row(0, -19, 0, 6)
+    middle = c.bay_row(0, 0, 0, 6)
+    north = c.bay_row(0, 21, 180, 6)
+    for i in (0, 1, 3, 5):
+        c.parked(*toward(south[i], 0, 0.8))
+    for i in (0, 2, 3, 5):
+        c.parked(*toward(middle[i], 0, 0.8))
+    for i in (0, 1, 3, 4):
+        c.parked(*toward(north[i], 180, 0.8))
+    c.bollards(-5, -10, 5, -10, 2)
+    c.shuttle(6, 10, 0)
+    c.lot(*toward(south[2], 0, 0.8), 0)
+    c.dir_lot(*toward(middle[1], 0, 0.8), 0)
+    c.dir_lot(-7, 10, 270)
+    c.dir_lot(*toward(north[2], 180, 0.8), 180)
+    c.lot(*toward(middle[4], 0, 0.8), 0)
+    c.end_lot(*toward(south[4], 0, 0.8), 0)
+    c.guide(toward(middle[4], 0, 0.8), (5, -7), (4.5, -12), toward(south[4], 0, 0.8))
+    return c
+
+
+@level(36)
+def grand_tour():
+    # The last level: a tight gap, a parallel bay, a shuttle, a barrier, bollards and a
+    # reverse bay round a corner, six lots.
+    c = Course("Level36").polygon(
+        [(-12, -40), (12, -40), (12, 14), (40, 14), (40, 40), (-12, 40)],
+        pads=[(-12, -40, 12, 40), (12, 14, 40, 40)],
+    )
+    c.start(-6, -36)
+    c.dir_lot(5, -31, 90)
+    c.gate_wall(-22, -12, 12, gap_x=-6, gap=3.2)
+    c.cone(2, -17)
+    c.parked(-10.5, -12).parked(-10.5, 2)
+    c.lot(-10.3, -5, 0)
+    c.shuttle(3, 8, 0)
+    c.gate_wall(14, -12, 12, gap_x=-5).barrier(-5, 14)
+    c.dir_lot(-6, 25, 90)
+    c.bollards(17, 19, 17, 36, 4)
+    c.lot(25, 20, 0)
+    c.shuttle(28, 32, 90, reach=0.8)
+    c.bay(36.4, 27, 270)
+    c.dir_lot(*toward((36.4, 27), 270, 0.8), 270)
+    c.end_lot(22, 35, 270)
+    c.guide((35.6, 27), (31, 27), (25, 27.5), (22, 31), (22, 35))
     return c
 
 
