@@ -383,7 +383,7 @@ TEST_F(LevelTest, EveryShippedCourseHasItsLotsSpawnPointAndOutline) {
         ASSERT_NE(lots, nullptr);
         auto list = lots->get_components_in_children<ParkingLot>(true);
         ASSERT_GE(list.size(), 1u);
-        ASSERT_LE(list.size(), 4u);
+        ASSERT_LE(list.size(), 6u) << "the HUD's row of mission points fits six";
         EXPECT_TRUE(list.back()->IsEndTarget()) << "the last lot is the finish";
         for (size_t k = 0; k + 1 < list.size(); ++k) EXPECT_FALSE(list[k]->IsEndTarget());
         EXPECT_NE(course->find_child("SpawnPoint"), nullptr);

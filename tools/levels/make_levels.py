@@ -230,10 +230,10 @@ def serpentine():
 
 @level(35)
 def depot():
-    # A depot of three rows of bays: nose in, back in twice, a lane with a shuttle and
-    # rising bollards, six lots in all.
+    # A depot of three rows of bays, most taken by vans: nose in, back in twice, rising
+    # bollards in a lane, six lots in all.
     c = Course("Level35").rect(-18, -28, 18, 28)
-    c.start(-15, -24)
+    c.start(-13, -25.5, 90)
     south = c.bay_row(0, -19, 0, 6)
     middle = c.bay_row(0, 0, 0, 6)
     north = c.bay_row(0, 21, 180, 6)
@@ -244,7 +244,6 @@ def depot():
     for i in (0, 1, 3, 4):
         c.parked(*toward(north[i], 180, 0.8))
     c.bollards(-5, -10, 5, -10, 2)
-    c.shuttle(6, 10, 0)
     c.lot(*toward(south[2], 0, 0.8), 0)
     c.dir_lot(*toward(middle[1], 0, 0.8), 0)
     c.dir_lot(-7, 10, 270)
@@ -264,7 +263,7 @@ def grand_tour():
         pads=[(-12, -40, 12, 40), (12, 14, 40, 40)],
     )
     c.start(-6, -36)
-    c.dir_lot(5, -31, 90)
+    c.dir_lot(2, -27, 90)
     c.gate_wall(-22, -12, 12, gap_x=-6, gap=3.2)
     c.cone(2, -17)
     c.parked(-10.5, -12).parked(-10.5, 2)
