@@ -189,9 +189,10 @@ TEST_F(DressedLevels, MarkingsKeepOffEveryLotAndTheOldStripesAreOff) {
             for (const engine::Node* lot : lots->children())
                 EXPECT_FALSE(r.Overlaps(LotRect(*lot))) << lot->name();
         }
-        if (const engine::Node* old = level->find_child("Markings"))  // hand-placed stripes
+        if (const engine::Node* old = level->find_child("Markings")) {  // hand-placed stripes
             for (const engine::Node* stripe : old->children())
                 EXPECT_FALSE(stripe->active_self()) << stripe->name();
+        }
         EXPECT_NE(level->find("Ground/Dressing/Sky"), nullptr);
         level->destroy();
         world.frame(0);
