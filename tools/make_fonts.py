@@ -7,15 +7,20 @@ fails until then.
   tools/make_fonts.py            needs fonttools (pyftsubset), fonts-comfortaa and
                                  fonts-droid-fallback
 
-- Comfortaa-Regular.ttf, Comfortaa-Bold.ttf: the Latin faces, cut to Latin and punctuation.
-- DroidSansFallbackSubset.ttf: the CJK fallback (4 MB whole), cut to every character the
-  shipped texts use (dictionaries, templates and scenes, the code's string literals) plus
-  CJK punctuation and full-width forms.
+- Comfortaa-Regular.ttf, Comfortaa-Bold.ttf: the Latin faces, copied as they are (the SIL
+  Open Font License reserves the name "Comfortaa": a cut font could not keep it), with
+  OFL.txt.
+- DroidSansFallbackSubset.ttf: the CJK fallback (4 MB whole; Apache License 2.0, which lets
+  it be cut), cut to every character the shipped texts use (dictionaries, templates and
+  scenes, the code's string literals) plus Latin, CJK punctuation and full-width forms,
+  with Apache-2.0.txt and NOTICE.
 """
 import glob
+import gzip
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -26,9 +31,14 @@ COMFORTAA = "/usr/share/fonts/truetype/comfortaa"
 DROID = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
 
 # Kept whatever the texts use: printable ASCII, Latin-1, Latin Extended-A, general
-# punctuation, currency signs, and (CJK font) CJK punctuation and full-width forms.
-LATIN_RANGES = "U+0020-007E,U+00A0-017F,U+2000-206F,U+20A0-20BF,U+2122,U+2190-2193"
-CJK_RANGES = LATIN_RANGES + ",U+3000-303F,U+FF00-FFEF"
+# punctuation, currency signs, arrows, CJK punctuation and full-width forms.
+CJK_RANGES = ("U+0020-007E,U+00A0-017F,U+2000-206F,U+20A0-20BF,U+2122,U+2190-2193,"
+              "U+3000-303F,U+FF00-FFEF")
+NOTICE = """DroidSansFallbackSubset.ttf is cut from DroidSansFallbackFull.ttf
+(Debian package fonts-droid-fallback) by tools/make_fonts.py: it keeps only the characters
+ParkPilot's texts use. Copyright (C) 2006-2010 Google Corp. Licensed under the Apache
+License, Version 2.0 (Apache-2.0.txt).
+"""
 
 
 def shipped_text():
@@ -58,12 +68,10 @@ def shipped_text():
     return "".join(sorted(c for c in chars if c >= " "))
 
 
-def subset(source, target, unicodes, text_file=None):
-    args = ["pyftsubset", source, "--output-file=" + target, "--unicodes=" + unicodes,
-            "--layout-features=*", "--name-IDs=*", "--name-languages=*", "--notdef-outline"]
-    if text_file:
-        args.append("--text-file=" + text_file)
-    subprocess.run(args, check=True)
+def subset(source, target, unicodes, text_file):
+    subprocess.run(["pyftsubset", source, "--output-file=" + target, "--unicodes=" + unicodes,
+                    "--text-file=" + text_file, "--layout-features=*", "--name-IDs=*",
+                    "--name-languages=*", "--notdef-outline"], check=True)
     print(f"{os.path.relpath(target, ROOT)}: {os.path.getsize(target)} bytes")
 
 
@@ -73,7 +81,13 @@ def main():
             sys.exit(f"missing {f}: apt-get install fonts-comfortaa fonts-droid-fallback")
     os.makedirs(OUT, exist_ok=True)
     for face in ("Comfortaa-Regular.ttf", "Comfortaa-Bold.ttf"):
-        subset(os.path.join(COMFORTAA, face), os.path.join(OUT, face), LATIN_RANGES)
+        shutil.copyfile(os.path.join(COMFORTAA, face), os.path.join(OUT, face))
+    with gzip.open("/usr/share/doc/fonts-comfortaa/OFL.txt.gz", "rb") as src, \
+            open(os.path.join(OUT, "OFL.txt"), "wb") as dst:
+        shutil.copyfileobj(src, dst)
+    shutil.copyfile("/usr/share/common-licenses/Apache-2.0", os.path.join(OUT, "Apache-2.0.txt"))
+    with open(os.path.join(OUT, "NOTICE"), "w", encoding="utf-8") as f:
+        f.write(NOTICE)
     with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt", delete=False) as t:
         t.write(shipped_text())
     try:
