@@ -384,6 +384,10 @@ struct GlesBackend::State {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA,
                          GL_UNSIGNED_BYTE, t->pixels().data());
             g.version = t->version();
+            if (t->release_after_upload) t->release_pixels();
+        } else if (g.version != t->version() && t->pixels_released()) {
+            log_warning("Texture '" + t->name() + "' has no pixels left to upload");
+            g.version = t->version();
         }
         GLint filter = t->filter_linear ? GL_LINEAR : GL_NEAREST;
         GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

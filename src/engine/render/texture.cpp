@@ -22,6 +22,20 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
     if (pixels_.size() != want) pixels_.assign(want, 0);
 }
 
+std::vector<uint8_t>& Texture::mutable_pixels() {
+    ++version_;
+    if (released_) {
+        pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+        released_ = false;
+    }
+    return pixels_;
+}
+
+void Texture::release_pixels() {
+    std::vector<uint8_t>().swap(pixels_);
+    released_ = true;
+}
+
 std::shared_ptr<Texture> Texture::solid(Color c) {
     return std::make_shared<Texture>(
         1, 1, std::vector<uint8_t>{to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)});

@@ -24,12 +24,16 @@ class Texture {
     int height() const { return height_; }
     const std::string& name() const { return name_; }
     void set_name(std::string n) { name_ = std::move(n); }
-    // Row-major from the top row, 4 bytes a pixel.
+    // Row-major from the top row, 4 bytes a pixel; empty once released after an upload.
     const std::vector<uint8_t>& pixels() const { return pixels_; }
-    std::vector<uint8_t>& mutable_pixels() {
-        ++version_;
-        return pixels_;
-    }
+    // Writable pixels (a released texture gets back a cleared buffer of its size).
+    std::vector<uint8_t>& mutable_pixels();
+
+    // A picture that only the GPU needs once uploaded (UI pictures, read once and never
+    // changed) lets a GPU backend drop its CPU copy after the upload. Headless runs keep it.
+    bool release_after_upload = false;
+    void release_pixels();
+    bool pixels_released() const { return released_; }
     void mark_dirty() { ++version_; }
     uint64_t version() const { return version_; }
 
@@ -52,6 +56,7 @@ class Texture {
     std::vector<uint8_t> pixels_;
     uint64_t version_ = 1;
     bool render_target_ = false;
+    bool released_ = false;
     std::string name_;
 };
 

@@ -72,6 +72,18 @@ TexturePtr UiSystem::load_texture(const std::string& name) {
     if (auto bytes = assets ? assets->read(name) : std::nullopt)
         tex = Texture::decode(*bytes, name);
     if (!tex) log_warning("UI: cannot load picture '" + name + "'");
+    // A picture of this session's cache: its GPU copy lives as long as the session's
+    // backend, so the CPU copy can go once uploaded.
+    if (tex) tex->release_after_upload = true;
+    textures_[name] = tex;
+    return tex;
+}
+
+TexturePtr UiSystem::texture_from_bytes(const std::string& name, const std::string& bytes) {
+    if (auto it = textures_.find(name); it != textures_.end() && it->second) return it->second;
+    TexturePtr tex = Texture::decode(bytes, name);
+    if (!tex) return nullptr;
+    tex->release_after_upload = true;  // as load_texture's
     textures_[name] = tex;
     return tex;
 }

@@ -57,6 +57,10 @@ class UiSystem {
     // A picture by asset name through the world's asset source, decoded once and cached.
     // nullptr (with a warning) when it is missing or does not decode.
     TexturePtr load_texture(const std::string& asset_name);
+    // The cached picture of `asset_name`, else `bytes` decoded and cached under it (a load
+    // that read the bytes itself, through the resource manager); nullptr when they do not
+    // decode.
+    TexturePtr texture_from_bytes(const std::string& asset_name, const std::string& bytes);
     // The built-in white antialiased disc used for rounded rectangles, sliced with
     // kRoundedBorder (pixels: left, bottom, right, top).
     SpritePtr rounded_sprite();

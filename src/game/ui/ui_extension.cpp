@@ -157,7 +157,12 @@ void LoadSprite(fw::UIComponent& ui, std::string_view spriteName,
         ui, spriteName, "UIExtension.SetSprite()失败, 资源不存在:{0}",
         [world = &ui.world(), callback = std::move(callback)](const fw::LoadedAsset& asset) {
             engine::SpritePtr sprite;
-            if (auto texture = engine::Texture::decode(asset.text(), asset.name)) {
+            // One texture per picture, however many images show it.
+            auto* system = world->service<engine::UiSystem>();
+            engine::TexturePtr texture = system
+                                             ? system->texture_from_bytes(asset.name, asset.text())
+                                             : engine::Texture::decode(asset.text(), asset.name);
+            if (texture) {
                 sprite = std::make_shared<engine::Sprite>();
                 sprite->name = asset.name;
                 sprite->texture = texture;
