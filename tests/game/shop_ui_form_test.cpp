@@ -430,6 +430,18 @@ TEST_F(ShopTest, AFreeClaimBuysTheNextCarOnceWithoutTheCoinTest) {
     EXPECT_EQ(user->GetOwnCars().size(), 2u) << "one car per claim";
 }
 
+// The icon atlas and the preview car load after the call that asks for them; a shop
+// destroyed meanwhile (outside the UI manager: a scene unload, a restart) must not be
+// reached by their callbacks. The sanitizer build checks that nothing touches it.
+TEST_F(ShopTest, AShopDestroyedWhileItsIconsAndPreviewLoadIgnoresTheLateCallbacks) {
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    shop->RefreshPage(1);
+    ASSERT_TRUE(shop->IsLoading()) << "the atlas is still on its way";
+    shop->node().destroy();
+    Frames(5);
+}
+
 TEST_F(ShopTest, TheBackKeyClosesTheShop) {
     ShopUIForm* shop = OpenShop();
     ASSERT_NE(shop, nullptr);

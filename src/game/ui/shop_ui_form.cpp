@@ -227,13 +227,15 @@ void ShopUIForm::SetPreviewCar(int carId) {
     parms->set(std::string(EntityParmKey::Layer), std::string(kPreviewLayer));
     parms->set(std::string(EntityParmKey::Position), previewPos);
     parms->set(std::string(EntityParmKey::Rotation), kPreviewEuler);
-    parms->set(std::string(EntityParmKey::OnShow), EntityShowCallback([this](EntityBase& car) {
+    // The entity keeps the callback: bound to the form's lifetime.
+    parms->set(std::string(EntityParmKey::OnShow),
+               EntityShowCallback(engine::while_alive(*this, [this](EntityBase& car) {
                    if (car.id() != carEntityId) return;  // an older preview, replaced meanwhile
                    // The preview turns in place: its body only moves by hand.
                    if (auto* body = car.node().get_component<engine::Rigidbody>())
                        body->set_kinematic(true);
                    isLoading = false;
-               }));
+               })));
     carEntityId = EntityExtension::ShowEntity<SampleEntity>(
         *entities, UtilityExt::Path::GetEntityPath(row->PfbName()), Const::EntityGroup::UnRecycle,
         parms);
@@ -287,10 +289,11 @@ void ShopUIForm::RefreshPage(int idx, std::function<void()> onRefreshComplete) {
     fw::UIComponent* ui = UI();
     if (idx < 0 || idx > maxPageIdx || isLoading || !ui) return;
     isLoading = true;
+    // The loader keeps the callback: bound to the form's lifetime, and to this opening.
     UIExtension::LoadSpriteAtlas(
         *ui, UtilityExt::Path::GetTexturePath(kAtlasName),
-        [this, idx, serial = serial_id(),
-         done = std::move(onRefreshComplete)](SpriteAtlasPtr atlas) {
+        engine::while_alive(*this, [this, idx, serial = serial_id(),
+                                    done = std::move(onRefreshComplete)](SpriteAtlasPtr atlas) {
             fw::UIComponent* ui = UI();
             if (!ui || serial != serial_id() || !ui->is_valid_ui_form(ui_form())) return;
             curPageIdx = idx;
@@ -324,7 +327,7 @@ void ShopUIForm::RefreshPage(int idx, std::function<void()> onRefreshComplete) {
             isLoading = false;
             SetCurSelectId(user ? user->CAR_SKIN_ID() : mCurSelectId);
             if (done) done();
-        });
+        }));
 }
 
 void ShopUIForm::RefreshPageDots(int pageIdx) {
@@ -504,31 +507,36 @@ void ShopUIForm::ClaimAd2Money() {
     ad->SendADEvent("ombrel_game_button_click", ADType::VideoAd, kShopPlacementType,
                     kShopPlacement);
     ad->SendEvent("RV_button_click_Shop", "How many ShopAdBt player clicked");
-    ad->ShowVideoAd(kShopPlacementType, kShopPlacement, [this, serial = serial_id()] {
-        // The ad may end after this opening closed (the pooled form may even be open again).
-        fw::UIComponent* ui = UI();
-        UserDataComponent* user = GF::UserData();
-        auto* tweens = world().service<tween::TweenManager>();
-        if (!ui || serial != serial_id() || !ui->is_valid_ui_form(ui_form()) || !user || !tweens)
-            return;
-        isLoading = true;
-        const int reward = user->AD2MONEY();
-        if (moneyNumText) {
-            const engine::Vec3 target = moneyNumText->node().position() - engine::kRight * 0.25f;
-            UIExtension::ShowRewardEffect(*ui, {0, 0, 0}, target, {}, AdRewardCoins);
-        }
-        tweens->sequence()
-            .append_interval(AdRewardDelay)
-            .append_callback([this, reward] {
-                if (UserDataComponent* u = GF::UserData()) {
-                    u->SetMONEY(u->MONEY() + reward);
-                    u->SetAD2MONEY_LV(u->AD2MONEY_LV() + 1);
-                    u->SaveProgress();
-                }
-                isLoading = false;
-            })
-            .set_target(PartsTarget());
-    });
+    ad->ShowVideoAd(
+        kShopPlacementType, kShopPlacement,
+        engine::while_alive(*this, [this, serial = serial_id()] {
+            // The ad may end after this opening closed (the pooled form may even be open again),
+            // or after the form was destroyed: the ads component keeps the callback.
+            fw::UIComponent* ui = UI();
+            UserDataComponent* user = GF::UserData();
+            auto* tweens = world().service<tween::TweenManager>();
+            if (!ui || serial != serial_id() || !ui->is_valid_ui_form(ui_form()) || !user ||
+                !tweens)
+                return;
+            isLoading = true;
+            const int reward = user->AD2MONEY();
+            if (moneyNumText) {
+                const engine::Vec3 target =
+                    moneyNumText->node().position() - engine::kRight * 0.25f;
+                UIExtension::ShowRewardEffect(*ui, {0, 0, 0}, target, {}, AdRewardCoins);
+            }
+            tweens->sequence()
+                .append_interval(AdRewardDelay)
+                .append_callback([this, reward] {
+                    if (UserDataComponent* u = GF::UserData()) {
+                        u->SetMONEY(u->MONEY() + reward);
+                        u->SetAD2MONEY_LV(u->AD2MONEY_LV() + 1);
+                        u->SaveProgress();
+                    }
+                    isLoading = false;
+                })
+                .set_target(PartsTarget());
+        }));
 }
 
 void ShopUIForm::OnButtonClick(UIFormBase* sender, const std::string& btId) {
