@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/log.h"
+#include "engine/core/system_order.h"
 #include "engine/core/world.h"
 #include "sdk/ad_card.h"
 
@@ -146,7 +147,7 @@ AdNetwork::AdNetwork(AdSettings settings, engine::World* world, bool manualClock
         core->givenNow = world->time().unscaled_time;
         clockSystem_ = world->add_system(
             engine::Phase::Framework, [core, world] { core->Tick(world->time().unscaled_time); },
-            kFrameworkOrder);
+            engine::system_order::kAdNetwork);
     }
     core_->worker = std::thread([core] { core->Run(); });
 }

@@ -66,9 +66,6 @@ struct AdListeners {
 
 class AdNetwork {
   public:
-    // The order of the network's frame step in Phase::Framework: before the event pool.
-    static constexpr int kFrameworkOrder = 5;
-
     // `world` (may be null) is where ad cards are drawn and, unless `manualClock`, whose
     // real-time clock the network counts on; without a world a show completes at once
     // (opening, reward, closed) and logs a warning. The world must outlive the network.

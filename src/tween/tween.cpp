@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/system_order.h"
 #include "engine/core/world.h"
 #include "tween/data.h"
 
@@ -36,13 +37,17 @@ class Busy {
 }  // namespace
 
 TweenManager::TweenManager(engine::World& world, uint32_t seed) : world_(world), rng_(seed) {
-    systems_[0] = world_.add_system(engine::Phase::Tweens, [this] {
-        update(Clock::Game, world_.time().delta_time);
-        update(Clock::Real, world_.time().unscaled_delta_time);
-    });
-    systems_[1] = world_.add_system(engine::Phase::FixedTweens, [this] {
-        update(Clock::Fixed, engine::Time::fixed_delta_time);
-    });
+    systems_[0] = world_.add_system(
+        engine::Phase::Tweens,
+        [this] {
+            update(Clock::Game, world_.time().delta_time);
+            update(Clock::Real, world_.time().unscaled_delta_time);
+        },
+        engine::system_order::kTweens);
+    systems_[1] = world_.add_system(
+        engine::Phase::FixedTweens,
+        [this] { update(Clock::Fixed, engine::Time::fixed_delta_time); },
+        engine::system_order::kFixedTweens);
 }
 
 TweenManager::~TweenManager() {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/system_order.h"
 #include "engine/physics/bullet_convert.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact_tracker.h"
@@ -126,8 +127,10 @@ PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
     contacts_ = std::make_unique<ContactTracker>();
 
     world_.set_service<PhysicsWorld>(this);
-    step_system_ = world_.add_system(Phase::FixedPhysics, [this] { step(Time::fixed_delta_time); });
-    contact_system_ = world_.add_system(Phase::FixedContacts, [this] { contacts_->deliver(); });
+    step_system_ = world_.add_system(
+        Phase::FixedPhysics, [this] { step(Time::fixed_delta_time); }, system_order::kPhysicsStep);
+    contact_system_ = world_.add_system(
+        Phase::FixedContacts, [this] { contacts_->deliver(); }, system_order::kContacts);
 }
 
 PhysicsWorld::~PhysicsWorld() {

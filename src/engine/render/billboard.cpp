@@ -1,6 +1,7 @@
 #include "engine/render/billboard.h"
 
 #include "engine/core/node.h"
+#include "engine/core/system_order.h"
 #include "engine/render/camera.h"
 
 namespace engine {
@@ -15,7 +16,8 @@ void Billboard::face_main_camera() {
 
 void Billboard::on_enable() {
     if (system_ == 0)
-        system_ = world().add_system(Phase::LateUpdate, [this] { face_main_camera(); });
+        system_ = world().add_system(
+            Phase::LateUpdate, [this] { face_main_camera(); }, system_order::kBillboards);
     face_main_camera();
 }
 

@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/system_order.h"
 #include "engine/core/world.h"
 #include "engine/render/light.h"
 
@@ -81,7 +82,7 @@ Renderer::Renderer(World& world, std::unique_ptr<RenderBackend> backend,
     fonts_.add_default_fonts(font_dir);
     world_.set_service<FontAtlas>(&fonts_);
     system_ = world_.add_system(
-        Phase::Render, [this] { render(); }, 0);
+        Phase::Render, [this] { render(); }, system_order::kRenderer);
 }
 
 Renderer::~Renderer() {

@@ -5,6 +5,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
+#include "engine/core/system_order.h"
 #include "engine/render/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/joystick.h"
@@ -14,9 +15,6 @@
 namespace engine {
 
 namespace {
-
-constexpr int kRenderOrder = -10;
-constexpr int kInputOrder = 50;
 
 PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -52,9 +50,9 @@ UiSystem::UiSystem(World& world, std::string font_dir)
         owns_queue_ = true;
     }
     systems_.push_back(world_.add_system(
-        Phase::Input, [this] { process_pointer(); }, kInputOrder));
+        Phase::Input, [this] { process_pointer(); }, system_order::kUiPointer));
     systems_.push_back(world_.add_system(
-        Phase::Render, [this] { on_render(); }, kRenderOrder));
+        Phase::Render, [this] { on_render(); }, system_order::kUiDrawQueue));
 }
 
 UiSystem::~UiSystem() {

@@ -2,13 +2,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/core/system_order.h"
 #include "framework/core/self_service.h"
 
 namespace fw {
 
 namespace {
-// Events system order in Phase::Framework: after resources (0), before procedures (20).
-constexpr int kEventsOrder = 10;
 // Pooled objects kept per type; beyond this they are freed (a burst must not pin memory).
 constexpr size_t kMaxPooledPerType = 64;
 }  // namespace
@@ -53,7 +52,7 @@ EventComponent::~EventComponent() {
 void EventComponent::on_created() {
     publish_service(world(), this);
     system_ = world().add_system(
-        engine::Phase::Framework, [this] { dispatch_queued(); }, kEventsOrder);
+        engine::Phase::Framework, [this] { dispatch_queued(); }, engine::system_order::kEvents);
 }
 
 void EventComponent::on_destroy() {

@@ -4,13 +4,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/core/system_order.h"
 #include "framework/core/self_service.h"
 
 namespace fw {
-
-namespace {
-constexpr int kProceduresOrder = 20;  // Phase::Framework, after the events (10)
-}
 
 ProcedureComponent::ProcedureComponent() = default;
 ProcedureComponent::~ProcedureComponent() = default;
@@ -18,7 +15,7 @@ ProcedureComponent::~ProcedureComponent() = default;
 void ProcedureComponent::on_created() {
     publish_service(world(), this);
     system_ = world().add_system(
-        engine::Phase::Framework, [this] { tick(); }, kProceduresOrder);
+        engine::Phase::Framework, [this] { tick(); }, engine::system_order::kProcedures);
 }
 
 void ProcedureComponent::on_destroy() {

@@ -1,5 +1,6 @@
 #include "framework/runtime/debugger_component.h"
 
+#include "engine/core/system_order.h"
 #include "framework/core/base_component.h"
 #include "framework/core/procedure_component.h"
 #include "framework/core/self_service.h"
@@ -13,7 +14,7 @@ DebuggerComponent::~DebuggerComponent() = default;
 void DebuggerComponent::on_created() {
     publish_service(world(), this);
     system_ = world().add_system(
-        engine::Phase::Render, [this] { render(); }, kDebuggerRenderOrder);
+        engine::Phase::Render, [this] { render(); }, engine::system_order::kDebugger);
 }
 
 void DebuggerComponent::on_destroy() {

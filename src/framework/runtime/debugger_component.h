@@ -2,7 +2,7 @@
 // The in-game debugger: a window (debugger_window.h) drawn over the game's frame while
 // active_window is on. The settings dialog switches it; it starts off unless the template
 // says otherwise. Without a GL window (headless) it does nothing at all, whatever the
-// switch says. It draws in Phase::Render after everything else (order kDebuggerRenderOrder).
+// switch says. It draws in Phase::Render after everything else (engine::system_order::kDebugger).
 // World service fw::DebuggerComponent while alive.
 #include <memory>
 
@@ -19,8 +19,6 @@ class DebuggerWindow;
 
 class DebuggerComponent : public engine::Component {
   public:
-    static constexpr int kDebuggerRenderOrder = 1000;
-
     DebuggerComponent();
     ~DebuggerComponent() override;
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/core/system_order.h"
 #include "engine/core/templates.h"
 #include "framework/core/event.h"
 #include "framework/core/self_service.h"
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kDownloadOrder = 16;  // after web requests, before procedures
 constexpr const char* kPartSuffix = ".download";
 
 // A place below the folder: relative, naming a file, never climbing out.
@@ -73,7 +73,7 @@ void DownloadComponent::on_created() {
     if (!curl_ready_) engine::log_error("Downloads: libcurl cannot be initialised");
     publish_service(world(), this);
     system_ = world().add_system(
-        engine::Phase::Framework, [this] { update(); }, kDownloadOrder);
+        engine::Phase::Framework, [this] { update(); }, engine::system_order::kDownloads);
 }
 
 void DownloadComponent::on_destroy() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/system_order.h"
 #include "engine/core/templates.h"
 #include "framework/core/event.h"
 #include "framework/core/self_service.h"
@@ -12,8 +13,6 @@
 namespace fw {
 
 namespace {
-
-constexpr int kEntityOrder = 30;  // after events and procedures, before UI forms
 
 std::string id_text(int id) {
     return std::to_string(id);
@@ -40,7 +39,7 @@ void EntityComponent::on_created() {
     for (auto& [name, capacity] : configured) add_entity_group(name, capacity);
     publish_service(world(), this);
     system_ = world().add_system(
-        engine::Phase::Framework, [this] { update(); }, kEntityOrder);
+        engine::Phase::Framework, [this] { update(); }, engine::system_order::kEntities);
 }
 
 void EntityComponent::on_disable() {

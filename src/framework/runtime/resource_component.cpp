@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/core/system_order.h"
 #include "engine/core/templates.h"
 #include "framework/core/self_service.h"
 #include "framework/core/setting_component.h"
@@ -16,7 +17,6 @@ namespace fw {
 
 namespace {
 
-constexpr int kResourceOrder = 0;  // first in the framework phase: loads feed everything else
 const std::string kEmpty;
 
 std::string default_editor_root() {
@@ -118,7 +118,7 @@ void ResourceComponent::on_created() {
     world().set_assets(this);
     publish_service(world(), this);
     system_ = world().add_system(
-        engine::Phase::Framework, [this] { update(); }, kResourceOrder);
+        engine::Phase::Framework, [this] { update(); }, engine::system_order::kResources);
     engine::log_info(std::string("Resource manager: ") + resource_mode_name(mode_) +
                      " mode, root '" + root() + "'");
 }

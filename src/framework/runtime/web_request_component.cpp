@@ -3,16 +3,13 @@
 #include <curl/curl.h>
 
 #include "engine/core/log.h"
+#include "engine/core/system_order.h"
 #include "engine/core/templates.h"
 #include "framework/core/event.h"
 #include "framework/core/self_service.h"
 #include "framework/runtime/web_request_events.h"
 
 namespace fw {
-
-namespace {
-constexpr int kWebRequestOrder = 15;  // after queued events, before procedures
-}
 
 WebRequestComponent::WebRequestComponent() : worker_([this](const Job& job) { return run(job); }) {}
 
@@ -26,7 +23,7 @@ void WebRequestComponent::on_created() {
     if (!curl_ready_) engine::log_error("Web requests: libcurl cannot be initialised");
     publish_service(world(), this);
     system_ = world().add_system(
-        engine::Phase::Framework, [this] { update(); }, kWebRequestOrder);
+        engine::Phase::Framework, [this] { update(); }, engine::system_order::kWebRequests);
 }
 
 void WebRequestComponent::on_destroy() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/system_order.h"
 #include "engine/core/templates.h"
 #include "engine/ui/rect_transform.h"
 #include "framework/core/event.h"
@@ -13,8 +14,6 @@
 namespace fw {
 
 namespace {
-
-constexpr int kUIOrder = 40;  // after entities, before sound
 
 std::string id_text(int id) {
     return std::to_string(id);
@@ -39,7 +38,7 @@ void UIComponent::on_created() {
     for (auto& [name, depth] : configured) add_ui_group(name, depth);
     publish_service(world(), this);
     system_ = world().add_system(
-        engine::Phase::Framework, [this] { update(); }, kUIOrder);
+        engine::Phase::Framework, [this] { update(); }, engine::system_order::kUIForms);
 }
 
 void UIComponent::on_disable() {
