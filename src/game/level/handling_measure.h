@@ -3,7 +3,7 @@
 // drive recorded, kept apart from the drive so they can be checked on known cases.
 #include <vector>
 
-#include "engine/core/math.h"
+#include "platform/engine.h"
 
 namespace game::handling {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "sdk/ad_card.h"
+#include "platform/ads.h"
 
 namespace game {
 
