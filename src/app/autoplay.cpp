@@ -80,6 +80,11 @@ Autoplay::Autoplay(engine::World& world, AutoplayRange range, std::ostream& out,
 }
 
 Autoplay::~Autoplay() {
+    // A run cut short (a quit signal, a restart) still says how far it got.
+    if (!mExit && mPlayed > 0) {
+        mOut << "autoplay: stopped after " << mPlayed << " levels" << std::endl;
+        MemoryLine();
+    }
     // The test drive ends with the run (a restarted session starts a new one).
     if (mCarId != 0 && mCarChosen)
         if (game::UserDataComponent* user = game::GF::UserData()) user->SetTestDriveCarId(0);
@@ -393,10 +398,8 @@ void Autoplay::LevelClaimed() {
     mOut << line << std::endl;
     mCoinsTotal += coins;
     mStage = Stage::Menu;
-    if (++mPlayed == mNextMemoryReport) {
-        MemoryLine();
-        mNextMemoryReport *= 10;
-    }
+    ++mPlayed;
+    if (mPlayed == 1 || mPlayed == 10 || mPlayed % 100 == 0) MemoryLine();
 }
 
 void Autoplay::MemoryLine() {

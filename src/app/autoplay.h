@@ -12,7 +12,8 @@
 //
 // It prints one line per level (level, stars, hit points left, seconds of game time from
 // the start of play to the end, coins claimed), the process's peak resident memory after 1,
-// 10, 100... levels ("autoplay: peak RSS 61.2 MB after 10 levels") and a summary to `out`.
+// 10 and every 100 levels ("autoplay: peak RSS 61.2 MB after 10 levels") and a summary to
+// `out`; a run cut short (a quit signal) says how far it got and its memory.
 // With `range.cycles` above 1 the range is played that many times over, each cycle after
 // the first starting from the menu's level list (a soak run). The run fails (exit code 1)
 // when a level is lost or the flow does not move on for kStallSeconds of the frame clock;
@@ -74,7 +75,7 @@ class Autoplay {
     void PlayScreens(game::LevelEntity& level);
     void Finish(int exitCode);
     // The level line once the coins of the result screen are claimed, and the memory line
-    // after 1, 10, 100... levels.
+    // after 1, 10 and every 100 levels.
     void LevelClaimed();
     void MemoryLine();
     // Starts the test drive of mCarId once the car table is loaded; false when the run
@@ -115,7 +116,7 @@ class Autoplay {
     double mEndedAt = 0;       // when the level ended
     double mLoseStart = -1;    // when the lost level's drive began
     // Totals.
-    int mPlayed = 0, mNextMemoryReport = 1;  // levels won and claimed
+    int mPlayed = 0;  // levels won and claimed
     int mWon = 0, mStarsTotal = 0, mCoinsTotal = 0;
     double mSecondsTotal = 0;
     std::optional<int> mExit;
