@@ -2,6 +2,7 @@
 // turn swings the yaw smoothly the short way round, the shadow camera stays above the
 // target, nothing moves without a target, and the drag pad's limits.
 #include "game/level/camera_follower.h"
+#include "app/components.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance) {
 class CameraFollowerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        game::RegisterCameraFollower(world.registry());
+        app::register_all_components(world.registry());
         shadow = &world.create_node("ShadowCamera");
         shadow->set_position({5, 7, 9});
         std::string error;

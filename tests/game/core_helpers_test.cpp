@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/components.h"
 #include "engine/render/renderer.h"
 #include "game/core/const.h"
 #include "game/core/core_components.h"
@@ -44,8 +45,7 @@ TEST(LocalizationTextMesh, LocalizesItsLabelOnceOnItsFirstFrame) {
     const Case cases[] = {{"FINISH", "终点"}, {"NO SUCH KEY", "NO SUCH KEY"}};
     for (const Case& c : cases) {
         game_test::GameWorld w;
-        engine::register_render_components(w.world.registry());
-        RegisterCoreComponents(w.world.registry());
+        app::register_all_components(w.world.registry());
         ASSERT_TRUE(
             JsonLocalizationHelper::ParseData(*w.localization, R"({"FINISH": "终点"})", {}));
         std::string error;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/components.h"
 #include "game/ads/ad_component.h"
 #include "game/ads/ads_components.h"
 #include "game/core/core_components.h"
@@ -39,13 +40,7 @@ class DialogTest : public game_test::UIFormTest {
   protected:
     void SetUp() override {
         UIFormTest::SetUp();
-        RegisterCommonDialog(world.registry());
-        RegisterStarRatingDialog(world.registry());
-        RegisterTipsDialog(world.registry());
-        RegisterToastTips(world.registry());
-        RegisterSettingDialog(world.registry());
-        RegisterCoreComponents(world.registry());
-        register_ads_components(world.registry());
+        app::register_all_components(world.registry());
         for (const char* name :
              {"CommonDialog", "StarRatingDialog", "TipsDialog", "ToastTips", "SettingDialog"})
             files.write(std::string("MainGame/Templates/UI/") + name + ".json",

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/components.h"
 #include "game/ui/common_dialog.h"
 #include "game/ui/setting_dialog.h"
 #include "game/ui/star_rating_dialog.h"
@@ -30,11 +31,7 @@ class DialogRender : public game_test::OffscreenFormTest {
     void SetUp() override {
         OffscreenFormTest::SetUp();
         if (IsSkipped()) return;
-        RegisterCommonDialog(world.registry());
-        RegisterStarRatingDialog(world.registry());
-        RegisterTipsDialog(world.registry());
-        RegisterToastTips(world.registry());
-        RegisterSettingDialog(world.registry());
+        app::register_all_components(world.registry());
         for (const char* name :
              {"CommonDialog", "StarRatingDialog", "TipsDialog", "ToastTips", "SettingDialog"})
             files.write(std::string("MainGame/Templates/UI/") + name + ".json",

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/components.h"
 #include "engine/render/renderer.h"
 #include "game/core/utility_ext.h"
 #include "game/level/entity_base.h"
@@ -33,7 +34,7 @@ struct EntityWorld {
     fw::EntityComponent* entities = nullptr;
 
     EntityWorld() {
-        engine::register_render_components(world.registry());
+        app::register_all_components(world.registry());
         Write("MainGame/Templates/Entity/Effect/Smoke.json",
               R"({"name": "Smoke", "children": [{"name": "Puff", "active": false,
                   "components": [{"type": "ParticleSystem"}]}]})");

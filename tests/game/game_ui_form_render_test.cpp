@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/components.h"
 #include "game/core/core_components.h"
 #include "game/core/gf.h"
 #include "game/core/user_data_component.h"
@@ -32,7 +33,7 @@ class GameUIFormRender : public game_test::OffscreenFormTest {
     void SetUp() override {
         OffscreenFormTest::SetUp();
         if (IsSkipped()) return;
-        RegisterGameUIForm(world.registry());
+        app::register_all_components(world.registry());
         files.write("MainGame/Templates/UI/Hud.json",
                     ReadShipped("MainGame/Templates/UI/GameUIForm.json"));
         world.begin_batch();

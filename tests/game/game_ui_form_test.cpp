@@ -3,6 +3,7 @@
 // reused between levels, the banner's and the steering hint's timing, the drag pad and
 // the settings button.
 #include "game/ui/game_ui_form.h"
+#include "app/components.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +39,7 @@ class GameUIFormTest : public game_test::UIFormTest {
   protected:
     void SetUp() override {
         UIFormTest::SetUp();
-        RegisterGameUIForm(world.registry());
-        RegisterCoreComponents(world.registry());
+        app::register_all_components(world.registry());
         files.write("MainGame/Templates/UI/Hud.json",
                     ReadShipped("MainGame/Templates/UI/GameUIForm.json"));
         world.screen().resize(720, 1280);

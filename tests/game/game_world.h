@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/components.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/register.h"
 #include "framework/core/core_components.h"
@@ -33,12 +34,9 @@ inline constexpr const char* kUICameraTemplate = R"({
   "components": [ { "type": "Camera", "orthographic": true }, { "type": "ScreenSizeFitter" } ]
 })";
 
-// The optional parts of a world; the render, UI, framework, core and ads components are
-// always registered.
+// The optional parts of a world. Every component type of the program is registered.
 struct WorldParts {
-    bool physics = false;         // a physics world and its colliders and bodies
-    bool game_ui = false;         // the game's UI group helper, HUD form and camera follower
-    bool level = false;           // the level, car, lot and obstacle components
+    bool physics = false;         // a physics world for the colliders and bodies
     bool scripted_input = false;  // `script` feeds the world's input
 };
 
@@ -49,24 +47,8 @@ class GameWorldTest : public ::testing::Test {
         world.set_assets(&assets);
         world.set_service<tween::TweenManager>(tweens.get());
         world.screen().resize(720, 1280);
-        engine::ComponentRegistry& r = world.registry();
-        engine::register_render_components(r);
-        engine::register_ui_components(r);
-        if (parts.physics) engine::register_physics_components(r);
-        fw::register_core_components(r);
-        fw::register_runtime_components(r);
-        fw::register_ui_components(r);
-        game::RegisterCoreComponents(r);
-        if (parts.game_ui) {
-            game::RegisterUIComponents(r);
-            game::RegisterGameUIForm(r);
-            game::RegisterMenuUIForm(r);
-            game::RegisterLevelUIForm(r);
-            game::RegisterShopUIForm(r);
-            game::RegisterCameraFollower(r);
-        }
-        game::register_ads_components(r);
-        if (parts.level) game::RegisterLevelComponents(r);
+        // Every component type the program knows: one list (app/components.cpp).
+        app::register_all_components(world.registry());
         if (parts.scripted_input) world.input().add_source(&script);
     }
     // Fixtures holding services of their own destroy the scene first themselves; doing

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/components.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/register.h"
 #include "framework/core/core_components.h"
@@ -50,13 +51,7 @@ struct LaunchWorld {
         world.set_service<engine::ApplicationEvents>(&application);
         world.screen().resize(width, height);
         engine::ComponentRegistry& r = world.registry();
-        engine::register_render_components(r);
-        engine::register_ui_components(r);
-        fw::register_core_components(r);
-        fw::register_runtime_components(r);
-        fw::register_sound_components(r);
-        fw::register_ui_components(r);
-        RegisterCoreComponents(r);
+        app::register_all_components(r);
         std::string error;
         std::string scene = kLaunchScene;
         const std::string fitter = R"(, {"type": "ScreenSizeFitter"})";

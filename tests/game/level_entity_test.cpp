@@ -46,7 +46,7 @@ using game_test::ReadShipped;
 
 class LevelTest : public game_test::GameWorldTest {
   protected:
-    LevelTest() : GameWorldTest({.physics = true, .game_ui = true, .level = true}) {
+    LevelTest() : GameWorldTest({.physics = true}) {
         for (const char* camera :
              {game_test::kUICameraTemplate, game_test::kPlayMainCameraTemplate})
             Instantiate(camera, "camera.json");

@@ -66,7 +66,7 @@ class LevelPlayTest : public GameWorldTest {
   protected:
     static constexpr float kStep = engine::Time::fixed_delta_time;
 
-    LevelPlayTest() : GameWorldTest({.physics = true, .game_ui = true, .level = true}) {
+    LevelPlayTest() : GameWorldTest({.physics = true}) {
         for (const char* camera : {kUICameraTemplate, kPlayMainCameraTemplate})
             Instantiate(camera, "camera.json");
         engine::Node* framework = Instantiate(kPlayFrameworkTemplate, "framework.json");

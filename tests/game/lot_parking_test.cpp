@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/components.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "game/level/level_components.h"
@@ -31,9 +32,7 @@ struct LotWorld {
     LotWorld() {
         world.set_assets(&assets);
         world.set_service<tween::TweenManager>(&tweens);
-        engine::register_render_components(world.registry());
-        engine::register_physics_components(world.registry());
-        game::RegisterLevelComponents(world.registry());
+        app::register_all_components(world.registry());
     }
     ~LotWorld() {
         world.destroy_all();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/components.h"
 #include "game/core/core_components.h"
 #include "game/core/gf.h"
 #include "game/core/user_data_component.h"
@@ -26,9 +27,7 @@ class MenuFormsFixture : public Base {
         if (this->IsSkipped()) return;
         BeforeGF();
         engine::ComponentRegistry& registry = this->world.registry();
-        game::RegisterMenuUIForm(registry);
-        game::RegisterLevelUIForm(registry);
-        game::RegisterCoreComponents(registry);
+        app::register_all_components(registry);
         for (const char* name : {"MenuUIForm", "LevelUIForm", "Parts/LevelItem", "Parts/PageDot"})
             this->files.write(std::string("MainGame/Templates/UI/") + name + ".json",
                               ReadShipped(std::string("MainGame/Templates/UI/") + name + ".json"));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/components.h"
 #include "engine/render/renderer.h"
 #include "game/core/gf.h"
 #include "game/level/level_components.h"
@@ -27,9 +28,7 @@ struct PropWorld {
 
     PropWorld() {
         world.set_service<tween::TweenManager>(&tweens);
-        engine::register_render_components(world.registry());
-        engine::register_physics_components(world.registry());
-        RegisterLevelComponents(world.registry());
+        app::register_all_components(world.registry());
         physics.set_gravity({0, 0, 0});
     }
     ~PropWorld() {

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/components.h"
 #include "engine/physics/register.h"
 #include "engine/render/renderer.h"
 #include "game/ads/ad_component.h"
@@ -47,11 +48,7 @@ class ResultFormsTestOf : public Base {
         Base::SetUp();
         if (this->IsSkipped()) return;
         engine::World& world = this->world;
-        engine::register_render_components(world.registry());
-        game::RegisterRewardUIForm(world.registry());
-        RegisterExtraForms(world.registry());
-        game::RegisterCoreComponents(world.registry());
-        game::register_ads_components(world.registry());
+        app::register_all_components(world.registry());
         world.set_assets(&shipped);
         this->resources->set_root(PP_SOURCE_DIR "/assets");
         auto* uiTable = this->tables->template get_data_table<game::UITable>();
@@ -98,9 +95,6 @@ class ResultFormsTestOf : public Base {
         this->Frames(1);
         ASSERT_EQ(game::GF::AD(), ad);
     }
-
-    // Registers the form classes a derived fixture adds.
-    virtual void RegisterExtraForms(engine::ComponentRegistry&) {}
 
     template <class T>
     T* Logic(int serialId) const {
@@ -193,7 +187,6 @@ class ResultFlowTestOf : public ResultFormsTestOf<Base> {
     void SetUp() override {
         ResultFormsTestOf<Base>::SetUp();
         if (this->IsSkipped() || this->HasFatalFailure()) return;
-        engine::register_physics_components(this->world.registry());
         physics = std::make_unique<engine::PhysicsWorld>(this->world);
         std::string error;
         auto* levels = this->tables->template CreateDataTable<game::LevelTable>();
@@ -207,10 +200,6 @@ class ResultFlowTestOf : public ResultFormsTestOf<Base> {
         ResultFormsTestOf<Base>::TearDown();
         physics.reset();
     }
-    void RegisterExtraForms(engine::ComponentRegistry& registry) override {
-        game::RegisterGameOverUIForm(registry);
-    }
-
     // Settles level `levelId` with `stars` through the procedure and returns the result
     // screen it opens (after its 1.5 s or 1 s wait); null when none opens.
     game::GameOverUIForm* OpenResult(int stars, int levelId = 1) {

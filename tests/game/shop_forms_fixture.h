@@ -24,13 +24,6 @@ class ShopFormsTestOf : public ResultFormsTestOf<Base> {
         this->SetConfig("AD2MONEY_EXT", 50);
         this->SetConfig("AD2MONEY_LV_MAX", 10);
     }
-    void RegisterExtraForms(engine::ComponentRegistry& registry) override {
-        game::RegisterShopUIForm(registry);
-        // The preview cars' meshes, lights and bodies.
-        if (!registry.find("MeshRenderer")) engine::register_render_components(registry);
-        if (!registry.find("Rigidbody")) engine::register_physics_components(registry);
-    }
-
     // Opens the shop and waits out its open fade, its first page and its preview car.
     game::ShopUIForm* OpenShop() {
         shopId = game::UIExtension::ShowUIForm(*this->ui, game::UIViews::ShopUIForm);

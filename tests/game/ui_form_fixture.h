@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/components.h"
 #include "engine/audio/audio_hookup.h"
 #include "engine/audio/headless_audio.h"
 #include "engine/ui/register.h"
@@ -99,9 +100,8 @@ inline engine::Camera* AddUICamera(engine::World& world, fw::UIComponent& ui) {
 class UIFormTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine::register_ui_components(world.registry());
+        app::register_all_components(world.registry());
         game::RegisterUIForm<RecordingForm>(world.registry(), "RecordingForm");
-        game::RegisterUIComponents(world.registry());
         for (const char* name : {"Hud", "Fading", "Tips", "Plain", "Toast", "Menu"})
             files.write(std::string("MainGame/Templates/UI/") + name + ".json", kFormTemplate);
         files.write("MainGame/Templates/Entity/Effect/Money.json", R"({"name": "Money"})");

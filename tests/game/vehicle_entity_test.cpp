@@ -71,7 +71,7 @@ constexpr const char* kLotTemplate = R"({
 
 class VehicleTest : public game_test::GameWorldTest {
   protected:
-    VehicleTest() : GameWorldTest({.physics = true, .level = true, .scripted_input = true}) {
+    VehicleTest() : GameWorldTest({.physics = true, .scripted_input = true}) {
         Instantiate(game_test::kUICameraTemplate, "camera.json");
         framework = Instantiate(kFrameworkTemplate, "framework.json");
         Frame();  // GF collects the services
