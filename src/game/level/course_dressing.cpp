@@ -9,7 +9,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/render/model.h"
 #include "platform/physics.h"
 #include "platform/render.h"
 
