@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cutoffs, MotorCutoffTest,
 struct SlopeCase {
     const char* name;
     float yaw;  // 0 drives uphill, 180 downhill
+    float drag = 0;
 };
 
 class SlopeParkingTest : public VehicleTest, public ::testing::WithParamInterface<SlopeCase> {};
@@ -74,6 +75,7 @@ class SlopeParkingTest : public VehicleTest, public ::testing::WithParamInterfac
 TEST_P(SlopeParkingTest, ReleasedStickBrakesToAStopAndStaysParked) {
     ground(kSlopeDegrees);
     TestCar car = spawn_car({0, 0.1f, 0}, GetParam().yaw);
+    car.body->set_drag(GetParam().drag);
     Driver driver;
     driver.cutoff_kmh = 20;
     drive(car, driver, 0, 1, 3);
@@ -82,11 +84,13 @@ TEST_P(SlopeParkingTest, ReleasedStickBrakesToAStopAndStaysParked) {
     EXPECT_LT(car.speed_kmh(), 0.1f);
     const Vec3 parked = car.node->position();
     drive(car, driver, 0, 0, 10);
-    EXPECT_LT(glm::length(car.node->position() - parked), 0.005f);
+    EXPECT_LT(glm::length(car.node->position() - parked), 0.001f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, SlopeParkingTest,
-                         ::testing::Values(SlopeCase{"Uphill", 0}, SlopeCase{"Downhill", 180}),
+                         ::testing::Values(SlopeCase{"Uphill", 0}, SlopeCase{"Downhill", 180},
+                                           SlopeCase{"UphillWithDrag", 0, 1},
+                                           SlopeCase{"DownhillWithDrag", 180, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VehicleTest, FullReverseDrivesBackward) {

@@ -179,6 +179,34 @@ TEST_F(WorldTest, DepenetrationSpeedIsLimited) {
     EXPECT_LT(risen[0], risen[1]);
 }
 
+// Drag takes e^(-drag·t) of the velocity each t seconds, linear and angular alike; none by
+// default.
+TEST_F(WorldTest, DragSlowsABodyExponentially) {
+    physics.set_gravity({0, 0, 0});
+    struct Case {
+        float drag, angular;
+    };
+    const Case cases[] = {{0, 0}, {0.5f, 0}, {1.2f, 2}};
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drag);
+        Node& n = world.create_node("Puck");
+        n.set_local_position({x += 10, 0, 0});
+        n.add_component<BoxCollider>();
+        auto& body = n.add_component<Rigidbody>();
+        body.set_drag(c.drag);
+        body.set_angular_drag(c.angular);
+        body.set_velocity({4, 0, 0});
+        body.set_angular_velocity({0, 3, 0});
+        run(1.0f);
+        EXPECT_NEAR(body.velocity().x, 4 * std::exp(-c.drag), 0.01f);
+        EXPECT_NEAR(body.angular_velocity().y, 3 * std::exp(-c.angular), 0.01f);
+    }
+    Rigidbody& body = *world.find("Puck")->get_component<Rigidbody>();
+    body.set_drag(-1);  // ignored with a warning
+    EXPECT_FLOAT_EQ(body.drag(), 0);
+}
+
 TEST_F(WorldTest, RestingBodiesSleepUnlessTold) {
     ground();
     Node& sleeper = box("Sleeper", {0, 0.5f, 0}, {1, 1, 1}, true);
@@ -198,7 +226,7 @@ TEST_F(WorldTest, TemplateSetsTheFieldsOfEveryComponent) {
       "name": "Prop",
       "components": [
         { "type": "Rigidbody", "mass": 3, "is_kinematic": true, "can_sleep": false,
-          "max_depenetration_velocity": 2 },
+          "max_depenetration_velocity": 2, "drag": 0.8, "angular_drag": 1.5 },
         { "type": "SphereCollider", "radius": 0.25, "center": [0, 1, 0] },
         { "type": "CapsuleCollider", "radius": 0.2, "height": 1.5, "direction": 2,
           "is_trigger": true },
@@ -217,6 +245,8 @@ TEST_F(WorldTest, TemplateSetsTheFieldsOfEveryComponent) {
     EXPECT_TRUE(body->is_kinematic());
     EXPECT_FALSE(body->can_sleep());
     EXPECT_FLOAT_EQ(body->max_depenetration_velocity(), 2);
+    EXPECT_FLOAT_EQ(body->drag(), 0.8f);
+    EXPECT_FLOAT_EQ(body->angular_drag(), 1.5f);
     auto* sphere = prop->get_component<SphereCollider>();
     EXPECT_FLOAT_EQ(sphere->radius(), 0.25f);
     EXPECT_EQ(sphere->center(), Vec3(0, 1, 0));
@@ -242,6 +272,7 @@ TEST_F(WorldTest, BadTemplateFieldsFailWithTheNodeNamed) {
     };
     const Case cases[] = {
         {R"({ "type": "Rigidbody", "mass": 0 })", "Rigidbody.mass: must be a number above 0"},
+        {R"({ "type": "Rigidbody", "drag": -0.5 })", "Rigidbody.drag: must be a number of 0 or"},
         {R"({ "type": "CapsuleCollider", "direction": 3 })", "CapsuleCollider.direction"},
         {R"({ "type": "MeshCollider", "indices": [0, 1] })", "three indices per triangle"},
         {R"({ "type": "WheelCollider", "spring": "soft" })", "WheelCollider.spring"},

@@ -30,6 +30,21 @@ Reader<T> positive(void (T::*setter)(float)) {
     };
 }
 
+// A float of 0 or more, handed to a setter.
+template <class T>
+Reader<T> non_negative(void (T::*setter)(float)) {
+    return [setter](T& c, const Json& j, std::string& e) {
+        float v = 0;
+        if (!read_json_value(j, v, e)) return false;
+        if (!(v >= 0) || !std::isfinite(v)) {
+            e = "must be a number of 0 or more";
+            return false;
+        }
+        (c.*setter)(v);
+        return true;
+    };
+}
+
 template <class T, class V>
 Reader<T> setter(void (T::*set)(V)) {
     return [set](T& c, const Json& j, std::string& e) {
@@ -54,6 +69,8 @@ void register_physics_components(ComponentRegistry& registry) {
         .field("is_kinematic", setter<Rigidbody, bool>(&Rigidbody::set_kinematic))
         .field("center_of_mass", setter<Rigidbody, const Vec3&>(&Rigidbody::set_center_of_mass))
         .field("can_sleep", setter<Rigidbody, bool>(&Rigidbody::set_can_sleep))
+        .field("drag", non_negative<Rigidbody>(&Rigidbody::set_drag))
+        .field("angular_drag", non_negative<Rigidbody>(&Rigidbody::set_angular_drag))
         .field("max_depenetration_velocity",
                positive<Rigidbody>(&Rigidbody::set_max_depenetration_velocity));
 

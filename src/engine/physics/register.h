@@ -2,7 +2,8 @@
 // Template names and fields of the physics components, so that scenes and templates can
 // name them:
 //   "Rigidbody": mass (kg, > 0), is_kinematic, center_of_mass ([x,y,z] metres in the node's
-//     frame), can_sleep, max_depenetration_velocity (m/s, > 0)
+//     frame), can_sleep, max_depenetration_velocity (m/s, > 0), drag and angular_drag (per
+//     second, >= 0)
 //   every collider: is_trigger, center ([x,y,z] metres in the node's frame)
 //   "BoxCollider": size ([x,y,z] full edge lengths, metres)
 //   "SphereCollider": radius (metres)

@@ -107,6 +107,31 @@ void Rigidbody::set_max_depenetration_velocity(float metres_per_second) {
     max_depenetration_ = metres_per_second;
 }
 
+void Rigidbody::set_drag(float per_second) {
+    if (!(per_second >= 0) || !std::isfinite(per_second)) {
+        log_warning("Rigidbody on '" + node().name() +
+                    "': drag must be 0 or more per second; kept");
+        return;
+    }
+    drag_ = per_second;
+    apply_drag();
+}
+
+void Rigidbody::set_angular_drag(float per_second) {
+    if (!(per_second >= 0) || !std::isfinite(per_second)) {
+        log_warning("Rigidbody on '" + node().name() +
+                    "': angular drag must be 0 or more per second; kept");
+        return;
+    }
+    angular_drag_ = per_second;
+    apply_drag();
+}
+
+void Rigidbody::apply_drag() {
+    // Bullet keeps (1 - damping)^t of the velocity after t seconds.
+    if (body_) body_->setDamping(1 - std::exp(-drag_), 1 - std::exp(-angular_drag_));
+}
+
 void Rigidbody::set_can_sleep(bool can_sleep) {
     can_sleep_ = can_sleep;
     apply_activation();
@@ -143,6 +168,7 @@ void Rigidbody::on_enable() {
     body_->setUserIndex(kBodyObject);
     body_->setUserPointer(this);
     apply_mass();
+    apply_drag();
     physics_->add_body(*this);
     written_position_ = node().position();
     written_rotation_ = node().rotation();

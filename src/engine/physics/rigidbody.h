@@ -55,6 +55,14 @@ class Rigidbody : public Component {
     // Velocity of the body's material at a world point (linear plus angular part), m/s.
     Vec3 point_velocity(const Vec3& world_point) const;
 
+    // Drag against motion, per second: with no other force the velocity falls as
+    // e^(-drag·t) (0, the default: none). The angular drag does the same to the spin.
+    // Negative or non-finite values are logged and ignored.
+    float drag() const { return drag_; }
+    void set_drag(float per_second);
+    float angular_drag() const { return angular_drag_; }
+    void set_angular_drag(float per_second);
+
     // The fastest the solver may move this body out of an overlap, m/s (a body placed deep
     // inside another is eased out instead of shot out). Default: no limit.
     float max_depenetration_velocity() const { return max_depenetration_; }
@@ -107,6 +115,7 @@ class Rigidbody : public Component {
     void rebuild_vehicle();
     void apply_mass();
     void apply_activation();
+    void apply_drag();
     // Node pose to the body's centre-of-mass frame.
     void place_at_node();
     Vec3 auto_center_of_mass() const;
@@ -117,6 +126,7 @@ class Rigidbody : public Component {
     bool custom_com_ = false;
     Vec3 com_{0, 0, 0};  // current centre of mass in the node's frame
     float max_depenetration_ = std::numeric_limits<float>::infinity();
+    float drag_ = 0, angular_drag_ = 0;  // per second
     bool can_sleep_ = true;
 
     std::unique_ptr<physics_detail::BodyMotionState> motion_;

@@ -208,8 +208,9 @@ float Vehicle::brake_impulse(int index, float seconds, int wheels_on_ground) con
     // (part of a push there pitches the car) the brake falls short every step, and a
     // parked car creeps down a slope.
     const float rolling = forward.dot(chassis.getLinearVelocity());
-    // Stop at the speed that this step's gravity turns into zero (see vehicle.h).
-    const float target = -chassis.getGravity().dot(forward) * seconds;
+    // Stop at the speed that this step's drag and gravity turn into zero (see vehicle.h).
+    const float kept = std::pow(1 - chassis.getLinearDamping(), seconds);
+    const float target = -chassis.getGravity().dot(forward) * seconds / std::max(kept, 1e-3f);
     const float impulse =
         (target - rolling) / chassis.getInvMass() / static_cast<float>(wheels_on_ground);
     return std::clamp(impulse, -limit, limit);

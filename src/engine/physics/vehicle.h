@@ -15,7 +15,8 @@
 // - The wheels act at the start of each step, before the solver adds the step's gravity:
 //   a brake that only cancels the current rolling speed lets gravity creep a parked car
 //   down a slope by g·dt² each step. The brake therefore also cancels the speed gravity
-//   adds over the step.
+//   adds over the step, and the body's drag, which takes its share of the speed before
+//   gravity adds to it (else a dragged car creeps by g·dt²·(1 - e^(-drag·dt)) a step).
 // - The default maximum suspension force (6000 N) is too low for a car: it is 10 × the
 //   car's weight here.
 // - Bullet's default wheel ray hits the car itself and triggers (a trigger under a wheel
