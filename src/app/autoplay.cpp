@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "framework/core/procedure_component.h"
+#include "game/core/const.h"
 #include "game/core/gf.h"
 #include "game/core/user_data_component.h"
 #include "game/data/car_table.h"
@@ -277,7 +278,13 @@ void Autoplay::PlayingStep() {
     if (mLosing && car && car->CanControl()) {
         // The loss is wanted for its screen: the car parks nowhere and takes a hit a
         // second through its own damage report, as a collision with an obstacle gives.
-        mPilot.reset();
+        if (mPilot) {
+            // The stick the autopilot last wrote is let go: the ram below is the gamepad's.
+            mPilot.reset();
+            const std::string stick(game::Const::JOYSTICK);
+            mWorld.input().apply(engine::InputEvent::set_axis(stick + ".Horizontal", 0));
+            mWorld.input().apply(engine::InputEvent::set_axis(stick + ".Vertical", 0));
+        }
         // First straight ahead at full stick, into whatever stands there (a real hit, for
         // its picture), then the reported hits.
         if (mLoseStart < 0) mLoseStart = Now();

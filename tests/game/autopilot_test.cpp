@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "game/core/gf.h"
+#include "game/core/user_data_component.h"
 #include "game/level/course_map.h"
 #include "game/level/parking_lot.h"
 #include "game/level/path_planner.h"
@@ -36,6 +38,19 @@ void ExpectClear(const CourseMap& map, const std::vector<PathPoint>& path) {
     const auto circles = Sedan().Circles();
     for (const PathPoint& p : path)
         ASSERT_TRUE(map.Free(circles, p.pose, 0)) << p.pose.x << ", " << p.pose.z;
+}
+
+// The way can be driven: its points follow each other in short steps, never turning more
+// sharply than the car can steer.
+void ExpectDrivable(const std::vector<PathPoint>& path, const CarShape& car = Sedan()) {
+    const float sharpest = std::tan(car.maxSteer) / car.wheelBase;
+    for (size_t i = 1; i < path.size(); ++i) {
+        const Pose2 &a = path[i - 1].pose, &b = path[i].pose;
+        const float step = std::hypot(b.x - a.x, b.z - a.z);
+        ASSERT_LT(step, 0.35f) << "point " << i;
+        ASSERT_LE(std::abs(game::AngleDiff(a.yaw, b.yaw)), sharpest * step + 0.01f)
+            << "point " << i;
+    }
 }
 
 TEST(CourseMapTest, ClearanceIsTheDistanceToTheNearestBlockAndOutsideTheOutlineIsBlocked) {
@@ -70,6 +85,7 @@ TEST(PathPlannerTest, DrivesAroundAWallForwardAndReversesStraightBack) {
     const std::vector<PathPoint> path = PlanPath(map, Sedan(), around);
     ASSERT_FALSE(path.empty());
     ExpectClear(map, path);
+    ExpectDrivable(path);
     const Pose2 end = path.back().pose;
     EXPECT_LT(std::hypot(end.x, end.z - 6), around.goalDistance + 0.01f);
     EXPECT_LT(std::abs(game::AngleDiff(end.yaw, 0)), around.goalAngle + 0.01f);
@@ -86,6 +102,26 @@ TEST(PathPlannerTest, DrivesAroundAWallForwardAndReversesStraightBack) {
     EXPECT_NEAR(reverse.back().pose.z, -7, 0.3f);
 }
 
+// Goals a turn away in the open are reached by the closing arc and straight run, whose
+// poses must lie on the one arc the car drives.
+TEST(PathPlannerTest, ClosingArcOntoAGoalIsTheArcTheCarDrives) {
+    CourseMap open(-15, -15, 15, 15, 0.1f);
+    open.Finish();
+    const Pose2 goals[] = {{6, 6, kPi / 2}, {-5, 7, -kPi / 2}, {4, -6, kPi}, {0, 8, kPi}};
+    for (const Pose2& goal : goals) {
+        SCOPED_TRACE(goal.x);
+        PlanRequest request;
+        request.start = {0, 0, 0};
+        request.goals = {goal};
+        request.margin = 0;
+        const std::vector<PathPoint> path = PlanPath(open, Sedan(), request);
+        ASSERT_FALSE(path.empty());
+        ExpectDrivable(path);
+        const Pose2 end = path.back().pose;
+        EXPECT_LT(std::hypot(end.x - goal.x, end.z - goal.z), request.goalDistance + 0.01f);
+    }
+}
+
 TEST(PathPlannerTest, TurnsRoundInANarrowLaneByBackingUpAndFindsNoWayIntoAClosedBox) {
     // A lane 6 m wide: too narrow for a U-turn at 34 degrees of lock.
     CourseMap lane(-6, -12, 6, 12, 0.1f);
@@ -100,6 +136,7 @@ TEST(PathPlannerTest, TurnsRoundInANarrowLaneByBackingUpAndFindsNoWayIntoAClosed
     const std::vector<PathPoint> path = PlanPath(lane, Sedan(), turn);
     ASSERT_FALSE(path.empty());
     ExpectClear(lane, path);
+    ExpectDrivable(path);
     int reversing = 0;
     for (const PathPoint& p : path) reversing += p.dir < 0;
     EXPECT_GT(reversing, 0) << "a turn in several moves";
@@ -141,6 +178,36 @@ TEST(PathPlannerTest, ALongCarStandingOffCentreInADeepBayDrivesOutOfIt) {
     ASSERT_FALSE(path.empty());
     EXPECT_LT(std::hypot(path.back().pose.x + 6, path.back().pose.z + 8), 0.51f)
         << "ends on the goal, not beyond it";
+}
+
+// Pinned where no way leads off, the autopilot first drives straight to where the car has
+// more room; with as much room either way it alternates, forward first.
+TEST(AutopilotEscapeTest, DrivesStraightTowardTheMoreRoom) {
+    CourseMap map(-12, -12, 12, 12, 0.1f);
+    map.BlockBox(0, 2.3f, 2, 0.2f, 0);   // a wall right at the front bumper
+    map.BlockBox(8, -2.6f, 2, 0.2f, 0);  // one just behind the rear bumper of the second car
+    map.Finish();
+    CourseMap open(-12, -12, 12, 12, 0.1f);
+    open.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
+    open.Finish();
+    struct Case {
+        const char* what;
+        const CourseMap& map;
+        Pose2 pose;
+        int lastDir, expect;
+    };
+    const Case cases[] = {
+        {"wall ahead", map, {0, 0, 0}, 0, -1},
+        {"wall ahead, last time back", map, {0, 0, 0}, -1, -1},
+        {"wall behind", map, {8, 0, 0}, 1, 1},
+        {"wall ahead of a car facing back", map, {0, 0, kPi}, 0, 1},
+        {"open ground", open, {0, 0, 0}, 0, 1},
+        {"open ground after forward", open, {0, 0, 0}, 1, -1},
+        {"open ground after back", open, {0, 0, 0}, -1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(game::Autopilot::EscapeDirection(c.map, Sedan(), c.pose, c.lastDir), c.expect)
+            << c.what;
 }
 
 class AutopilotLevelTest : public game_test::LevelPlayTest {
@@ -213,6 +280,23 @@ TEST_F(AutopilotLevelTest, WinsEveryShippedLevelWithTheFirstCar) {
     EXPECT_EQ(pilot.FailedPlans(), 0);
     EXPECT_LE(maxStick, 1.0001f) << "the stick stays in the joystick's disc";
     std::printf("three stars in %d levels\n", threeStars);
+}
+
+// The longest car (the limousine, 6 m) does not fit where its origin is on the lot's
+// centre in two courses: at level 4 it can only touch the final lot, at level 21 its tail
+// would stand in the border's cones. It parks off centre and wins both.
+TEST_F(AutopilotLevelTest, LongestCarParksOffCentreWhereItDoesNotFitTheCentre) {
+    game::UserDataComponent* user = game::GF::UserData();
+    ASSERT_NE(user, nullptr);
+    user->SetTestDriveCarId(11);
+    ASSERT_EQ(user->DrivenCarId(), 11);
+    game::Autopilot pilot(world);
+    for (int id : {4, 21}) {
+        SCOPED_TRACE("level " + std::to_string(id));
+        ASSERT_NE(ShowLevel(id), nullptr);
+        EXPECT_EQ(Play(180), 3);
+        HideLevel();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -23,6 +24,9 @@ constexpr float kLateralAccel = 2.5f;    // m/s² allowed in turns
 constexpr float kStopped = 0.15f;        // m/s counted as standing
 constexpr float kArrive = 0.06f;         // metres short of a segment's end that will do
 constexpr float kPlanRetrySeconds = 0.5f;
+// How far off a lot's centre a car that does not fit there aims (less than the lot's
+// ParkingLot::kDistance by the planner's goal tolerance and some tracking).
+constexpr float kGoalShift = 0.45f;
 // Margins tried in turn: roomy first, tight where the course leaves no more.
 constexpr float kMargins[] = {0.35f, 0.2f, 0.08f};
 // When none of them finds a way within the usual search, one longer search: a long car
@@ -78,13 +82,21 @@ void Autopilot::poll(engine::Input& input, uint64_t) {
         mPath.clear();
         mSinceResult = kPlanRetrySeconds;
         mMissedLots = 0;
+        mEscapeDir = mLastEscapeDir = 0;
     }
     const float dt = mWorld.time().delta_time;
+    if (mEscapeDir != 0) {
+        Write(input, Escape(*car, dt));
+        return;
+    }
     if (mPath.empty()) {
         mSinceResult += dt;
-        if (mSinceResult >= kPlanRetrySeconds) Plan(*level, *car, *lot);
+        if (mSinceResult >= kPlanRetrySeconds) {
+            Plan(*level, *car, *lot);
+            if (mPath.empty()) StartEscape(*level, *car);
+        }
         if (mPath.empty()) {
-            Write(input, {});
+            Write(input, mEscapeDir != 0 ? Escape(*car, dt) : Stick{});
             return;
         }
     }
@@ -102,6 +114,8 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     request.goals.push_back(target);
     if (!lot.IsMatchDir())
         request.goals.push_back({target.x, target.z, target.yaw + std::numbers::pi_v<float>});
+    // How far along its axis the car may stand off the lot's centre and still be taken.
+    float shiftSlack = kGoalShift;
     if (lot.IsEndTarget()) {
         // The end bay takes the car once its footprint lies within the bay: how far off its
         // centre and heading it may stand depends on the room the car leaves in the bay.
@@ -114,6 +128,19 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
         request.goalDistance = std::clamp(slack, 0.1f, 0.5f);
         request.goalAngle =
             std::clamp(std::asin(std::min(1.f, slack / (0.5f * mCar.length))), 0.05f, 0.35f);
+        const float along = bay ? 0.5f * (bay->size().z + tolerance - mCar.length) : 0.f;
+        shiftSlack = std::max(0.f, along - request.goalDistance);
+    }
+    // A car too long for the lot's surroundings (its tail at a wall) may stand a little
+    // forward or back in it.
+    const std::vector<CarShape::Circle> circles = mCar.Circles();
+    const size_t centred = request.goals.size();
+    for (size_t i = 0; i < centred && shiftSlack > 0.05f; ++i) {
+        const Pose2 g = request.goals[i];
+        if (map.Free(circles, g, kMargins[std::size(kMargins) - 1])) continue;
+        for (float shift : {shiftSlack, -shiftSlack})
+            request.goals.push_back(
+                {g.x + std::sin(g.yaw) * shift, g.z + std::cos(g.yaw) * shift, g.yaw});
     }
     // Standing in the lot without being taken: the next approach aims closer.
     const float closer = std::pow(0.5f, static_cast<float>(mMissedLots));
@@ -143,6 +170,40 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     mPhase = Phase::Drive;
     mStalled = 0;
     mHeld = 0;
+}
+
+int Autopilot::EscapeDirection(const CourseMap& map, const CarShape& car, const Pose2& pose,
+                               int lastDir) {
+    const std::vector<CarShape::Circle> circles = car.Circles();
+    // The room the car has after the escape.
+    auto room = [&](int dir) {
+        return map.Room(circles, {pose.x + dir * std::sin(pose.yaw) * kEscapeDistance,
+                                  pose.z + dir * std::cos(pose.yaw) * kEscapeDistance, pose.yaw});
+    };
+    const float forward = room(1), back = room(-1);
+    // Within the map's resolution the two count as the same.
+    if (std::abs(forward - back) <= 2 * map.Cell()) return lastDir > 0 ? -1 : 1;
+    return forward > back ? 1 : -1;
+}
+
+void Autopilot::StartEscape(LevelEntity& level, VehicleEntity& car) {
+    const Pose2 pose = PoseOf(car.node());
+    mEscapeDir = mLastEscapeDir =
+        EscapeDirection(CourseMap::FromLevel(level.node()), mCar, pose, mLastEscapeDir);
+    mEscapeTime = 0;
+    mEscapeFrom = pose;
+}
+
+Autopilot::Stick Autopilot::Escape(VehicleEntity& car, float dt) {
+    mEscapeTime += dt;
+    const Pose2 pose = PoseOf(car.node());
+    if (std::hypot(pose.x - mEscapeFrom.x, pose.z - mEscapeFrom.z) >= kEscapeDistance ||
+        mEscapeTime >= kEscapeSeconds) {
+        mEscapeDir = 0;
+        mSinceResult = kPlanRetrySeconds;  // plan again at once
+        return {};
+    }
+    return {0, 0.45f * static_cast<float>(mEscapeDir)};
 }
 
 size_t Autopilot::SegmentEnd() const {

@@ -13,6 +13,9 @@
 // when the car strays from the way, stalls, or stands in the lot without being accepted.
 // Before a barrier whose arm is still down it stops with the stick let go and waits under
 // it (the arm lifts for a car in its trigger) until the arm is up.
+// When there is no way from where the car stands (pinned against an obstacle, or one rose
+// under it), it first drives a metre straight forward or back, whichever leaves the car
+// more room, and plans again from there.
 //
 // The autopilot holds no game state of its own beyond the current way; it finds the level
 // through GF's entity manager each frame and leaves the stick alone while no level is
@@ -42,6 +45,8 @@ class Autopilot : public engine::InputSource {
     static constexpr float kHoldSeconds = 2.5f;     // stopped in the lot without being accepted
     static constexpr float kGateOpenAngle = -70.f;  // a barrier arm this high lets cars by
     static constexpr float kGateRoom = 0.3f;  // metres kept from a closed arm, beyond the margin
+    static constexpr float kEscapeDistance = 1.f;  // metres driven straight to get free
+    static constexpr float kEscapeSeconds = 1.5f;  // the longest an escape is driven
 
     // Feeds `world`'s input from now on; `joystick` names the axes ("Steer").
     explicit Autopilot(engine::World& world, std::string joystick = "Steer");
@@ -62,6 +67,11 @@ class Autopilot : public engine::InputSource {
     // The level being played now (shown, not a preview, with a car), or null.
     static LevelEntity* PlayedLevel();
 
+    // The straight escape from `pose`: +1 forward or -1 back, whichever leaves `car` more
+    // room after kEscapeDistance; on a tie the other way than `lastDir` (forward first).
+    static int EscapeDirection(const CourseMap& map, const CarShape& car, const Pose2& pose,
+                               int lastDir);
+
   private:
     enum class Phase { Drive, Stop, Hold };
     struct Stick {
@@ -69,6 +79,9 @@ class Autopilot : public engine::InputSource {
     };
 
     void Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot);
+    // Chooses the straight escape from where the car stands (no way was found).
+    void StartEscape(LevelEntity& level, VehicleEntity& car);
+    Stick Escape(VehicleEntity& car, float dt);
     Stick Track(VehicleEntity& car, ParkingLot& lot, float dt);
     Stick DriveSegment(VehicleEntity& car, const Pose2& pose, float speed, float dt);
     void Write(engine::Input& input, Stick stick);
@@ -96,6 +109,10 @@ class Autopilot : public engine::InputSource {
     float mSinceResult = 0;  // seconds since a plan failed
     int mMissedLots = 0;     // approaches of this mission's lot that it did not take
     int mPlans = 0, mFailedPlans = 0;
+    int mEscapeDir = 0;      // +1 forward, -1 back while escaping, else 0
+    int mLastEscapeDir = 0;  // the direction of the last escape, tried second next time
+    float mEscapeTime = 0;   // seconds the escape has been driven
+    Pose2 mEscapeFrom;
 };
 
 }  // namespace game

@@ -307,11 +307,15 @@ float CourseMap::Clearance(float x, float z) const {
 
 bool CourseMap::Free(const std::vector<CarShape::Circle>& car, const Pose2& pose,
                      float margin) const {
+    return Room(car, pose) >= margin;
+}
+
+float CourseMap::Room(const std::vector<CarShape::Circle>& car, const Pose2& pose) const {
     const float fx = std::sin(pose.yaw), fz = std::cos(pose.yaw);
+    float least = std::numeric_limits<float>::infinity();
     for (const CarShape::Circle& c : car)
-        if (Clearance(pose.x + fx * c.ahead, pose.z + fz * c.ahead) < c.radius + margin)
-            return false;
-    return true;
+        least = std::min(least, Clearance(pose.x + fx * c.ahead, pose.z + fz * c.ahead) - c.radius);
+    return least;
 }
 
 }  // namespace game

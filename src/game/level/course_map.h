@@ -75,6 +75,9 @@ class CourseMap {
     // Whether the car (its covering circles) at `pose` keeps `margin` metres from every
     // blocked cell.
     bool Free(const std::vector<CarShape::Circle>& car, const Pose2& pose, float margin) const;
+    // The room the car at `pose` has: the least clearance of its circles beyond their radius
+    // (negative where they overlap a block).
+    float Room(const std::vector<CarShape::Circle>& car, const Pose2& pose) const;
 
     float Cell() const { return cell_; }
     int Width() const { return w_; }

@@ -211,8 +211,13 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 shot.clear();
                 bool free = true;
                 const int arcSteps = static_cast<int>(std::ceil(s / 0.25f));
+                const float k = s > 0 ? turn / (dir * s) : 0.f;
                 for (int i = 1; i <= arcSteps && free; ++i) {
-                    const Pose2 a = end(s * static_cast<float>(i) / static_cast<float>(arcSteps));
+                    // Along the one arc of length s (end(x) would be another, tighter arc
+                    // that turns as far in x).
+                    const Pose2 a =
+                        Advance(p, car.rearAxle, k,
+                                dir * s * static_cast<float>(i) / static_cast<float>(arcSteps));
                     free = map.Free(circles, a, request.margin);
                     shot.push_back({a, dir});
                 }
@@ -253,14 +258,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     // A car that starts closer to something than the margin (or, by its covering circles,
     // overlapping it) may still drive off: near the start it only has to keep the room it
     // has.
-    float startSlack = 1e9f;
-    {
-        const float fx = std::sin(request.start.yaw), fz = std::cos(request.start.yaw);
-        for (const CarShape::Circle& c : circles)
-            startSlack = std::min(startSlack, map.Clearance(request.start.x + fx * c.ahead,
-                                                            request.start.z + fz * c.ahead) -
-                                                  c.radius);
-    }
+    const float startSlack = map.Room(circles, request.start);
     const float relief = std::max(kStartRelief, car.length);
     auto marginAt = [&](float travelled) {
         return travelled < relief ? std::min(request.margin, startSlack) : request.margin;
