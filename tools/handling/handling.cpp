@@ -1,7 +1,9 @@
 // handling: drives every car of the car table headless through the joystick's "Steer"
 // axes, on flat ground and on a 5° slope, and prints one row of handling figures per car.
 //
-//   build/handling [--car ID] [--markdown]
+//   build/handling [--car ID] [--markdown] [--assets DIR]
+//
+// --assets measures the cars of another content root (say, an older checkout's assets).
 //
 // The columns are explained in docs/HANDLING.md; rerun it whenever a car changes.
 #include <algorithm>
@@ -85,8 +87,10 @@ struct Figures {
     float revDist = 0, revG = 0;         // full reverse from 20 km/h: metres, mean g
     float turnSpeed = 0;                 // km/h, mean while the circle is recorded
     float circleCentre = 0, circleKerb = 0, circleWall = 0;  // diameters, metres
-    float reverseAngle = 0;               // degrees off the car's axis, most in 3 s
+    float reverseAngle = 0;               // degrees the rear axle's travel is off the car's axis
+    float reverseCentreAngle = 0;         // the same at the car's centre of mass
     float creepFlat = 0, creepSlope = 0;  // centimetres in kCreepSeconds, control taken away
+    float creepRolling = 0;               // the same, control taken away rolling down a slope
     int stepsMove = -1, stepsTurn = -1;   // physics steps from input to response
 };
 
@@ -94,7 +98,8 @@ struct Figures {
 // a large flat ground and a 5° slope far from it.
 class Bench {
   public:
-    Bench() : physics(std::make_unique<engine::PhysicsWorld>(world)) {
+    explicit Bench(const std::string& root)
+        : assets(root), physics(std::make_unique<engine::PhysicsWorld>(world)) {
         world.set_assets(&assets);
         world.set_service<tween::TweenManager>(tweens.get());
         world.screen().resize(720, 1280);
@@ -117,8 +122,7 @@ class Bench {
         if (entities) game::EntityExtension::RegisterEntityLogics(entities->logic_registry());
         if (auto* tables = game::GF::DataTable()) {
             cars = tables->CreateDataTable<CarTable>();
-            const std::string text =
-                ReadFile(std::string(PP_SOURCE_DIR) + "/assets/MainGame/DataTable/CarTable.txt");
+            const std::string text = ReadFile(root + "/MainGame/DataTable/CarTable.txt");
             if (!cars->parse_text(text, {}, error))
                 engine::log_error("handling: car table: " + error);
         }
@@ -201,7 +205,7 @@ class Bench {
         box.set_center({0, -size.y / 2, 0});
     }
 
-    engine::FileAssetSource assets{PP_SOURCE_DIR "/assets"};
+    engine::FileAssetSource assets;
     engine::World world;
     std::unique_ptr<engine::UiSystem> uiSystem = std::make_unique<engine::UiSystem>(world);
     std::unique_ptr<tween::TweenManager> tweens = std::make_unique<tween::TweenManager>(world);
@@ -302,13 +306,19 @@ Figures Measure(Bench& b, const CarTable& row, int column) {
             f.circleWall = 2 * hm::MaxDistance(corners, path.centre);
         }
     }
-    // Reverse from rest at full lock: the most the travel turns off the car's axis.
+    // Reverse from rest at full lock: the most the travel turns off the car's axis. At the
+    // rear axle a car that grips travels along its axis (the front wheels steer), so any
+    // angle there is a skid; at the centre the turn's geometry adds atan(tan(lock) / 2).
     if (start(next())) {
         b.Hold(1, -1, 3.f, [&] {
             if (b.Speed() < 1) return;
             const engine::Vec2 back = -Flat(b.car->node().forward());
-            f.reverseAngle =
-                std::max(f.reverseAngle, hm::AngleOffAxis(back, Flat(b.car->rbody->velocity())));
+            const std::vector<engine::WheelCollider*>& w = b.car->wheelCols;
+            const engine::Vec3 rear = (w[2]->node().position() + w[3]->node().position()) * 0.5f;
+            f.reverseAngle = std::max(
+                f.reverseAngle, hm::AngleOffAxis(back, Flat(b.car->rbody->point_velocity(rear))));
+            f.reverseCentreAngle = std::max(f.reverseCentreAngle,
+                                            hm::AngleOffAxis(back, Flat(b.car->rbody->velocity())));
         });
     }
     // Creep: stopped with the stick released, then control taken away (as at a level's end).
@@ -322,6 +332,17 @@ Figures Measure(Bench& b, const CarTable& row, int column) {
     };
     f.creepFlat = creep(next());
     f.creepSlope = creep(kSlopeOrigin + engine::Vec3(x / 5.f, 0.4f, 0));
+    // Control taken away while rolling down the slope at half stick: watched from 2 s on.
+    // The slope falls toward +Z, the way the car faces: it starts 60 m up the slope.
+    const float up = 60.f * std::tan(glm::radians(kSlopeDegrees));
+    if (start(kSlopeOrigin + engine::Vec3(x / 5.f, up + 0.4f, -60))) {
+        b.Hold(0, 0.5f, 2.f);
+        b.car->SetCanControl(false);
+        b.Run(2.f);
+        const engine::Vec3 from = b.car->node().position();
+        b.Run(kCreepSeconds);
+        f.creepRolling = glm::length(b.car->node().position() - from) * 100.f;
+    }
 
     // Steps from the stick to a response: moving off from rest, and turning at speed.
     if (start(next())) {
@@ -355,9 +376,10 @@ std::string Num(float v, const char* format) {
 }
 
 const std::vector<std::string> kHeader = {
-    "car",    "t10 s",    "t20 s",    "t30 s",       "top km/h",   "0.2 km/h",  "0.5 km/h",
-    "stop m", "stop g",   "rev m",    "rev g",       "turn km/h",  "centre m",  "kerb m",
-    "wall m", "rev° off", "creep cm", "5° creep cm", "move steps", "turn steps"};
+    "car",         "t10 s",      "t20 s",      "t30 s",     "top km/h",    "0.2 km/h",
+    "0.5 km/h",    "stop m",     "stop g",     "rev m",     "rev g",       "turn km/h",
+    "centre m",    "kerb m",     "wall m",     "rev° axle", "rev° centre", "creep cm",
+    "5° creep cm", "5° roll cm", "move steps", "turn steps"};
 
 std::vector<std::string> Cells(const Figures& f) {
     return {f.name,
@@ -376,8 +398,10 @@ std::vector<std::string> Cells(const Figures& f) {
             Num(f.circleKerb, "%.1f"),
             Num(f.circleWall, "%.1f"),
             Num(f.reverseAngle, "%.0f"),
+            Num(f.reverseCentreAngle, "%.0f"),
             Num(f.creepFlat, "%.1f"),
             Num(f.creepSlope, "%.1f"),
+            Num(f.creepRolling, "%.1f"),
             std::to_string(f.stepsMove),
             std::to_string(f.stepsTurn)};
 }
@@ -401,18 +425,21 @@ void PrintRow(const std::vector<std::string>& cells, bool markdown) {
 int main(int argc, char** argv) {
     int only = 0;
     bool markdown = false;
+    std::string root = PP_SOURCE_DIR "/assets";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--car") == 0 && i + 1 < argc) {
             only = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--markdown") == 0) {
             markdown = true;
+        } else if (std::strcmp(argv[i], "--assets") == 0 && i + 1 < argc) {
+            root = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--car ID] [--markdown]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--car ID] [--markdown] [--assets DIR]\n", argv[0]);
             return 2;
         }
     }
     engine::set_log_threshold(engine::LogLevel::Warning);
-    Bench bench;
+    Bench bench(root);
     if (!bench.cars || bench.cars->count() == 0) {
         std::fprintf(stderr, "handling: no car table\n");
         return 1;
