@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include "engine/ui/pointer_bot.h"
 #include "game/core/utility_ext.h"
@@ -160,17 +162,33 @@ TEST_F(ShopTest, ThePreviewCameraDrawsTheTurningSelectedCarOnTheShopLayer) {
 TEST_F(ShopTest, StatBarsSpanAllCarsAndHitPointsFollowTheCar) {
     ShopUIForm* shop = OpenShop();
     ASSERT_NE(shop, nullptr);
-    // Over the shipped cars: motor 900..1700, brake 1.5..2.8, steering 27..42.
-    EXPECT_FLOAT_EQ(shop->minEnginePower, 900);
-    EXPECT_FLOAT_EQ(shop->maxEnginePower, 1700);
-    EXPECT_FLOAT_EQ(shop->minBrakePower, 1.5f);
-    EXPECT_FLOAT_EQ(shop->maxBrakePower, 2.8f);
-    EXPECT_FLOAT_EQ(shop->minSteerPower, 27);
-    EXPECT_FLOAT_EQ(shop->maxSteerPower, 42);
-    // The Sedan: 900, 2.0, 34, 3 hit points.
-    EXPECT_FLOAT_EQ(shop->carSliders[0]->normalized_value(), 0);
-    EXPECT_NEAR(shop->carSliders[1]->normalized_value(), 0.5f / 1.3f, 1e-4f);
-    EXPECT_NEAR(shop->carSliders[2]->normalized_value(), 7.0f / 15, 1e-4f);
+    // Each bar spans its stat over the shipped cars, and the bars tell every two cars apart.
+    auto* cars = tables->get_data_table<CarTable>();
+    ASSERT_NE(cars, nullptr);
+    const CarTable& first = *cars->row_at(0);
+    float lo[3] = {first.MotorPower(), first.BrakePower(), first.MaxSteerAngle()};
+    float hi[3] = {lo[0], lo[1], lo[2]};
+    std::set<std::tuple<float, float, float>> seen;
+    for (size_t i = 0; i < cars->count(); ++i) {
+        const CarTable& r = *cars->row_at(i);
+        const float v[3] = {r.MotorPower(), r.BrakePower(), r.MaxSteerAngle()};
+        for (int b = 0; b < 3; ++b) lo[b] = std::min(lo[b], v[b]), hi[b] = std::max(hi[b], v[b]);
+        EXPECT_TRUE(seen.insert({v[0], v[1], v[2]}).second) << r.PfbName() << " looks like another";
+    }
+    const float shown[3][2] = {{shop->minEnginePower, shop->maxEnginePower},
+                               {shop->minBrakePower, shop->maxBrakePower},
+                               {shop->minSteerPower, shop->maxSteerPower}};
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_FLOAT_EQ(shown[b][0], lo[b]) << "bar " << b;
+        EXPECT_FLOAT_EQ(shown[b][1], hi[b]) << "bar " << b;
+        ASSERT_GT(hi[b], lo[b]) << "bar " << b << " shows every car alike";
+    }
+    // The selected Sedan's place on each bar.
+    const float sedan[3] = {first.MotorPower(), first.BrakePower(), first.MaxSteerAngle()};
+    for (int b = 0; b < 3; ++b)
+        EXPECT_NEAR(shop->carSliders[static_cast<size_t>(b)]->normalized_value(),
+                    (sedan[b] - lo[b]) / (hi[b] - lo[b]), 1e-4f)
+            << "bar " << b;
     EXPECT_EQ(HpShown(*shop), 3);
     EXPECT_EQ(shop->hpNumNode->child_count(), 3u) << "cloned from the one in the template";
 
@@ -178,7 +196,9 @@ TEST_F(ShopTest, StatBarsSpanAllCarsAndHitPointsFollowTheCar) {
     shop->OnItemClick(12);  // the Truck: 7 hit points
     WaitIdle(*shop);
     EXPECT_EQ(HpShown(*shop), 7);
-    EXPECT_FLOAT_EQ(shop->carSliders[2]->normalized_value(), 0);
+    const CarTable& truck = *cars->get_row(12);
+    EXPECT_NEAR(shop->carSliders[0]->normalized_value(),
+                (truck.MotorPower() - lo[0]) / (hi[0] - lo[0]), 1e-4f);
     shop->OnItemClick(1);
     WaitIdle(*shop);
     EXPECT_EQ(HpShown(*shop), 3);
@@ -188,10 +208,13 @@ TEST_F(ShopTest, StatBarsSpanAllCarsAndHitPointsFollowTheCar) {
 TEST_F(ShopTest, ACarWithoutHitPointsShowsNoIcons) {
     auto* cars = tables->get_data_table<CarTable>();
     std::string text = game_test::ReadShipped("MainGame/DataTable/CarTable.txt");
-    // The Sedan's "3" hit points (before its top speed of 40) become 0.
-    const auto at = text.find("\t3\t40\n");
-    ASSERT_NE(at, std::string::npos);
-    text.replace(at, 6, "\t0\t40\n");
+    // The Sedan's (row 1) hit points, the last column but one, become 0.
+    const auto row = text.find("\t1\tSedan\t");
+    ASSERT_NE(row, std::string::npos);
+    const auto end = text.find('\n', row);
+    const auto speed = text.rfind('\t', end), hp = text.rfind('\t', speed - 1);
+    ASSERT_EQ(text.substr(hp, speed - hp), "\t3");
+    text.replace(hp, speed - hp, "\t0");
     cars->remove_all_rows();
     std::string error;
     ASSERT_TRUE(cars->parse_text(text, {}, error)) << error;

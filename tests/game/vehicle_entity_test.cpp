@@ -204,6 +204,8 @@ class VehicleSpeedTest : public VehicleTest, public ::testing::WithParamInterfac
 
 TEST_P(VehicleSpeedTest, FullStickReachesAndHoldsTheRowsMaxSpeed) {
     ASSERT_NE(DrivenCar(GetParam().carId), nullptr);
+    // Without its drag (as down a long slope) the car would run on: the cap holds it.
+    car->rbody->set_drag(0);
     const float cap = car->CarData()->MaxSpeed();
     float top = 0;
     Hold(0, 1, 6.0f);
@@ -218,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, VehicleSpeedTest,
 
 TEST_F(VehicleTest, StickBackBrakesWhileRollingForwardThenReverses) {
     ASSERT_NE(DrivenCar(1), nullptr);
-    Hold(0, 1, 1.0f);  // below the speed cap
+    Hold(0, 1, 2.0f);  // below the speed cap
     const float rolling = ForwardSpeed();
     ASSERT_GT(rolling, 5);
     Hold(0, -1, kVehicleStep);
@@ -368,6 +370,7 @@ TEST_F(VehicleTest, CollisionWithoutObstacleOrControlCostsNothing) {
     Hold(0, 1, 1.0f);
     car->SetCanControl(false);
     for (engine::WheelCollider* w : car->wheelCols) w->brake_torque = 0;  // coasting on
+    car->rbody->set_drag(0);
     Run(3.0f);
     EXPECT_GT(car->node().position().z, 10) << "reached the obstacle";
     EXPECT_TRUE(damages.empty());
