@@ -1,10 +1,26 @@
 #include "canvas.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
+#include <zlib.h>
+
+// stb's own deflate leaves the pictures about a third larger than zlib's best; the
+// pictures ship with the game, so they are compressed with zlib at its highest level.
+static unsigned char* zlib_compress(unsigned char* data, int length, int* out_length, int) {
+    uLongf size = compressBound(static_cast<uLong>(length));
+    auto* out = static_cast<unsigned char*>(malloc(size));
+    if (!out || compress2(out, &size, data, static_cast<uLong>(length), 9) != Z_OK) {
+        free(out);
+        return nullptr;
+    }
+    *out_length = static_cast<int>(size);
+    return out;
+}
+#define STBIW_ZLIB_COMPRESS zlib_compress
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
