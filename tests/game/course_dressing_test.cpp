@@ -110,13 +110,15 @@ TEST(CourseDressingPlan, SurroundingsStayOutsideTheCourseAwayFromItsPropsAndRepe
             clearance = d::kTreeClearance;
         if (p.model == "BuildingHouse" || p.model == "BuildingShop")
             clearance = d::kBuildingClearance;
-        if (p.model == "BuildingOffice") clearance = d::kTallBuildingClearance;
+        if (p.model == "BuildingOffice" || p.model == "BuildingBrick")
+            clearance = d::kTallBuildingClearance;
         EXPECT_GE(away, clearance - 1e-3f);
         EXPECT_GE(std::hypot(p.x + 9, p.z + 8), 1.5f);
     }
-    for (const char* kind : {"Fence", "LampPost", "TreeRound", "TreePine", "BuildingOffice"})
+    for (const char* kind : {"Fence", "LampPost", "TreeRound", "TreePine"})
         EXPECT_GT(kinds[kind], 0) << kind;
     EXPECT_GT(kinds["BuildingHouse"] + kinds["BuildingShop"], 3);
+    EXPECT_GT(kinds["BuildingOffice"] + kinds["BuildingBrick"], 3);
 
     // The same seed gives the same place; another seed another.
     const DressingPlan again = PlanDressing(layout, 7), other = PlanDressing(layout, 8);

@@ -185,17 +185,17 @@ def _windows_sides(b, width, depth, floors, floor_h, base, color, frame):
                 b.box((0.06, 0.94, 0.84), (x, y, z), color)
 
 
-def building_office():
-    # A four-storey office block: 8 x 12 x 8 m with a roof edge and a plant room.
-    b = mk.Builder("BuildingOffice")
-    w, d, floors, fh = 8.0, 8.0, 4, 3.0
+def building_office(name, wall, trim, glass, floors):
+    # An office block: 8 x 3 m a floor x 8 m, with a roof edge and a plant room.
+    b = mk.Builder(name)
+    w, d, fh = 8.0, 8.0, 3.0
     h = floors * fh
-    b.box((w, h, d), (0, h / 2, 0), "#DDE3EA", bevel=0.05)
-    b.box((w + 0.3, 0.3, d + 0.3), (0, h + 0.15, 0), "#9AA6B5")
-    b.box((2.6, 1.4, 2.4), (1.2, h + 1.0, -1.0), "#B8C2CE", bevel=0.05)
+    b.box((w, h, d), (0, h / 2, 0), wall, bevel=0.05)
+    b.box((w + 0.3, 0.3, d + 0.3), (0, h + 0.15, 0), trim)
+    b.box((2.6, 1.4, 2.4), (1.2, h + 1.0, -1.0), trim, bevel=0.05)
     for f in range(1, floors):
-        b.box((w + 0.08, 0.12, d + 0.08), (0, f * fh, 0), "#B8C2CE")
-    _windows(b, w, d, floors, fh, 0.0, "#7FB3D9", "#F7F7F2")
+        b.box((w + 0.08, 0.12, d + 0.08), (0, f * fh, 0), trim)
+    _windows(b, w, d, floors, fh, 0.0, glass, "#F7F7F2")
     b.box((2.0, 2.4, 0.1), (0, 1.2, d / 2 + 0.05), "#5C8DB8")
     return b.finish()
 
@@ -231,7 +231,8 @@ PROPS = {
     "Fence": fence,
     "LampPost": lamp_post,
     "BuildingShop": building_shop,
-    "BuildingOffice": building_office,
+    "BuildingOffice": lambda: building_office("BuildingOffice", "#DDE3EA", "#9AA6B5", "#7FB3D9", 4),
+    "BuildingBrick": lambda: building_office("BuildingBrick", "#D98A62", "#B5654A", "#8FC7E8", 3),
     "BuildingHouse": building_house,
 }
 

@@ -224,7 +224,8 @@ void Surroundings(const CourseLayout& layout, Random& random, std::vector<Dressi
     }
     for (const EdgePoint& e : Perimeter(d.Grown(kTallBuildingClearance + 1), 16, random, 3))
         if (clear(e.x, e.z, 11.0f))
-            out.push_back({"BuildingOffice", e.x, e.z, YawToward(-e.nx, -e.nz)});
+            out.push_back({random.Next() < 0.5f ? "BuildingOffice" : "BuildingBrick", e.x, e.z,
+                           YawToward(-e.nx, -e.nz)});
 }
 
 uint32_t SeedOf(const std::string& name) {
