@@ -119,13 +119,12 @@ def bush():
 def fence():
     # One 2 m section of a white picket fence, along X.
     b = mk.Builder("Fence")
+    # Plain boxes: the fence runs all round a course, so it stays a few hundred vertices.
     for i in range(9):
-        x = -0.88 + i * 0.22
-        b.box((0.09, 0.8, 0.04), (x, 0.4, 0), WHITE, bevel=0.01)
-        b.box((0.064, 0.064, 0.04), (x, 0.8, 0), WHITE, rot_z=45)
+        b.box((0.09, 0.8, 0.04), (-0.88 + i * 0.22, 0.4, 0), WHITE)
     for y in (0.25, 0.6):
         b.box((2.0, 0.07, 0.03), (0, y, -0.035), "#E4E4DC")
-    b.box((0.1, 0.95, 0.1), (-1.0, 0.475, -0.02), "#E4E4DC", bevel=0.015)
+    b.box((0.1, 0.95, 0.1), (-1.0, 0.475, -0.02), "#E4E4DC")
     return b.finish()
 
 
@@ -140,21 +139,11 @@ def lamp_post():
 
 
 def _windows(b, width, depth, floors, floor_h, base, color, frame):
-    # Window rows on the front (+Z) and back faces and on both sides.
+    # A ribbon window round every floor: one glass band a side between white sills.
     for f in range(floors):
         y = base + f * floor_h + floor_h * 0.55
-        n = max(1, int(width / 1.6))
-        for i in range(n):
-            x = -width / 2 + (i + 0.5) * width / n
-            for z in (depth / 2 + 0.01, -depth / 2 - 0.01):
-                b.box((0.9, 1.0, 0.04), (x, y, z), frame)
-                b.box((0.74, 0.84, 0.06), (x, y, z), color)
-        m = max(1, int(depth / 1.6))
-        for i in range(m):
-            z = -depth / 2 + (i + 0.5) * depth / m
-            for x in (width / 2 + 0.01, -width / 2 - 0.01):
-                b.box((0.04, 1.0, 0.9), (x, y, z), frame)
-                b.box((0.06, 0.84, 0.74), (x, y, z), color)
+        b.box((width + 0.06, 1.0, depth + 0.06), (0, y, 0), color)
+        b.box((width + 0.1, 0.12, depth + 0.1), (0, y - 0.56, 0), frame)
 
 
 def building_shop():

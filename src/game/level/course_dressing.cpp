@@ -425,17 +425,19 @@ void CourseDressing::Build() {
                  "Default");
     }
 
-    // The surroundings in four batches, one per quarter around the course, so the
-    // renderer can leave out what the camera does not see.
+    // The surroundings in batches, one per quarter around the course for the near ring and
+    // one for the buildings beyond, so the renderer can leave out what the camera does not
+    // see and the shadow map (which covers the car's surroundings) the far buildings.
     std::map<std::string, engine::ModelPtr> models;
-    std::array<std::shared_ptr<engine::Mesh>, 4> batches;
+    std::array<std::shared_ptr<engine::Mesh>, 8> batches;
     const float cx = (layout.drivable.minX + layout.drivable.maxX) / 2;
     const float cz = (layout.drivable.minZ + layout.drivable.maxZ) / 2;
     for (const DressingProp& p : plan.props) {
         auto [it, fresh] = models.try_emplace(p.model);
         if (fresh) it->second = engine::load_model(w.assets(), kPropsFolder + p.model + ".glb");
         if (!it->second) continue;  // logged by the loader
-        auto& batch = batches[(p.x > cx ? 1 : 0) + (p.z > cz ? 2 : 0)];
+        const bool far = StartsWith(p.model, "Building");
+        auto& batch = batches[(p.x > cx ? 1 : 0) + (p.z > cz ? 2 : 0) + (far ? 4 : 0)];
         if (!batch) batch = std::make_shared<engine::Mesh>();
         const Mat4 m = glm::translate(Mat4(1), Vec3(p.x, 0, p.z)) *
                        glm::mat4_cast(engine::quat_from_euler({0, p.yaw, 0})) *
