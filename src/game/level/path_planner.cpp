@@ -23,7 +23,9 @@ constexpr float kShotLength = 8.f;  // longest straight run tried onto a goal
 constexpr float kSteers[] = {-1.f, -0.5f, 0.f, 0.5f, 1.f};
 constexpr float kApproachRuns[] = {3.f, 5.f};  // straight runs from staging poses to a goal
 constexpr float kStagingDistance = 0.3f;       // how near a staging pose will do
-constexpr float kMaxOverlap = 0.6f;            // start circles this deep in a block: no way out
+// Start circles this much deeper in a block than the circles reach past the car's own ends:
+// no way out. A car touching an obstacle with a corner has its circles deeper than that.
+constexpr float kMaxOverlap = 0.6f;
 // Metres from the start that need only the start's room: at least this, and the car's own
 // length, so that a long car standing off-centre in a bay can drive out of it.
 constexpr float kStartRelief = 1.8f;
@@ -263,7 +265,9 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     auto marginAt = [&](float travelled) {
         return travelled < relief ? std::min(request.margin, startSlack) : request.margin;
     };
-    if (startSlack < -kMaxOverlap) return {};
+    const float overhang =
+        circles.front().radius - 0.5f * car.length / static_cast<float>(circles.size());
+    if (startSlack < -(kMaxOverlap + overhang)) return {};
     records.push_back({request.start, 0, 0, -1, 1, 2});
     open.push({heuristic(request.start), 0});
 
