@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing ParkPilot need.
 # As root it installs what is missing; otherwise it prints the exact command and fails.
+#   tools/deps.sh            what CI and every developer need
+#   tools/deps.sh --content  also the content tools that regenerate the shipped models
+#                            (docs/MODELS.md); CI never installs them
 set -euo pipefail
 
 PACKAGES=(
@@ -15,6 +18,11 @@ PACKAGES=(
   # the fuzz targets (tools/fuzz.sh: clang, libFuzzer, lld) in CI
   clang-14 libclang-rt-14-dev lld-14
 )
+
+# Content tools: Blender and the numpy its glTF exporter needs (tools/models/*.py). The
+# exported models are committed, so building and running the game never needs them.
+CONTENT_PACKAGES=(blender python3-numpy)
+[ "${1:-}" = "--content" ] && PACKAGES+=("${CONTENT_PACKAGES[@]}")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "app/components.h"
+#include "engine/physics/collider.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/model_instance.h"
 #include "game/core/json_localization_helper.h"
 #include "game/core/localization_keys.h"
 #include "game/core/utility_ext.h"
@@ -335,6 +338,93 @@ TEST_F(ContentTemplates, EveryLevelAndCarRowNamesATemplateThatBuilds) {
         game_test::LogCapture log;
         EXPECT_EQ(Build(asset), "");
         EXPECT_EQ(ErrorLines(log), "");
+    }
+}
+
+namespace {
+
+// What the game finds in a car's model: the body that dents, the glass, the lamps (the tail
+// lamps glow on braking), the wheels front first, the exhaust and the contact shadow.
+const char* const kCarModelNodes[] = {
+    "Body",
+    "Glass",
+    "Lights/HeadLightLeft",
+    "Lights/HeadLightRight",
+    "Lights/TailLightLeft",
+    "Lights/TailLightRight",
+    "Wheels/FrontLeft",
+    "Wheels/FrontRight",
+    "Wheels/RearLeft",
+    "Wheels/RearRight",
+    "SmokeNode",
+    "ContactShadow",
+};
+
+// Cars still drawn from the template's own boxes. The check fails for a listed car that
+// draws a model, so an entry leaves the list when its model lands.
+const std::set<std::string> kCarsWithoutModel = {
+    "Cars/Hatch",  "Cars/Taxi",  "Cars/Pickup", "Cars/Van",  "Cars/Coupe", "Cars/Jeep",
+    "Cars/Police", "Cars/Sport", "Cars/Muscle", "Cars/Limo", "Cars/Truck",
+};
+
+// The bounds of a node's own meshes in the frame of `root`.
+engine::Bounds BoundsIn(const engine::Node& node, const engine::Node& root) {
+    engine::Bounds b;
+    const engine::Mat4 to_root = glm::inverse(root.world_matrix()) * node.world_matrix();
+    for (auto* r : node.get_components<engine::MeshRenderer>())
+        if (r->mesh) b.encapsulate(r->mesh->bounds.transformed(to_root));
+    return b;
+}
+
+}  // namespace
+
+// Every car template draws a glTF model that has the nodes the game looks up, and its
+// physics follows the model: the body fills the collider's footprint, the wheels stand on
+// the ground the collider's wheels run on, and the wheels sit inside the body's width.
+TEST_F(ContentTemplates, EveryCarDrawsAModelWithTheNodesTheGameNeeds) {
+    for (const CarTable* row : cars.get_all_rows()) {
+        const std::string asset = UtilityExt::Path::GetEntityPath(row->PfbName());
+        SCOPED_TRACE(asset);
+        std::string error;
+        engine::Node* car = engine::instantiate_template_asset(world, asset, nullptr, &error);
+        ASSERT_NE(car, nullptr) << error;
+        engine::Node* graphics = car->find_child("Graphics");
+        auto* model = graphics ? graphics->get_component<engine::ModelInstance>() : nullptr;
+        if (kCarsWithoutModel.count(row->PfbName())) {
+            EXPECT_EQ(model, nullptr) << "modelled now: take it off kCarsWithoutModel";
+            car->destroy();
+            world.frame(0);
+            continue;
+        }
+        ASSERT_NE(model, nullptr) << "the car draws no model";
+        ASSERT_NE(model->model(), nullptr) << model->asset;
+        for (const char* path : kCarModelNodes) {
+            EXPECT_GE(model->model()->find(path), 0) << model->asset << " lacks " << path;
+            engine::Node* n = graphics->find(path);
+            ASSERT_NE(n, nullptr) << path;
+            if (std::string(path) != "SmokeNode") {
+                EXPECT_NE(n->get_component<engine::MeshRenderer>(), nullptr) << path;
+            }
+        }
+        EXPECT_EQ(graphics->find("Wheels")->child_count(), 4u);
+
+        engine::Node* colliderNode = car->find_child("Collider");
+        auto* box = colliderNode ? colliderNode->get_component<engine::BoxCollider>() : nullptr;
+        ASSERT_NE(box, nullptr);
+        const engine::Vec3 half = box->size() * 0.5f, centre = colliderNode->local_position();
+        const engine::Bounds body = BoundsIn(*graphics->find("Body"), *car);
+        EXPECT_NEAR(body.size().x, box->size().x, 0.1f) << "body width (the mirrors stand out)";
+        EXPECT_NEAR(body.size().z, box->size().z, 0.05f) << "body length";
+        EXPECT_NEAR(body.max.y, centre.y + half.y, 0.06f) << "roof at the collider's top";
+        for (engine::Node* wheel : graphics->find("Wheels")->children()) {
+            const engine::Bounds w = BoundsIn(*wheel, *car);
+            EXPECT_NEAR(w.min.y, 0, 0.02f) << wheel->name() << " stands on the ground";
+            EXPECT_LE(std::abs(w.center().x) + w.size().x / 2, half.x + 0.06f)
+                << wheel->name() << " tucked into its arch";
+            EXPECT_LE(std::abs(w.center().z) + w.size().z / 2, half.z) << wheel->name();
+        }
+        car->destroy();
+        world.frame(0);
     }
 }
 

@@ -279,6 +279,9 @@ TEST_F(GameOverFormTest, ALostCarFallsApartAndTheNextPreviewIsWhole) {
               sounds.end());
     const auto renderers = car->get_components_in_children<engine::MeshRenderer>(false);
     ASSERT_GT(renderers.size(), 4u);
+    engine::Node* shadow = car->find("Graphics/ContactShadow");
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_FALSE(shadow->active_self()) << "the ground shadow does not fly off with the parts";
     for (auto* collider : car->get_components_in_children<engine::Collider>(true)) {
         if (collider->node().get_component<engine::MeshRenderer>()) continue;
         EXPECT_TRUE(collider->is_trigger()) << "the body's own box lets the parts go";

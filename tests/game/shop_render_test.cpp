@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/render/light.h"
+#include "game/level/entity_base.h"
 #include "offscreen_frame.h"
 #include "platform/json.h"
 #include "shop_forms_fixture.h"
@@ -111,6 +112,40 @@ TEST_P(ShopRender, Shop) {
     const Rgb owned = AtRect(*Slots(*shop)[2]->find("Frame/Icon"), 0.5f, 0.55f);
     const Rgb locked = AtRect(*Slots(*shop)[3]->find("Frame/Icon"), 0.5f, 0.55f);
     EXPECT_GT(owned.saturation(), locked.saturation() + 40);
+}
+
+// Every car of the table in the preview, selected in turn: the car fills the middle of the
+// picture in its own colours over the backdrop. The pictures are kept for looking at.
+TEST_P(ShopRender, EveryCarInThePreview) {
+    if (GetParam().language || GetParam().notch) GTEST_SKIP() << "one size is enough";
+    const std::vector<const CarTable*> cars = tables->get_data_table<CarTable>()->get_all_rows();
+    std::vector<int> all;
+    for (const CarTable* row : cars) all.push_back(row->Id());
+    Own(all);
+    user->SetCAR_SKIN_ID(all.front());
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    for (const CarTable* row : cars) {
+        SCOPED_TRACE(row->PfbName());
+        shop->SetCurSelectId(row->Id());
+        const std::string name = row->PfbName().substr(row->PfbName().rfind('/') + 1);
+        for (int i = 0; i < 120; ++i) {
+            EntityBase* shown = shop->CarEntity();
+            if (shown && shown->node().name() == name) break;
+            Frames(1);
+        }
+        Frames(2);
+        Draw();
+        if (HasFatalFailure()) return;
+        Save("shop_car_" + name);
+        engine::Node& form = shop->node();
+        const Rgb backdrop = AtRect(*form.find("Backdrop"), 0.02f, 0.5f);
+        int onCar = 0;
+        for (float fx : {0.35f, 0.5f, 0.65f})
+            for (float fy : {0.35f, 0.45f, 0.55f})
+                onCar += AtRect(*form.find("Stage/CarPreview"), fx, fy).distance(backdrop) > 60;
+        EXPECT_GE(onCar, 6) << "the car fills the preview's middle";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ShopRender, ::testing::ValuesIn(kShopCases),

@@ -242,6 +242,38 @@ TEST_F(VehicleTest, ReleasedStickBrakesFullyAndStops) {
     EXPECT_LT(glm::length(car->rbody->velocity()), 0.1f);
 }
 
+// The tail lamps glow brighter exactly while the car brakes under control; the head lamps
+// keep their glow.
+TEST_F(VehicleTest, TailLightsGlowWhileBraking) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    auto emission = [&](const char* lamp) {
+        engine::Node* n = car->node().find(std::string("Graphics/Lights/") + lamp);
+        auto* r = n ? n->get_component<engine::MeshRenderer>() : nullptr;
+        return r ? r->shared_material()->get_color("_EmissionColor", {}).r : -1.f;
+    };
+    const float tail = emission("TailLightLeft"), head = emission("HeadLightLeft");
+    ASSERT_GT(tail, 0) << "the shipped tail lamps glow";
+    ASSERT_GT(head, 0);
+    const float bright = tail * VehicleEntity::kBrakeLightGlow;
+    struct Step {
+        const char* what;
+        float v;
+        bool braking;
+    };
+    for (const Step& s :
+         {Step{"stick released at rest", 0, true}, Step{"driving forward", 1, false},
+          Step{"stick back against the roll", -1, true},
+          Step{"stick released while rolling", 0, true}}) {
+        Hold(0, s.v, s.v > 0 ? 1.0f : kStep);
+        EXPECT_EQ(car->BrakeLightsOn(), s.braking) << s.what;
+        EXPECT_FLOAT_EQ(emission("TailLightRight"), s.braking ? bright : tail) << s.what;
+        EXPECT_FLOAT_EQ(emission("HeadLightLeft"), head) << s.what;
+    }
+    car->SetCanControl(false);
+    EXPECT_FALSE(car->BrakeLightsOn()) << "a parked car's lamps are dim";
+    EXPECT_FLOAT_EQ(emission("TailLightLeft"), tail);
+}
+
 TEST_F(VehicleTest, SteeringTurnsTheCarTowardTheStick) {
     struct Case {
         float h;

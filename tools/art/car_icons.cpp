@@ -35,7 +35,7 @@ namespace {
 constexpr int kIcon = 256;      // pixels of one icon in the atlas
 constexpr int kSuper = 4;       // each icon is drawn this many times larger, then reduced
 constexpr int kColumns = 4;     // icons per atlas row
-constexpr float kFill = 0.86f;  // share of the icon the car's longer extent covers
+constexpr float kFill = 0.8f;   // share of the icon the car's longer extent covers
 constexpr float kYaw = 38;      // degrees the view turns from the car's front to its side
 constexpr float kPitch = 24;    // degrees the view looks down
 const char* const kAtlasName = "carpreview.spriteatlas";
@@ -55,11 +55,12 @@ engine::Vec3 ViewDirection() {
     return {std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
 }
 
-// Every vertex the car draws, in world space.
+// Every vertex of the car's solid parts, in world space (the soft ground shadow and the
+// glass, blended, do not widen the frame).
 std::vector<engine::Vec3> CarPoints(engine::Node& car) {
     std::vector<engine::Vec3> points;
     for (engine::MeshRenderer* r : car.get_components_in_children<engine::MeshRenderer>(false)) {
-        if (!r->mesh) continue;
+        if (!r->mesh || (r->shared_material() && r->shared_material()->transparent())) continue;
         const engine::Mat4 m = r->node().world_matrix();
         for (const engine::Vec3& p : r->mesh->positions)
             points.push_back(engine::Vec3(m * engine::Vec4(p, 1)));

@@ -85,6 +85,7 @@ void VehicleEntity::BuildWheels() {
     }
     if (engine::Node* smoke = graphics->find_child("SmokeNode")) smokeNode = smoke->ref();
     BuildTrailNodes(*graphics, *wheelsNode);
+    FindBrakeLights(*graphics);
 
     const std::vector<engine::Node*> visual = wheelsNode->children();
     const float radius = visual.empty() ? 0.f : 0.5f * MeshBoundsIn(*visual[0]).size().y;
@@ -128,6 +129,30 @@ void VehicleEntity::BuildTrailNodes(engine::Node& graphics, engine::Node& wheels
         t.set_position(w->position() - engine::kUp * down);
         t.set_rotation(w->rotation());
     }
+}
+
+void VehicleEntity::FindBrakeLights(engine::Node& graphics) {
+    mBrakeLights.clear();
+    engine::Node* lights = graphics.find_child("Lights");
+    if (!lights) return;
+    for (engine::Node* lamp : lights->children()) {
+        if (lamp->name().rfind("TailLight", 0) != 0) continue;
+        for (auto* r : lamp->get_components_in_children<engine::MeshRenderer>(true)) {
+            const engine::MaterialPtr& shared = r->shared_material();
+            const engine::Color idle = shared ? shared->get_color("_EmissionColor", {0, 0, 0, 1})
+                                              : engine::Color(0, 0, 0, 1);
+            mBrakeLights.emplace_back(r, idle);
+        }
+    }
+}
+
+void VehicleEntity::SetBrakeLights(bool on) {
+    if (on == mBrakeLightsOn) return;
+    mBrakeLightsOn = on;
+    const float glow = on ? kBrakeLightGlow : 1.f;
+    for (auto& [renderer, idle] : mBrakeLights)
+        renderer->material().set_color(
+            "_EmissionColor", engine::Color(idle.r * glow, idle.g * glow, idle.b * glow, 1));
 }
 
 // Show and hide -----------------------------------------------------------------------------
@@ -263,6 +288,7 @@ void VehicleEntity::SetCanControl(bool canControl) {
     mCanControl = canControl;
     BuiltinViewComponent* view = GF::BuiltinView();
     if (!canControl) {
+        SetBrakeLights(false);
         Park();
         if (view) view->HideJoystick();
         SetSkidding(false);
@@ -346,6 +372,7 @@ void VehicleEntity::Drive(const CarControl& control, float seconds) {
     }
     const bool brake = v == 0 || (v > 0 && rpmSum < 0) || (v < 0 && rpmSum > 0);
     curBrakePower = brake ? brakePower : 0;
+    SetBrakeLights(brake);
     curSteerAngle = h * maxSteerAngle;
     ApplyWheels();
 

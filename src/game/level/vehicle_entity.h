@@ -5,7 +5,9 @@
 // first) and "Body" (the mesh that dents); it may carry "WheelColliders" (one node per
 // wheel, same order), "SmokeNode" and "TrailNodes". At its first show the wheel physics is
 // built from the wheel graphics; at every show mass, suspension and handling come from the
-// "CarData" parameter (a const CarTable*, a row of the loaded car table).
+// "CarData" parameter (a const CarTable*, a row of the loaded car table). The tail lamps,
+// the renderers below "Graphics/Lights/TailLight*", glow kBrakeLightGlow times brighter
+// while the car brakes under control (stick released, or held against the motion).
 //
 // Input reaches the car only as a CarControl (stick horizontal and vertical, -1..1): the
 // level calls UpdateController() once per fixed (physics) step, which reads the joystick's
@@ -63,6 +65,7 @@ class VehicleEntity : public EntityBase {
     static constexpr float kMinDamageSpeed = 1.f;     // m/s of relative speed
     static constexpr float kEngineStartDelay = 1.f;   // game seconds after control is given
     static constexpr float kSoundFade = 0.5f;         // seconds of the engine loops' fade-out
+    static constexpr float kBrakeLightGlow = 3.5f;    // tail lamps' emission while braking
     // A damaging hit shakes the view: from kMinShake metres at kMinDamageSpeed up to
     // kMaxShake at kHardHitSpeed m/s and above, for kShakeSeconds of game time.
     static constexpr float kMinShake = 0.08f, kMaxShake = 0.35f;
@@ -100,6 +103,7 @@ class VehicleEntity : public EntityBase {
     // has started.
     void SetPlayIdleSound(bool idle);
     const CarTable* CarData() const { return mCarData; }
+    bool BrakeLightsOn() const { return mBrakeLightsOn; }
 
     // The driving step from the joystick, once per fixed step (a fixed step of game time).
     void UpdateController();
@@ -155,6 +159,8 @@ class VehicleEntity : public EntityBase {
     // No motor, full brake, front wheels straight (the physics wheels and the visual ones):
     // how a car stands when nobody drives it.
     void Park();
+    void FindBrakeLights(engine::Node& graphics);
+    void SetBrakeLights(bool on);
     static ParkingLot* TargetLotOf(engine::Collider& other);
 
     const CarTable* mCarData = nullptr;
@@ -167,6 +173,9 @@ class VehicleEntity : public EntityBase {
     // second of the run still counts).
     double lastDamgeTime = 0;
     bool mHasDamaged = false;
+    // The tail lamps and the emission each has when not braking.
+    std::vector<std::pair<engine::MeshRenderer*, engine::Color>> mBrakeLights;
+    bool mBrakeLightsOn = false;
     tween::Tween mEngineStart;            // the pending 1-second start of the engine loops
     uint64_t mLastParkStep = UINT64_MAX;  // physics step of the last lot update
 };

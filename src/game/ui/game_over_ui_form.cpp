@@ -476,6 +476,8 @@ void GameOverUIForm::BreakApart(engine::Node& car) {
     if (auto* body = car.get_component<engine::Rigidbody>())
         for (engine::Collider* collider : std::vector<engine::Collider*>(body->colliders()))
             collider->set_trigger(true);
+    // The soft shadow on the ground under the car goes with the car, not among its parts.
+    if (engine::Node* shadow = car.find("Graphics/ContactShadow")) shadow->set_active(false);
     const engine::Vec3 centre = car.position();
     for (auto* renderer : car.get_components_in_children<engine::MeshRenderer>(false)) {
         engine::Node& part = renderer->node();
