@@ -360,13 +360,6 @@ const char* const kCarModelNodes[] = {
     "ContactShadow",
 };
 
-// Cars still drawn from the template's own boxes. The check fails for a listed car that
-// draws a model, so an entry leaves the list when its model lands.
-const std::set<std::string> kCarsWithoutModel = {
-    "Cars/Hatch",  "Cars/Taxi",  "Cars/Pickup", "Cars/Van",  "Cars/Coupe", "Cars/Jeep",
-    "Cars/Police", "Cars/Sport", "Cars/Muscle", "Cars/Limo", "Cars/Truck",
-};
-
 // The bounds of a node's own meshes in the frame of `root`.
 engine::Bounds BoundsIn(const engine::Node& node, const engine::Node& root) {
     engine::Bounds b;
@@ -390,12 +383,6 @@ TEST_F(ContentTemplates, EveryCarDrawsAModelWithTheNodesTheGameNeeds) {
         ASSERT_NE(car, nullptr) << error;
         engine::Node* graphics = car->find_child("Graphics");
         auto* model = graphics ? graphics->get_component<engine::ModelInstance>() : nullptr;
-        if (kCarsWithoutModel.count(row->PfbName())) {
-            EXPECT_EQ(model, nullptr) << "modelled now: take it off kCarsWithoutModel";
-            car->destroy();
-            world.frame(0);
-            continue;
-        }
         ASSERT_NE(model, nullptr) << "the car draws no model";
         ASSERT_NE(model->model(), nullptr) << model->asset;
         for (const char* path : kCarModelNodes) {

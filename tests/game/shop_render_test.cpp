@@ -114,10 +114,15 @@ TEST_P(ShopRender, Shop) {
     EXPECT_GT(owned.saturation(), locked.saturation() + 40);
 }
 
+INSTANTIATE_TEST_SUITE_P(Sizes, ShopRender, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The shop's cars at one size.
+class ShopCarsRender : public ShopRender {};
+
 // Every car of the table in the preview, selected in turn: the car fills the middle of the
 // picture in its own colours over the backdrop. The pictures are kept for looking at.
-TEST_P(ShopRender, EveryCarInThePreview) {
-    if (GetParam().language || GetParam().notch) GTEST_SKIP() << "one size is enough";
+TEST_P(ShopCarsRender, EveryCarInThePreview) {
     const std::vector<const CarTable*> cars = tables->get_data_table<CarTable>()->get_all_rows();
     std::vector<int> all;
     for (const CarTable* row : cars) all.push_back(row->Id());
@@ -148,7 +153,7 @@ TEST_P(ShopRender, EveryCarInThePreview) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ShopRender, ::testing::ValuesIn(kShopCases),
+INSTANTIATE_TEST_SUITE_P(OneSize, ShopCarsRender, ::testing::Values(kShopCases[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -20,19 +20,19 @@ import bmesh
 import bpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import lowpoly as lp  # noqa: E402
+import modelkit as mk  # noqa: E402
 
-TRIM = lp.hex_color("#2B2F36")       # bumpers, grille, sills
-UNDER = lp.hex_color("#1A1C20")      # underside and wheel wells
-TYRE = lp.hex_color("#23252B")
-RIM = lp.hex_color("#D5DAE1")
-SPOKE = lp.hex_color("#8A9099")
-PLATE = lp.hex_color("#F4F4F0")
-CHROME = lp.hex_color("#B9C0C9")
+TRIM = mk.rgba("#2B2F36")       # bumpers, grille, sills
+UNDER = mk.rgba("#1A1C20")      # underside and wheel wells
+TYRE = mk.rgba("#23252B")
+RIM = mk.rgba("#D5DAE1")
+SPOKE = mk.rgba("#8A9099")
+PLATE = mk.rgba("#F4F4F0")
+CHROME = mk.rgba("#B9C0C9")
 
 GLASS_ALPHA = 0.9
-GLASS_LOW = lp.hex_color("#22324A")   # glass colour at the belt line
-GLASS_HIGH = lp.hex_color("#7FA7CF")  # and at the roof: a sky reflection
+GLASS_LOW = mk.rgba("#22324A")   # glass colour at the belt line
+GLASS_HIGH = mk.rgba("#7FA7CF")  # and at the roof: a sky reflection
 
 
 # 2D helpers on side profiles: points (z, y) -------------------------------------------------
@@ -89,7 +89,7 @@ class Car:
 
     def __init__(self, name, paint, collider, collider_y, wheel, smoke, **kw):
         self.name = name
-        self.paint = lp.hex_color(paint)
+        self.paint = mk.rgba(paint)
         self.width, self.height, self.length = collider
         self.bottom = collider_y - self.height / 2
         self.top = collider_y + self.height / 2
@@ -108,12 +108,13 @@ class Car:
         self.roof = kw.get("roof", self.top)
         self.cabin_width = kw.get("cabin_width", self.width - 0.2)
         self.tumble = kw.get("tumble", 0.86)
-        self.cabin_paint = lp.hex_color(kw["cabin_paint"]) if "cabin_paint" in kw else self.paint
+        self.cabin_paint = mk.rgba(kw["cabin_paint"]) if "cabin_paint" in kw else self.paint
         self.pillars = kw.get("pillars", [])            # z of pillars between side windows
         self.light_y = kw.get("light_y", None)
         self.light_x = kw.get("light_x", self.width / 2 - 0.32)
         self.livery = kw.get("livery", None)           # (centre, normal, colour) -> colour
-        self.extras = kw.get("extras", [])
+        self.extras = kw.get("extras", [])            # (car) -> parts joined into Body
+        self.nodes = kw.get("nodes", [])              # (car) -> nodes of their own
         self.bed = kw.get("bed", None)                 # (front z, depth) of an open bed
         self.cargo = kw.get("cargo", None)             # (size, centre, colour) of a box body
 
@@ -144,17 +145,17 @@ class Car:
 
 def body(car):
     """The painted shell: lower body with arches, cabin, bumpers, grille, mirrors, plates."""
-    lower = lp.mesh_object("Lower", lp.profile_bm(car.lower_profile(), car.width))
-    lp.bevel(lower, 0.13, 3)
+    lower = mk.mesh_object("Lower", mk.profile_bm(car.lower_profile(), car.width))
+    mk.bevel(lower, 0.13, 3)
     for z in (car.wzf, car.wzr):
         for side in (-1, 1):
             x = side * (car.width / 2 - 0.17)
-            lp.cut(lower, lp.cylinder_bm(car.wr + 0.06, 0.5, 24, "x", (x, car.wy, z)))
+            mk.cut(lower, mk.cylinder_bm(car.wr + 0.06, 0.5, 24, "x", (x, car.wy, z)))
     if car.bed:
         front, depth = car.bed
         L = car.length / 2
         size = (car.width - 0.16, depth + 1.0, front + L - 0.1)
-        lp.cut(lower, lp.box_bm(size, (0, car.deck - depth + size[1] / 2, (front - L + 0.1) / 2)))
+        mk.cut(lower, mk.box_bm(size, (0, car.deck - depth + size[1] / 2, (front - L + 0.1) / 2)))
 
     def lower_color(c, n):
         for z in (car.wzf, car.wzr):
@@ -162,55 +163,64 @@ def body(car):
                 return UNDER
         if n.y < -0.6:
             return UNDER
-        if car.bed and n.y > 0.6 and c.y < car.deck - 0.05:
+        if car.bed and n.y > 0.6 and c.y < car.deck - 0.05 and c.z < car.bed[0]:
             return TRIM  # the bed's floor
         colour = car.paint
         return car.livery(c, n, colour) if car.livery else colour
-    lp.paint(lower, lower_color)
+    mk.paint(lower, lower_color)
 
-    cabin = lp.mesh_object("Cabin", lp.profile_bm(car.cabin_profile(), car.cabin_width, car.tumble))
-    lp.bevel(cabin, 0.07, 3)
-    lp.fill(cabin, car.cabin_paint)
+    cabin = mk.mesh_object("Cabin", mk.profile_bm(car.cabin_profile(), car.cabin_width, car.tumble))
+    mk.bevel(cabin, 0.07, 3)
+    mk.fill(cabin, car.cabin_paint)
 
     parts = [lower, cabin]
     L, y0 = car.length / 2, car.bottom
     for end in (-1, 1):  # bumpers and the plate on each
         bz = end * (L - 0.1)
-        bumper = lp.mesh_object("Bumper", lp.box_bm((car.width - 0.04, 0.2, 0.2), (0, y0 + 0.13, bz)))
-        lp.bevel(bumper, 0.06, 2)
-        lp.fill(bumper, TRIM)
-        plate = lp.mesh_object("Plate", lp.box_bm((0.44, 0.11, 0.03), (0, y0 + 0.28, end * (L - 0.005))))
-        lp.fill(plate, PLATE)
+        bumper = mk.mesh_object("Bumper", mk.box_bm((car.width - 0.04, 0.2, 0.2), (0, y0 + 0.13, bz)))
+        mk.bevel(bumper, 0.06, 2)
+        mk.fill(bumper, TRIM)
+        plate = mk.mesh_object("Plate", mk.box_bm((0.44, 0.11, 0.03), (0, y0 + 0.28, end * (L - 0.005))))
+        mk.fill(plate, PLATE)
         parts += [bumper, plate]
     grille_y = (car.hood - car.nose_drop + y0 + 0.3) / 2
-    grille = lp.mesh_object("Grille", lp.box_bm((car.width - 2 * car.light_x - 0.1 + 0.5, 0.1, 0.04),
+    grille = mk.mesh_object("Grille", mk.box_bm((car.width - 2 * car.light_x - 0.1 + 0.5, 0.1, 0.04),
                                                   (0, grille_y, L - 0.015)))
-    lp.bevel(grille, 0.02, 1)
-    lp.fill(grille, TRIM)
+    mk.bevel(grille, 0.02, 1)
+    mk.fill(grille, TRIM)
     parts.append(grille)
     zf = car.cabin[3]
     for side in (-1, 1):  # mirrors at the front of the cabin
-        m = lp.mesh_object("Mirror", lp.box_bm((0.16, 0.1, 0.08),
-                                               (side * (car.cabin_half(car.belt_at(zf)) + 0.07),
+        m = mk.mesh_object("Mirror", mk.box_bm((0.16, 0.1, 0.08),
+                                               (side * min(car.cabin_half(car.belt_at(zf)) + 0.07, car.width / 2 - 0.04),
                                                 car.belt_at(zf) + 0.07, zf - 0.12)))
-        lp.bevel(m, 0.03, 2)
-        lp.fill(m, car.cabin_paint)
+        mk.bevel(m, 0.03, 2)
+        mk.fill(m, car.cabin_paint)
         parts.append(m)
-    pipe = lp.mesh_object("Pipe", lp.cylinder_bm(0.045, 0.16, 10, "z", (car.smoke[0], car.smoke[1], car.smoke[2] + 0.1)))
-    lp.fill(pipe, CHROME)
+    pipe = mk.mesh_object("Pipe", mk.cylinder_bm(0.045, 0.16, 10, "z", (car.smoke[0], car.smoke[1], car.smoke[2] + 0.1)))
+    mk.fill(pipe, CHROME)
     parts.append(pipe)
     if car.cargo:
         size, centre, colour = car.cargo
-        box = lp.mesh_object("Cargo", lp.box_bm(size, centre))
-        lp.bevel(box, 0.06, 2)
-        lp.fill(box, lp.hex_color(colour))
+        box = mk.mesh_object("Cargo", mk.box_bm(size, centre))
+        mk.bevel(box, 0.06, 2)
+        mk.fill(box, mk.rgba(colour))
         parts.append(box)
+    if car.bed:  # the rear wheels' humps inside the bed
+        floor = car.deck - car.bed[1]
+        for side in (-1, 1):
+            hump = mk.mesh_object("Hump", mk.box_bm(
+                (0.36, car.wy + car.wr + 0.1 - floor, 2 * car.wr + 0.2),
+                (side * (car.width / 2 - 0.26), (floor + car.wy + car.wr + 0.1) / 2, car.wzr)))
+            mk.bevel(hump, 0.05, 2)
+            mk.fill(hump, car.paint)
+            parts.append(hump)
     for extra in car.extras:
         parts += extra(car)
-    shell = lp.join(parts, "Body")
-    lp.smooth(shell, 35)
+    shell = mk.join(parts, "Body")
+    mk.smooth(shell, 35)
     shell.data.materials.clear()
-    shell.data.materials.append(lp.material("Paint", roughness=0.35))
+    shell.data.materials.append(mk.material("Paint", roughness=0.35))
     return shell
 
 
@@ -222,7 +232,7 @@ def glass(car):
     off, frame = 0.008, 0.07
 
     def window(points3):
-        bm.faces.new([bm.verts.new(lp.bl(p)) for p in points3])
+        bm.faces.new([bm.verts.new(mk.to_blender(p)) for p in points3])
 
     # Sides: the cabin's side above the belt line, shrunk by the frame, split at the pillars.
     belt = max(car.belt_at(zrb), car.belt_at(zfb)) + 0.04
@@ -263,73 +273,73 @@ def glass(car):
         window(quad)
     bmesh.ops.recalc_face_normals(bm, faces=bm.faces)
     # recalc_face_normals cannot orient open panels: point each away from the cabin's centre.
-    centre = lp.bl((0, (car.belt_at(0) + car.roof) / 2, (zrb + zfb) / 2))
+    centre = mk.to_blender((0, (car.belt_at(0) + car.roof) / 2, (zrb + zfb) / 2))
     for f in bm.faces:
         if f.normal.dot(f.calc_center_median() - centre) < 0:
             f.normal_flip()
-    obj = lp.mesh_object("Glass", bm, mat=lp.material("Glass", alpha=GLASS_ALPHA, roughness=0.1))
+    obj = mk.mesh_object("Glass", bm, mat=mk.material("Glass", alpha=GLASS_ALPHA, roughness=0.1))
     lo, hi = car.belt_at(0), car.roof
-    lp.paint_points(obj, lambda p: tuple(lerp(GLASS_LOW[i], GLASS_HIGH[i], min(max((p.y - lo) / (hi - lo), 0), 1)) for i in range(3)) + (1.0,))
-    lp.smooth(obj, 10)
+    mk.paint_points(obj, lambda p: tuple(lerp(GLASS_LOW[i], GLASS_HIGH[i], min(max((p.y - lo) / (hi - lo), 0), 1)) for i in range(3)) + (1.0,))
+    mk.smooth(obj, 10)
     return obj
 
 
 def lights(car):
-    root = lp.empty("Lights")
+    root = mk.empty("Lights")
     L = car.length / 2
     y = car.light_y if car.light_y is not None else car.hood - car.nose_drop - 0.1
-    head = lp.material("HeadLight", lp.hex_color("#FFF6DA"), emission=(0.85, 0.82, 0.65))
-    tail = lp.material("TailLight", lp.hex_color("#B0121A"), emission=(0.3, 0.02, 0.02))
+    head = mk.material("HeadLight", mk.rgba("#FFF6DA"), emission=(0.85, 0.82, 0.65))
+    tail = mk.material("TailLight", mk.rgba("#B0121A"), emission=(0.3, 0.02, 0.02))
     made = {}
     for name, mat, z, size in (("HeadLight", head, L - 0.01, (0.36, 0.15, 0.08)),
                                ("TailLight", tail, -L + 0.01, (0.34, 0.13, 0.08))):
         for side, suffix in ((-1, "Left"), (1, "Right")):
             at = (side * car.light_x, y, z)
             if name not in made:
-                bm = lp.box_bm(size)
-                obj = lp.mesh_object(name + suffix, bm, root, at, mat)
-                lp.bevel(obj, 0.035, 2)
+                bm = mk.box_bm(size)
+                obj = mk.mesh_object(name + suffix, bm, root, at, mat)
+                mk.bevel(obj, 0.035, 2)
                 obj.data.name = name
-                lp.smooth(obj, 35)
+                mk.smooth(obj, 35)
                 made[name] = obj
             else:
-                lp.instance(name + suffix, made[name], root, at)
+                mk.instance(name + suffix, made[name], root, at)
     return root
 
 
 def wheel_mesh(radius, width):
-    tyre = lp.mesh_object("Tyre", lp.cylinder_bm(radius, width, 20, "x"))
-    lp.bevel(tyre, 0.05, 2)
-    lp.fill(tyre, TYRE)
-    rim = lp.mesh_object("Rim", lp.cylinder_bm(radius * 0.62, width + 0.02, 20, "x"))
-    lp.bevel(rim, 0.015, 1)
-    lp.fill(rim, RIM)
-    hub = lp.mesh_object("Hub", lp.cylinder_bm(radius * 0.2, width + 0.04, 10, "x"))
-    lp.fill(hub, SPOKE)
+    tyre = mk.mesh_object("Tyre", mk.cylinder_bm(radius, width, 20, "x"))
+    mk.bevel(tyre, 0.05, 2)
+    mk.fill(tyre, TYRE)
+    rim = mk.mesh_object("Rim", mk.cylinder_bm(radius * 0.62, width + 0.02, 20, "x"))
+    mk.bevel(rim, 0.015, 1)
+    mk.fill(rim, RIM)
+    hub = mk.mesh_object("Hub", mk.cylinder_bm(radius * 0.2, width + 0.04, 10, "x"))
+    mk.fill(hub, SPOKE)
     parts = [tyre, rim, hub]
     for side in (-1, 1):  # five spokes on each face, so a turning wheel shows it
         for k in range(5):
             a = 2 * math.pi * k / 5
             r = radius * 0.38
-            spoke = lp.mesh_object("Spoke", lp.box_bm((0.03, radius * 0.09, radius * 0.42)))
+            spoke = mk.mesh_object("Spoke", mk.box_bm((0.03, radius * 0.09, radius * 0.42)))
             spoke.rotation_euler = (a, 0, 0)
-            spoke.location = lp.bl((side * (width / 2 + 0.01), r * math.cos(a), -r * math.sin(a)))
+            spoke.location = mk.to_blender((side * (width / 2 + 0.01), r * math.cos(a), -r * math.sin(a)))
             bpy.context.view_layer.update()
             bpy.ops.object.select_all(action="DESELECT")
             spoke.select_set(True)
             bpy.context.view_layer.objects.active = spoke
             bpy.ops.object.transform_apply(location=True, rotation=True, scale=True)
-            lp.fill(spoke, SPOKE)
+            mk.fill(spoke, SPOKE)
             parts.append(spoke)
-    w = lp.join(parts, "Wheel")
-    lp.smooth(w, 35)
+    w = mk.join(parts, "Wheel")
+    mk.smooth(w, 35)
     w.data.materials.clear()
-    w.data.materials.append(lp.material("Paint", roughness=0.35))
+    w.data.materials.append(mk.material("Paint", roughness=0.35))
     return w
 
 
 def wheels(car):
-    root = lp.empty("Wheels")
+    root = mk.empty("Wheels")
     first = None
     for name, x, z in (("FrontLeft", -car.wx, car.wzf), ("FrontRight", car.wx, car.wzf),
                        ("RearLeft", -car.wx, car.wzr), ("RearRight", car.wx, car.wzr)):
@@ -337,9 +347,9 @@ def wheels(car):
             first = wheel_mesh(car.wr, car.wheel_width)
             first.name = name
             first.parent = root
-            first.location = lp.bl((x, car.wy, z))
+            first.location = mk.to_blender((x, car.wy, z))
         else:
-            lp.instance(name, first, root, (x, car.wy, z))
+            mk.instance(name, first, root, (x, car.wy, z))
     return root
 
 
@@ -357,7 +367,7 @@ def contact_shadow(car):
                                             (-(hw - 0.35), -(hl - 0.35)), (hw - 0.35, -(hl - 0.35)))):
             for k in range(seg + 1):
                 a = math.pi / 2 * (corner + k / seg)
-                ring.append(bm.verts.new(lp.bl((cx + r * math.cos(a), 0.025, cz + r * math.sin(a)))))
+                ring.append(bm.verts.new(mk.to_blender((cx + r * math.cos(a), 0.025, cz + r * math.sin(a)))))
         verts.append((ring, alpha))
     centre_ring = verts[0][0]
     bm.faces.new(centre_ring)
@@ -370,25 +380,154 @@ def contact_shadow(car):
         if f.normal.z < 0:
             f.normal_flip()
     alpha_of = [alpha for ring, alpha in verts for _ in ring]  # in creation order
-    obj = lp.mesh_object("ContactShadow", bm,
-                         mat=lp.material("Shadow", (0.0, 0.0, 0.0, 1.0), alpha=1.0, roughness=1))
+    obj = mk.mesh_object("ContactShadow", bm,
+                         mat=mk.material("Shadow", (0.0, 0.0, 0.0, 1.0), alpha=1.0, roughness=1))
     me = obj.data
     attr = me.color_attributes.new("Col", "FLOAT_COLOR", "POINT")
     for v in me.vertices:
         attr.data[v.index].color = (0.05, 0.06, 0.08, alpha_of[v.index])
-    lp.smooth(obj, 90)
+    mk.smooth(obj, 90)
     return obj
 
 
 def build(car, out):
-    lp.reset_scene()
+    mk.reset_scene()
     body(car)
     glass(car)
     lights(car)
     wheels(car)
-    lp.empty("SmokeNode", None, car.smoke)
+    mk.empty("SmokeNode", None, car.smoke)
     contact_shadow(car)
-    lp.export_glb(os.path.join(out, car.name + ".glb"))
+    for node in car.nodes:
+        node(car)
+    mk.export_scene_glb(os.path.join(out, car.name + ".glb"))
+
+
+# Extras -------------------------------------------------------------------------------------
+
+def rounded(name, size, centre, colour, width=0.03, segments=2):
+    obj = mk.mesh_object(name, mk.box_bm(size, centre))
+    mk.bevel(obj, width, segments)
+    mk.fill(obj, colour)
+    return obj
+
+
+def roof_centre(car):
+    zrb, zrr, zfr, zfb = car.cabin
+    return (zrr + zfr) / 2
+
+
+def taxi_sign(car):
+    """The lit roof sign: a glowing yellow box with TAXI in black on both faces."""
+    z = roof_centre(car)
+    sign = mk.mesh_object("TaxiSign", mk.box_bm((0.62, 0.18, 0.26), (0, 0, 0)), None,
+                          (0, car.roof + 0.09, z),
+                          mk.material("Sign", mk.rgba("#FFE9A0"), emission=(0.75, 0.6, 0.15)))
+    mk.bevel(sign, 0.04, 2)
+    mk.smooth(sign, 35)
+    letters = []
+    for face in (-1, 1):
+        curve = bpy.data.curves.new("Taxi", "FONT")
+        curve.body = "TAXI"
+        curve.size = 0.13
+        curve.extrude = 0.006
+        curve.resolution_u = 2
+        curve.align_x = "CENTER"
+        curve.align_y = "CENTER"
+        text = bpy.data.objects.new("Taxi", curve)
+        bpy.context.scene.collection.objects.link(text)
+        # Text lies in Blender's XY plane; stand it up on the sign's front or back face.
+        text.rotation_euler = (math.pi / 2, 0, math.pi if face < 0 else 0)
+        text.location = mk.to_blender((0, car.roof + 0.09, z + face * 0.135))
+        bpy.context.view_layer.update()
+        me = bpy.data.meshes.new_from_object(text.evaluated_get(bpy.context.evaluated_depsgraph_get()))
+        obj = bpy.data.objects.new("TaxiText", me)
+        bpy.context.scene.collection.objects.link(obj)
+        obj.matrix_world = text.matrix_world
+        bpy.data.objects.remove(text, do_unlink=True)
+        bpy.ops.object.select_all(action="DESELECT")
+        obj.select_set(True)
+        bpy.context.view_layer.objects.active = obj
+        bpy.ops.object.transform_apply(location=True, rotation=True, scale=True)
+        for v in obj.data.vertices:  # into the sign's frame
+            v.co -= mk.to_blender((0, car.roof + 0.09, z))
+        mk.fill(obj, mk.rgba("#15171C"))
+        obj.data.materials.clear()
+        obj.data.materials.append(mk.material("Paint", roughness=0.35))
+        letters.append(obj)
+    text = mk.join(letters, "TaxiText")
+    text.parent = sign
+    text.location = (0, 0, 0)
+    mk.flat(text)
+    return sign
+
+
+def light_bar(car):
+    """The police light bar: a dark base with a red and a blue lamp that glow."""
+    z = roof_centre(car)
+    bar = mk.mesh_object("LightBar", mk.box_bm((1.0, 0.07, 0.26)), None, (0, car.roof + 0.035, z),
+                         mk.material("Paint", roughness=0.35))
+    mk.bevel(bar, 0.025, 2)
+    mk.fill(bar, TRIM)
+    for side, name, colour, glow in ((-1, "LightBarRed", "#FF2B2B", (0.9, 0.05, 0.05)),
+                                     (1, "LightBarBlue", "#2B6BFF", (0.05, 0.25, 1.0))):
+        lamp = mk.mesh_object(name, mk.box_bm((0.42, 0.12, 0.22)), bar, (side * 0.23, 0.08, 0),
+                              mk.material(name, mk.rgba(colour), emission=glow))
+        mk.bevel(lamp, 0.04, 2)
+        mk.smooth(lamp, 35)
+    return bar
+
+
+def spare_wheel(car):
+    """A spare tyre on the tailgate."""
+    L = car.length / 2
+    wheel = mk.mesh_object("SpareWheel", mk.cylinder_bm(car.wr * 0.85, 0.2, 20, "z"), None,
+                           (0, car.deck - 0.2, -L + 0.02), mk.material("Paint", roughness=0.35))
+    mk.bevel(wheel, 0.05, 2)
+    mk.fill(wheel, TYRE)
+    cover = mk.mesh_object("Cover", mk.cylinder_bm(car.wr * 0.5, 0.22, 16, "z"))
+    mk.fill(cover, car.paint)
+    cover.location = wheel.location
+    wheel = mk.join([wheel, cover], "SpareWheel")
+    mk.smooth(wheel, 35)
+    return wheel
+
+
+def spoiler(car):
+    L = car.length / 2
+    y = car.deck + 0.17
+    parts = [rounded("Wing", (car.width - 0.2, 0.05, 0.34), (0, y, -L + 0.25), TRIM, 0.02)]
+    for side in (-1, 1):
+        parts.append(rounded("Leg", (0.06, 0.17, 0.14), (side * 0.45, y - 0.09, -L + 0.28), TRIM, 0.02))
+    return parts
+
+
+def stripes(car):
+    """Twin racing stripes over the hood, the roof and the boot."""
+    L = car.length / 2
+    zrb, zrr, zfr, zfb = car.cabin
+    parts = []
+    for side in (-1, 1):
+        x = side * 0.2
+        parts.append(rounded("Stripe", (0.16, 0.02, L - car.nose - zfb + 0.02),
+                             (x, lerp(car.belt_at(zfb), car.hood, 0.5) + 0.006,
+                              (zfb + L - car.nose) / 2), TRIM, 0.005, 1))
+        parts.append(rounded("Stripe", (0.16, 0.02, zfr - zrr), (x, car.roof + 0.004, (zfr + zrr) / 2),
+                             TRIM, 0.005, 1))
+        parts.append(rounded("Stripe", (0.16, 0.02, zrb + L - car.tail),
+                             (x, lerp(car.deck, car.belt_at(zrb), 0.5) + 0.006, (zrb - L + car.tail) / 2),
+                             TRIM, 0.005, 1))
+    return parts
+
+
+def police_doors(car):
+    """Dark blue door panels on the white body."""
+    parts = []
+    y0, y1 = car.bottom + 0.14, car.belt_at(0) - 0.06
+    for side in (-1, 1):
+        parts.append(rounded("Door", (0.02, y1 - y0, 1.7), (side * (car.width / 2 + 0.004), (y0 + y1) / 2, 0.05),
+                             mk.rgba("#1B3A8C"), 0.008, 1))
+    return parts
 
 
 # The garage ---------------------------------------------------------------------------------
@@ -396,12 +535,48 @@ def build(car, out):
 CARS = [
     Car("Sedan", "#E8452C", (1.8, 1.08, 4.2), 0.84, (0.8, 0.35, 1.25, -1.25, 0.35),
         (0.45, 0.3, -2.15), hood=0.84, deck=0.86, cabin=(-1.35, -0.85, 0.35, 0.95),
-        pillars=[-0.2], cabin_paint="#E8452C"),
+        pillars=[-0.2]),
+    Car("Hatch", "#F5C518", (1.72, 1.13, 3.6), 0.865, (0.76, 0.35, 0.95, -0.95, 0.35),
+        (0.41, 0.3, -1.85), hood=0.84, deck=0.88, nose=0.4, tail=0.12, tail_drop=0.04,
+        cabin=(-1.72, -1.6, 0.1, 0.75), pillars=[-0.55], cabin_width=1.56),
+    Car("Taxi", "#FFB300", (1.8, 1.08, 4.3), 0.84, (0.8, 0.35, 1.3, -1.3, 0.35),
+        (0.45, 0.3, -2.2), hood=0.84, deck=0.86, cabin=(-1.4, -0.9, 0.35, 0.95),
+        pillars=[-0.25], nodes=[taxi_sign]),
+    Car("Pickup", "#1FA38A", (1.9, 1.23, 4.8), 0.985, (0.85, 0.42, 1.55, -1.55, 0.42),
+        (0.5, 0.37, -2.45), hood=0.98, deck=1.0, nose=0.55, tail=0.08, tail_drop=0.03,
+        cabin=(-0.2, -0.12, 0.8, 1.2), bed=(-0.3, 0.36), cabin_width=1.74, tumble=0.9),
+    Car("Van", "#DCEBFA", (1.9, 1.48, 4.6), 1.04, (0.85, 0.35, 1.45, -1.45, 0.35),
+        (0.5, 0.3, -2.35), hood=0.92, deck=0.96, nose=0.35, tail=0.1, tail_drop=0.04,
+        cabin=(-2.28, -2.2, 1.05, 1.72), pillars=[-1.05, 0.25], cabin_width=1.8, tumble=0.94,
+        cabin_paint="#DCEBFA"),
+    Car("Coupe", "#8E44AD", (1.8, 0.93, 4.1), 0.765, (0.8, 0.35, 1.2, -1.2, 0.35),
+        (0.45, 0.3, -2.1), hood=0.8, deck=0.82, nose=0.5, cabin=(-1.5, -0.55, 0.25, 0.95),
+        tumble=0.82),
+    Car("Jeep", "#6B8E23", (1.9, 1.33, 4.0), 1.035, (0.85, 0.42, 1.15, -1.15, 0.42),
+        (0.5, 0.37, -2.05), hood=1.04, deck=1.04, nose=0.25, nose_drop=0.06, tail=0.08,
+        tail_drop=0.03, cabin=(-1.94, -1.88, 0.3, 0.68), pillars=[-0.7], cabin_width=1.8,
+        tumble=0.95, nodes=[spare_wheel]),
+    Car("Police", "#F7F7F7", (1.8, 1.08, 4.3), 0.84, (0.8, 0.35, 1.3, -1.3, 0.35),
+        (0.45, 0.3, -2.2), hood=0.84, deck=0.86, cabin=(-1.4, -0.9, 0.35, 0.95),
+        pillars=[-0.25], cabin_paint="#1B3A8C", extras=[police_doors], nodes=[light_bar]),
+    Car("Sport", "#FF1E1E", (1.9, 0.85, 4.2), 0.725, (0.85, 0.35, 1.25, -1.25, 0.35),
+        (0.5, 0.3, -2.15), hood=0.7, deck=0.8, nose=0.7, nose_drop=0.1, tail=0.15,
+        cabin=(-1.25, -0.45, 0.15, 0.8), tumble=0.78, cabin_width=1.66, extras=[spoiler]),
+    Car("Muscle", "#FF7A00", (1.9, 1.03, 4.5), 0.815, (0.85, 0.35, 1.4, -1.4, 0.35),
+        (0.5, 0.3, -2.3), hood=0.86, deck=0.86, nose=0.3, nose_drop=0.08,
+        cabin=(-1.45, -0.75, 0.1, 0.6), tumble=0.84, extras=[stripes]),
+    Car("Limo", "#222831", (1.9, 1.08, 6.0), 0.84, (0.85, 0.35, 1.9, -1.9, 0.35),
+        (0.5, 0.3, -3.05), hood=0.84, deck=0.86, cabin=(-2.2, -1.75, 1.25, 1.75),
+        pillars=[-0.55, 0.6], cabin_width=1.7),
+    Car("Truck", "#2962FF", (2.1, 2.0, 5.6), 1.4, (0.95, 0.45, 1.7, -1.7, 0.45),
+        (0.6, 0.4, -2.85), hood=1.08, deck=1.0, nose=0.3, nose_drop=0.08, tail=0.05,
+        tail_drop=0.02, cabin=(1.0, 1.06, 2.22, 2.62), roof=2.15, cabin_width=2.0, tumble=0.95,
+        cargo=((2.1, 1.4, 3.75), (0, 1.7, -0.92), "#EDEDED")),
 ]
 
 
 def main():
-    out = lp.out_dir("assets/MainGame/Models/Cars")
+    out = mk.out_dir("assets/MainGame/Models/Cars")
     args = sys.argv[sys.argv.index("--") + 2:] if "--" in sys.argv else []
     for car in CARS:
         if not args or car.name in args:
