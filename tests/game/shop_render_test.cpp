@@ -6,6 +6,7 @@
 // Skipped where no GL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,10 +109,17 @@ TEST_P(ShopRender, Shop) {
     EXPECT_GT(buy.g, buy.b + 60) << "green buy button";
     const Rgb adBt = AtRect(*form.find("Buttons/Ad"), 0.15f, 0.5f);
     EXPECT_GT(adBt.r, adBt.b + 80) << "orange ad button";
-    // An owned icon in colour, a locked one grey.
-    const Rgb owned = AtRect(*Slots(*shop)[2]->find("Frame/Icon"), 0.5f, 0.55f);
-    const Rgb locked = AtRect(*Slots(*shop)[3]->find("Frame/Icon"), 0.5f, 0.55f);
-    EXPECT_GT(owned.saturation(), locked.saturation() + 40);
+    // An owned icon in colour, a locked one grey: the most saturated of a few points over
+    // the car (some fall on glass, tyres or the shadow).
+    auto saturation = [&](engine::Node& icon) {
+        int top = 0;
+        for (float fx : {0.35f, 0.5f, 0.65f})
+            for (float fy : {0.35f, 0.45f, 0.55f})
+                top = std::max(top, AtRect(icon, fx, fy).saturation());
+        return top;
+    };
+    EXPECT_GT(saturation(*Slots(*shop)[2]->find("Frame/Icon")),
+              saturation(*Slots(*shop)[3]->find("Frame/Icon")) + 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ShopRender, ::testing::ValuesIn(kCases),
