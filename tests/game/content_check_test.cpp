@@ -361,7 +361,7 @@ const char* const kCarModelNodes[] = {
 };
 
 // The bounds of a node's own meshes in the frame of `root`.
-engine::Bounds BoundsIn(const engine::Node& node, const engine::Node& root) {
+engine::Bounds CarPartBoundsIn(const engine::Node& node, const engine::Node& root) {
     engine::Bounds b;
     const engine::Mat4 to_root = glm::inverse(root.world_matrix()) * node.world_matrix();
     for (auto* r : node.get_components<engine::MeshRenderer>())
@@ -399,12 +399,12 @@ TEST_F(ContentTemplates, EveryCarDrawsAModelWithTheNodesTheGameNeeds) {
         auto* box = colliderNode ? colliderNode->get_component<engine::BoxCollider>() : nullptr;
         ASSERT_NE(box, nullptr);
         const engine::Vec3 half = box->size() * 0.5f, centre = colliderNode->local_position();
-        const engine::Bounds body = BoundsIn(*graphics->find("Body"), *car);
+        const engine::Bounds body = CarPartBoundsIn(*graphics->find("Body"), *car);
         EXPECT_NEAR(body.size().x, box->size().x, 0.1f) << "body width (the mirrors stand out)";
         EXPECT_NEAR(body.size().z, box->size().z, 0.05f) << "body length";
         EXPECT_NEAR(body.max.y, centre.y + half.y, 0.06f) << "roof at the collider's top";
         for (engine::Node* wheel : graphics->find("Wheels")->children()) {
-            const engine::Bounds w = BoundsIn(*wheel, *car);
+            const engine::Bounds w = CarPartBoundsIn(*wheel, *car);
             EXPECT_NEAR(w.min.y, 0, 0.02f) << wheel->name() << " stands on the ground";
             EXPECT_LE(std::abs(w.center().x) + w.size().x / 2, half.x + 0.06f)
                 << wheel->name() << " tucked into its arch";

@@ -122,7 +122,7 @@ TEST_P(ShopRender, Shop) {
               saturation(*Slots(*shop)[3]->find("Frame/Icon")) + 40);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ShopRender, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Sizes, ShopRender, ::testing::ValuesIn(kShopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The shop's cars at one size.
