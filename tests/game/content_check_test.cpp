@@ -25,6 +25,7 @@
 #include "game/data/data_table_extension.h"
 #include "game/data/level_table.h"
 #include "game/data/ui_table.h"
+#include "game/level/obs_target.h"
 #include "game/ui/sprite_atlas.h"
 #include "game_world.h"
 #include "platform/json.h"
@@ -410,6 +411,42 @@ TEST_F(ContentTemplates, EveryCarDrawsAModelWithTheNodesTheGameNeeds) {
                 << wheel->name() << " tucked into its arch";
             EXPECT_LE(std::abs(w.center().z) + w.size().z / 2, half.z) << wheel->name();
         }
+        car->destroy();
+        world.frame(0);
+    }
+}
+
+// Every car has a parked twin for the courses: an obstacle with the car's box where the car
+// has it and the car's own model.
+TEST_F(ContentTemplates, EveryCarHasAParkedTwinWithItsBoxAndModel) {
+    for (const CarTable* row : cars.get_all_rows()) {
+        const std::string name = row->PfbName().substr(row->PfbName().rfind('/') + 1);
+        const std::string asset = UtilityExt::Path::GetEntityPath("Levels/ParkedCar" + name);
+        SCOPED_TRACE(asset);
+        game_test::LogCapture log;
+        std::string error;
+        engine::Node* parked = engine::instantiate_template_asset(world, asset, nullptr, &error);
+        ASSERT_NE(parked, nullptr) << error;
+        engine::Node* car = engine::instantiate_template_asset(
+            world, UtilityExt::Path::GetEntityPath(row->PfbName()), nullptr, &error);
+        ASSERT_NE(car, nullptr) << error;
+        EXPECT_NE(parked->get_component<ObsTarget>(), nullptr) << "an obstacle";
+        auto* box = parked->get_component<engine::BoxCollider>();
+        const engine::Node* collider = car->find_child("Collider");
+        auto* carBox = collider ? collider->get_component<engine::BoxCollider>() : nullptr;
+        ASSERT_NE(box, nullptr);
+        ASSERT_NE(carBox, nullptr);
+        EXPECT_EQ(box->size(), carBox->size());
+        EXPECT_EQ(box->center(), collider->local_position() + carBox->center());
+        engine::Node* graphics = parked->find_child("Graphics");
+        auto* model = graphics ? graphics->get_component<engine::ModelInstance>() : nullptr;
+        auto* carModel = car->find_child("Graphics")->get_component<engine::ModelInstance>();
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(carModel, nullptr);
+        EXPECT_EQ(model->asset, carModel->asset);
+        EXPECT_NE(model->model(), nullptr);
+        EXPECT_EQ(ErrorLines(log), "");
+        parked->destroy();
         car->destroy();
         world.frame(0);
     }

@@ -264,7 +264,7 @@ TEST_F(VehicleTest, TailLightsGlowWhileBraking) {
          {Step{"stick released at rest", 0, true}, Step{"driving forward", 1, false},
           Step{"stick back against the roll", -1, true},
           Step{"stick released while rolling", 0, true}}) {
-        Hold(0, s.v, s.v > 0 ? 1.0f : kStep);
+        Hold(0, s.v, s.v > 0 ? 1.0f : kVehicleStep);
         EXPECT_EQ(car->BrakeLightsOn(), s.braking) << s.what;
         EXPECT_FLOAT_EQ(emission("TailLightRight"), s.braking ? bright : tail) << s.what;
         EXPECT_FLOAT_EQ(emission("HeadLightLeft"), head) << s.what;
