@@ -533,7 +533,10 @@ def police_doors(car):
 # The garage ---------------------------------------------------------------------------------
 
 CARS = [
-    Car("Sedan", "#E8452C", (1.8, 1.08, 4.2), 0.84, (0.8, 0.35, 1.25, -1.25, 0.35),
+    # The first car keeps the very radius its physics wheels had before they were modelled
+    # (0.35 m as the old mesh measured it, to the float): the autopilot's drive through every
+    # level, tuned on it, follows it to the last digit.
+    Car("Sedan", "#E8452C", (1.8, 1.08, 4.2), 0.84, (0.8, 0.35, 1.25, -1.25, 0.34999996),
         (0.45, 0.3, -2.15), hood=0.84, deck=0.86, cabin=(-1.35, -0.85, 0.35, 0.95),
         pillars=[-0.2]),
     Car("Hatch", "#F5C518", (1.72, 1.13, 3.6), 0.865, (0.76, 0.35, 0.95, -0.95, 0.35),
