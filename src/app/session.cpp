@@ -76,6 +76,8 @@ std::unique_ptr<Session> Session::start(const std::string& assets_dir, const std
     } else {
         s->renderer = std::make_unique<engine::Renderer>(
             world, std::make_unique<engine::HeadlessBackend>(), fonts);
+        // Without a window nothing is shown: building frames would be work for nobody.
+        s->renderer->set_drawing(false);
         s->vibrator = std::make_unique<engine::SdlVibrator>([] { return nullptr; });
     }
     world.set_service<engine::Vibrator>(s->vibrator.get());

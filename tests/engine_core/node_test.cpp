@@ -1,6 +1,9 @@
 // Hierarchy, paths, transforms and component look-ups of nodes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/core/world.h"
 
 using namespace engine;
@@ -13,6 +16,13 @@ void expect_vec(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
 }
 struct Tag : Component {};
 struct OtherTag : Component {};
+struct DerivedTag : Tag {};
+// An interface beside Component, reached by a cross cast.
+struct Greeter {
+    virtual ~Greeter() = default;
+    virtual int greeting() const { return 7; }
+};
+struct GreetingTag : OtherTag, Greeter {};
 }  // namespace
 
 TEST(Node, FindsByChildNameAndPath) {
@@ -87,6 +97,89 @@ TEST(Node, ComponentLookupsRespectActivity) {
     EXPECT_EQ(b.get_component_in_parent<Tag>(), &tag_b);
     EXPECT_EQ(root.get_component<Tag>(), nullptr);
     EXPECT_EQ(&b.get_or_add_component<Tag>(), &tag_b);
+}
+
+// Look-ups remember which components are of which type: the record must follow every
+// change of the node's components, or a look-up finds a removed component or misses a new one.
+TEST(Node, ComponentLookupsFollowAddedDestroyedAndRemovedComponents) {
+    World world;
+    Node& n = world.create_node("N");
+    EXPECT_EQ(n.get_component<Tag>(), nullptr);
+    EXPECT_FALSE(n.has_component<Tag>());
+    auto& other = n.add_component<OtherTag>();
+    auto& derived = n.add_component<DerivedTag>();
+    auto& tag = n.add_component<Tag>();
+    EXPECT_EQ(n.get_component<Tag>(), &derived) << "the first of the type or derived from it";
+    EXPECT_EQ(n.get_components<Tag>(), (std::vector<Tag*>{&derived, &tag}));
+    EXPECT_EQ(n.get_component<DerivedTag>(), &derived);
+    EXPECT_EQ(n.get_component<OtherTag>(), &other);
+
+    derived.destroy();  // gone from look-ups at once, freed at the end of the frame
+    EXPECT_EQ(n.get_component<Tag>(), &tag);
+    EXPECT_EQ(n.get_component<DerivedTag>(), nullptr);
+    other.destroy();
+    EXPECT_EQ(n.get_component<OtherTag>(), nullptr);
+    EXPECT_EQ(n.get_component<Tag>(), &tag) << "positions shift as components leave";
+    world.frame(0);
+    EXPECT_EQ(n.get_components<Tag>(), (std::vector<Tag*>{&tag}));
+
+    auto& greeting = n.add_component<GreetingTag>();
+    ASSERT_NE(n.get_component<Greeter>(), nullptr);
+    EXPECT_EQ(n.get_component<Greeter>(), static_cast<Greeter*>(&greeting));
+    EXPECT_EQ(n.get_component<Greeter>()->greeting(), 7);
+    EXPECT_EQ(n.get_component<OtherTag>(), &greeting);
+
+    // A node destroyed with its components finds none of them.
+    n.destroy();
+    EXPECT_EQ(n.get_component<Tag>(), nullptr);
+    EXPECT_EQ(n.get_component<Greeter>(), nullptr);
+}
+
+TEST(Node, ComponentLookupsOnANodeOfManyComponents) {
+    World world;
+    Node& n = world.create_node("N");
+    std::vector<Tag*> tags;
+    for (int i = 0; i < 70; ++i) tags.push_back(&n.add_component<Tag>());
+    auto& last = n.add_component<OtherTag>();  // beyond the 64 a record holds
+    EXPECT_EQ(n.get_component<OtherTag>(), &last);
+    EXPECT_EQ(n.get_components<Tag>().size(), 70u);
+    tags[0]->destroy();
+    EXPECT_EQ(n.get_component<Tag>(), tags[1]);
+}
+
+// Caches of tree queries compare the structure version: each kind of change must move it,
+// and a frame that changes nothing must not.
+TEST(World, StructureVersionMovesWithEveryChangeOfTheTree) {
+    World world;
+    Node& a = world.create_node("A");
+    Node& b = world.create_node("B");
+    Tag& tag = a.add_component<Tag>();
+    world.frame(0);
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"create", [&] { world.create_node("C", &a); }},
+        {"reparent", [&] { b.set_parent(&a); }},
+        {"reorder", [&] { b.set_sibling_index(0); }},
+        {"deactivate", [&] { a.set_active(false); }},
+        {"activate", [&] { a.set_active(true); }},
+        {"disable", [&] { tag.set_enabled(false); }},
+        {"enable", [&] { tag.set_enabled(true); }},
+        {"add a component", [&] { b.add_component<OtherTag>(); }},
+        {"destroy a component", [&] { tag.destroy(); }},
+        {"destroy a node", [&] { b.destroy(); }},
+    };
+    for (const Change& c : changes) {
+        const uint64_t before = world.structure_version();
+        c.apply();
+        EXPECT_NE(world.structure_version(), before) << c.what;
+    }
+    const uint64_t settled = world.structure_version();
+    world.frame(1.0 / 60);
+    a.set_local_position({1, 2, 3});
+    EXPECT_EQ(world.structure_version(), settled) << "a frame and a move change no structure";
 }
 
 TEST(Node, ReparentingUnderOwnDescendantIsRefused) {

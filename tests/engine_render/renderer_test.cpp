@@ -34,6 +34,29 @@ struct HeadlessScene : ::testing::Test {
     }
 };
 
+// A headless run nobody looks at switches drawing off: no frame is built, and the UI
+// items queued for the frame are dropped rather than kept for a draw that never comes.
+TEST_F(HeadlessScene, DrawingOffBuildsNoFrameAndDropsTheQueuedItems) {
+    add_box("Car", {0, 0, 5});
+    add_camera("Main", mask({"Default"}));
+    UiDrawQueue queue;
+    world.set_service<UiDrawQueue>(&queue);
+    world.frame(1.0 / 60);
+    ASSERT_NE(renderer.last_frame().camera("Main"), nullptr);
+
+    renderer.set_drawing(false);
+    queue.items.push_back({});
+    world.frame(1.0 / 60);
+    EXPECT_TRUE(renderer.last_frame().cameras.empty());
+    EXPECT_TRUE(renderer.last_frame_data().cameras.empty());
+    EXPECT_TRUE(queue.items.empty());
+
+    renderer.set_drawing(true);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(renderer.last_frame().camera("Main")->draw_calls, 1);
+    world.set_service<UiDrawQueue>(nullptr);
+}
+
 TEST_F(HeadlessScene, CamerasDrawOnlyTheirLayersAndWhatIsInView) {
     MeshRenderer& car = add_box("Car", {0, 0, 5}, "CastShadow");
     MeshRenderer& road = add_box("Road", {0, 0, 6});

@@ -47,7 +47,8 @@ TEST_F(ImageGeometry, RadialFillCoversItsShareClockwiseFromTheTop) {
     for (const UiMeshVertex& v : mesh.vertices) EXPECT_LE(v.position.x, 1e-3);
     // Every triangle winds the same way as a quad, so culling cannot drop part of the ring.
     for (size_t i = 0; i < mesh.indices.size(); i += 3) {
-        const Vec2 a = mesh.vertices[mesh.indices[i]].position, b = mesh.vertices[mesh.indices[i + 1]].position,
+        const Vec2 a = mesh.vertices[mesh.indices[i]].position,
+                   b = mesh.vertices[mesh.indices[i + 1]].position,
                    c = mesh.vertices[mesh.indices[i + 2]].position;
         EXPECT_LE((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y), 1e-3);
     }
@@ -119,6 +120,36 @@ TEST_F(ImageGeometry, TheFrameFillsTheQueueInTheRenderPhase) {
     frames(1);
     // Nobody drew and cleared it here, so the frame's items remain: A, B's shadow, B.
     EXPECT_EQ(world.service<UiDrawQueue>()->items.size(), 3u);
+    // Only the last frame's: without a renderer taking them they must not pile up.
+    frames(3);
+    EXPECT_EQ(world.service<UiDrawQueue>()->items.size(), 3u);
+}
+
+// Canvases are found once and kept until the tree changes: one made later, or moved out
+// from under another canvas, is laid out and drawn from its next frame on.
+TEST_F(ImageGeometry, ACanvasAddedOrMovedLaterIsLaidOutAndDrawn) {
+    frames(1);
+    Node& late = world.create_node("LateCanvas");
+    make_canvas(late, 5);
+    image_node(late, "Badge", {10, 10}, {100, 0});
+    frames(1);
+    UiDrawQueue& q = *world.service<UiDrawQueue>();
+    ASSERT_EQ(q.items.size(), 1u);
+    EXPECT_EQ(q.items[0].sorting_order, 5);
+    EXPECT_NEAR(q.items[0].vertices[0].position.x, 0.95f, 1e-4) << "laid out on its canvas";
+
+    Node& nested = world.create_node("Nested", root);
+    make_canvas(nested, 9);
+    image_node(nested, "Inner", {10, 10});
+    frames(1);
+    ASSERT_EQ(q.items.size(), 2u);
+    EXPECT_EQ(q.items[0].sorting_order, 0) << "a nested canvas keeps its root's order";
+    nested.set_parent(nullptr);
+    frames(1);
+    ASSERT_EQ(q.items.size(), 2u);
+    int nine = 0;
+    for (const UiDrawItem& item : q.items) nine += item.sorting_order == 9;
+    EXPECT_EQ(nine, 1) << "a root canvas of its own now";
 }
 
 }  // namespace

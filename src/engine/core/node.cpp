@@ -19,6 +19,7 @@ void Component::set_enabled(bool enabled) {
     }
     if (enabled_ == enabled || destroyed_) return;
     enabled_ = enabled;
+    node_->world().structure_changed();
     node_->world().component_state_changed(*this);
 }
 
@@ -34,6 +35,7 @@ std::weak_ptr<const void> Component::lifetime() const {
 
 void Component::end_lifetime() {
     destroyed_ = true;
+    if (node_) node_->components_changed();
     lifetime_.reset();
 }
 
@@ -81,6 +83,7 @@ void Node::set_sibling_index(size_t index) {
     list.erase(it);
     index = std::min(index, list.size());
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), self);
+    world_.structure_changed();
 }
 
 Node* Node::find_child(std::string_view name) const {
@@ -130,6 +133,7 @@ void Node::set_parent(Node* parent, bool keep_world) {
     if (!parent_ && parent) scene_.clear();
     parent_ = parent;
     (parent ? parent->children_ : world_.roots_).push_back(self);
+    world_.structure_changed();
 
     if (keep_world) {
         set_position(wp);
@@ -151,6 +155,7 @@ void Node::update_active_in_hierarchy() {
     const bool now = !destroyed_ && active_self_ && (!parent_ || parent_->active_in_hierarchy_);
     const bool changed = now != active_in_hierarchy_;
     active_in_hierarchy_ = now;
+    if (changed) world_.structure_changed();
     if (changed)
         for (size_t i = 0; i < components_.size(); ++i)
             world_.component_state_changed(*components_[i]);
@@ -207,13 +212,20 @@ void Node::remove_component(Component& c) {
     if (it != components_.end()) {
         world_.dead_components_.push_back(std::move(*it));
         components_.erase(it);
+        components_changed();
     }
+}
+
+void Node::components_changed() {
+    matches_.clear();
+    world_.structure_changed();
 }
 
 Component& Node::attach(std::unique_ptr<Component> component) {
     Component& c = *component;
     c.node_ = this;
     components_.push_back(std::move(component));
+    components_changed();
     world_.register_component(c);
     if (destroyed_) {
         c.end_lifetime();

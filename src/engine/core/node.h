@@ -3,9 +3,12 @@
 // an active-in-hierarchy state, a layer, a local transform and components. The world owns
 // root nodes; a node owns its children and components. Hold a NodeRef (weak) to refer to a
 // node that may be destroyed; a destroyed node stays in memory until the end of the frame.
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -108,20 +111,32 @@ class Node : public std::enable_shared_from_this<Node> {
     Component& attach(std::unique_ptr<Component> component);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+    // Look-ups by type ask each component once which types it is (a dynamic_cast) and
+    // keep the answer, per node and type, until the node's components change; later
+    // look-ups cost a short scan of that record. Destroyed components never match.
     template <class T>
     T* get_component() const {
-        for (auto& c : components_)
-            if (!c->is_destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
-        return nullptr;
+        if (components_.size() > kMaxIndexed) return find_unindexed<T>();
+        const uint64_t m = matches<T>();
+        return m ? cast_at<T>(static_cast<size_t>(std::countr_zero(m))) : nullptr;
     }
     template <class T>
     std::vector<T*> get_components() const {
         std::vector<T*> out;
-        for (auto& c : components_)
-            if (!c->is_destroyed())
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (components_.size() > kMaxIndexed) {
+            for (auto& c : components_)
+                if (!c->is_destroyed())
+                    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            return out;
+        }
+        for (uint64_t m = matches<T>(); m; m &= m - 1)
+            out.push_back(cast_at<T>(static_cast<size_t>(std::countr_zero(m))));
         return out;
+    }
+    // Whether any live component is a T (no list built).
+    template <class T>
+    bool has_component() const {
+        return get_component<T>() != nullptr;
     }
     template <class T>
     T& get_or_add_component() {
@@ -154,6 +169,55 @@ class Node : public std::enable_shared_from_this<Node> {
   private:
     friend class World;
     friend class Component;
+    // A distinct address per type, the key of the look-up record.
+    template <class T>
+    struct TypeKey {
+        static constexpr char id = 0;
+    };
+    struct TypeMatches {
+        const void* type;
+        uint64_t components;  // bit i: components_[i] is a live T
+    };
+    static constexpr size_t kMaxIndexed = 64;  // the bits of a record
+
+    // A node of more components than a record has bits asks each of them every time.
+    template <class T>
+    T* find_unindexed() const {
+        for (auto& c : components_)
+            if (!c->is_destroyed())
+                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    // Bit i: components_[i] is a live T. Only for nodes of at most kMaxIndexed components.
+    template <class T>
+    uint64_t matches() const {
+        const void* key = &TypeKey<T>::id;
+        for (const TypeMatches& m : matches_)
+            if (m.type == key) return m.components;
+        const uint64_t found = scan<T>();
+        matches_.push_back({key, found});
+        return found;
+    }
+    template <class T>
+    uint64_t scan() const {
+        uint64_t found = 0;
+        for (size_t i = 0; i < components_.size(); ++i)
+            if (!components_[i]->is_destroyed() && dynamic_cast<T*>(components_[i].get()))
+                found |= uint64_t{1} << i;
+        return found;
+    }
+    template <class T>
+    T* cast_at(size_t i) const {
+        Component* c = components_[i].get();
+        // The record says the component is a T: a component type converts statically; an
+        // interface beside Component (a second base) still needs the cross cast.
+        if constexpr (std::is_base_of_v<Component, T>)
+            return static_cast<T*>(c);
+        else
+            return dynamic_cast<T*>(c);
+    }
+    void components_changed();
+
     template <class T>
     void collect_in_children(std::vector<T*>& out, bool include_inactive) const {
         if (!include_inactive && !active_in_hierarchy_) return;
@@ -171,6 +235,7 @@ class Node : public std::enable_shared_from_this<Node> {
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::vector<TypeMatches> matches_;  // the look-ups by type, see matches()
     bool active_self_ = true;
     bool active_in_hierarchy_ = true;
     bool destroyed_ = false;

@@ -27,6 +27,7 @@ Node& World::create_node(std::string name, Node* parent) {
         roots_.push_back(std::move(node));
     }
     n.active_in_hierarchy_ = !n.parent_ || n.parent_->active_in_hierarchy_;
+    structure_changed();
     return n;
 }
 
@@ -175,6 +176,7 @@ void World::stop_routines_of(Node& node) {
 }
 
 void World::bury(std::shared_ptr<Node> node) {
+    structure_changed();
     graveyard_.push_back(std::move(node));
 }
 

@@ -70,6 +70,10 @@ class World {
     // Destroys every node (scene teardown, shutdown).
     void destroy_all();
     size_t node_count() const;
+    // Changes whenever a node comes, goes, moves in the tree or changes activity, and
+    // whenever a component comes, goes or is switched on or off: caches of tree queries
+    // (the UI's root canvases) compare it to know they are still right.
+    uint64_t structure_version() const { return structure_version_; }
 
     // Component hooks created within a batch run when the outermost batch ends: first
     // every created hook, then every enabled hook, in attach order. Templates use it so a
@@ -117,6 +121,7 @@ class World {
     void start_pending();
     void fixed_step();
     void bury(std::shared_ptr<Node> node);
+    void structure_changed() { ++structure_version_; }
 
     Time time_;
     Input input_;
@@ -140,6 +145,7 @@ class World {
     bool systems_dirty_ = false;
     double fixed_accumulator_ = 0;
     uint64_t last_node_id_ = 0;
+    uint64_t structure_version_ = 0;
     std::unordered_map<std::type_index, void*> services_;
 };
 

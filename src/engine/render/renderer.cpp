@@ -92,6 +92,13 @@ Renderer::~Renderer() {
 }
 
 void Renderer::render() {
+    if (!drawing_) {
+        frame_ = FrameData{};
+        stats_ = FrameStats{};
+        stats_.frame = world_.time().frame_count;
+        if (UiDrawQueue* queue = world_.service<UiDrawQueue>()) queue->items.clear();
+        return;
+    }
     build_frame();
     backend_->render(frame_);
 }

@@ -48,6 +48,11 @@ class Renderer {
     RenderBackend& backend() { return *backend_; }
     // Builds and draws one frame now (the system calls it each frame).
     void render();
+    // Off: frames are neither built nor drawn, and the UI layer queues nothing, for
+    // headless runs whose frames nobody looks at (the program without a window, the
+    // autopilot, benchmarks). last_frame() then stays empty. On by default.
+    void set_drawing(bool on) { drawing_ = on; }
+    bool drawing() const { return drawing_; }
     const FrameStats& last_frame() const { return stats_; }
     // The glyphs of 3D text, also the world's FontAtlas service. Starts with the fonts
     // of the font folder when they are there.
@@ -71,6 +76,7 @@ class Renderer {
     World& world_;
     std::unique_ptr<RenderBackend> backend_;
     int system_ = 0;
+    bool drawing_ = true;
     FrameData frame_;
     FrameStats stats_;
     std::vector<UiDrawItem> ui_items_;

@@ -36,7 +36,7 @@ struct UiDrawItem {
 namespace engine {
 
 // The frame's UI draw items, a world service (world.service<UiDrawQueue>()). The UI layer
-// fills it in Phase::Render at order -10; the renderer draws and clears it at order 0.
+// fills it anew in Phase::Render at order -10; the renderer draws and clears it at order 0.
 struct UiDrawQueue {
     std::vector<UiDrawItem> items;
 };

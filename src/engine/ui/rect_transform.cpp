@@ -17,8 +17,12 @@ RectTransform* RectTransform::parent_rect() const {
 
 Vec2 RectTransform::size() const {
     const RectTransform* parent = parent_rect();
+    return size_within(parent, parent ? parent->size() : Vec2{0, 0});
+}
+
+Vec2 RectTransform::size_within(const RectTransform* parent, Vec2 parent_size) const {
     if (!parent) return size_delta;
-    return (anchor_max - anchor_min) * parent->size() + size_delta;
+    return (anchor_max - anchor_min) * parent_size + size_delta;
 }
 
 UiRect RectTransform::rect() const {
@@ -40,14 +44,19 @@ void RectTransform::set_size(int axis, float value) {
 }
 
 void RectTransform::apply() {
+    const RectTransform* parent = parent_rect();
+    apply_within(parent, parent ? parent->size() : Vec2{0, 0});
+}
+
+void RectTransform::apply_within(const RectTransform* parent, Vec2 parent_size) {
     Node& n = node();
     Vec3 local = n.local_position();
     // Someone moved the node since we laid it out: keep that move.
     if (applied_) anchored_position += Vec2(local.x, local.y) - last_written_;
-    const RectTransform* parent = parent_rect();
     Vec2 pos = anchored_position;
     if (parent) {
-        const UiRect pr = parent->rect();
+        const UiRect pr{-parent->pivot.x * parent_size.x, -parent->pivot.y * parent_size.y,
+                        parent_size.x, parent_size.y};
         const Vec2 amin = pr.min() + pr.size() * anchor_min;
         const Vec2 amax = pr.min() + pr.size() * anchor_max;
         pos += amin + (amax - amin) * pivot;

@@ -54,6 +54,10 @@ class RectTransform : public Component {
     void apply();
     // Applies every rect from the UI root down to this one, so ancestors are current too.
     void apply_chain();
+    // apply() and size() for a layout pass walking down the tree, which knows the parent
+    // rect and its size already (`parent` null: the node's parent has no rect).
+    void apply_within(const RectTransform* parent, Vec2 parent_size);
+    Vec2 size_within(const RectTransform* parent, Vec2 parent_size) const;
 
     // World positions of the corners in the order bottom-left, top-left, top-right,
     // bottom-right. Lays out the chain first.

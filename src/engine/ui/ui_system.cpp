@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/system_order.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/joystick.h"
 #include "engine/ui/rect_transform.h"
@@ -115,23 +116,40 @@ void UiSystem::remove_joystick(Joystick* j) {
     std::erase(joysticks_, j);
 }
 
-void UiSystem::layout_node(Node& node) {
+void UiSystem::layout_node(Node& node, const RectTransform* parent, Vec2 parent_size, bool top) {
     if (!node.active_in_hierarchy()) return;
     if (Canvas* c = node.get_component<Canvas>(); c && c->is_root()) c->fit_to_camera();
-    if (RectTransform* rt = rect_of(node)) rt->apply();
-    for (auto& comp : node.components()) {
-        if (comp->is_destroyed() || !comp->enabled()) continue;
-        if (auto* lc = dynamic_cast<LayoutController*>(comp.get())) lc->layout_node();
+    RectTransform* rt = rect_of(node);
+    if (rt) {
+        if (top)
+            rt->apply();
+        else
+            rt->apply_within(parent, parent_size);
     }
-    for (Node* child : node.children()) layout_node(*child);
+    for (LayoutController* lc : node.get_components<LayoutController>())
+        if (dynamic_cast<Component*>(lc)->enabled()) lc->layout_node();
+    // After the controllers, which may size this rect; each child then needs only its own
+    // fields and this size, not a walk up to the root.
+    const Vec2 size = !rt ? Vec2{0, 0} : top ? rt->size() : rt->size_within(parent, parent_size);
+    for (size_t i = 0; i < node.child_count(); ++i) layout_node(*node.child(i), rt, size, false);
+}
+
+const std::vector<Canvas*>& UiSystem::root_canvases() {
+    if (!root_canvases_known_ || root_canvases_version_ != world_.structure_version()) {
+        root_canvases_.clear();
+        for (Node* root : world_.root_nodes())
+            for (Canvas* c : root->get_components_in_children<Canvas>())
+                if (c->is_root()) root_canvases_.push_back(c);
+        root_canvases_version_ = world_.structure_version();
+        root_canvases_known_ = true;
+    }
+    return root_canvases_;
 }
 
 void UiSystem::layout() {
-    for (Node* root : world_.root_nodes()) {
-        for (Canvas* c : root->get_components_in_children<Canvas>()) {
-            if (c->is_root()) layout_node(c->node());
-        }
-    }
+    // A copy: a layout controller could change the tree, and with it the list.
+    const std::vector<Canvas*> canvases = root_canvases();
+    for (Canvas* c : canvases) layout_node(c->node(), nullptr, {0, 0}, true);
 }
 
 void UiSystem::collect_node(Node& node, Canvas* canvas, bool raycast, bool clip,
@@ -163,9 +181,9 @@ void UiSystem::collect_node(Node& node, Canvas* canvas, bool raycast, bool clip,
 
 std::vector<UiSystem::Entry> UiSystem::collect() {
     std::vector<Entry> out;
-    for (Node* root : world_.root_nodes())
-        for (Canvas* c : root->get_components_in_children<Canvas>())
-            if (c->is_root() && c->enabled()) collect_node(c->node(), c, false, false, {}, out);
+    const std::vector<Canvas*> canvases = root_canvases();
+    for (Canvas* c : canvases)
+        if (c->enabled()) collect_node(c->node(), c, false, false, {}, out);
     return out;
 }
 
@@ -253,15 +271,20 @@ void UiSystem::build_draw_items(UiDrawQueue& queue) {
 
 void UiSystem::on_render() {
     layout();
-    if (UiDrawQueue* q = world_.service<UiDrawQueue>()) build_draw_items(*q);
+    UiDrawQueue* q = world_.service<UiDrawQueue>();
+    if (!q) return;
+    // The queue holds this frame's items only: without a renderer to take them (a test
+    // world) the last frame's would pile up.
+    q->items.clear();
+    if (const Renderer* r = world_.service<Renderer>(); r && !r->drawing()) return;
+    build_draw_items(*q);
 }
 
 PointerHandler* UiSystem::live(const Target& t) const {
     auto node = t.node.lock();
     if (!node || node->is_destroyed() || !node->active_in_hierarchy()) return nullptr;
-    for (auto& c : node->components())
-        if (!c->is_destroyed() && dynamic_cast<PointerHandler*>(c.get()) == t.handler)
-            return t.handler;
+    for (PointerHandler* h : node->get_components<PointerHandler>())
+        if (h == t.handler) return t.handler;
     return nullptr;
 }
 
@@ -271,10 +294,8 @@ namespace {
 template <class Want>
 std::pair<Node*, PointerHandler*> find_handler(Node* from, Want want) {
     for (Node* n = from; n; n = n->parent())
-        for (auto& c : n->components()) {
-            if (c->is_destroyed() || !c->is_active_and_enabled()) continue;
-            if (auto* h = dynamic_cast<PointerHandler*>(c.get()); h && want(*h)) return {n, h};
-        }
+        for (PointerHandler* h : n->get_components<PointerHandler>())
+            if (dynamic_cast<Component*>(h)->is_active_and_enabled() && want(*h)) return {n, h};
     return {nullptr, nullptr};
 }
 

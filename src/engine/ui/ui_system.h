@@ -20,6 +20,8 @@
 
 namespace engine {
 
+class RectTransform;
+
 class Canvas;
 class Joystick;
 
@@ -92,7 +94,12 @@ class UiSystem {
     std::vector<Entry> collect();
     void collect_node(Node& node, Canvas* canvas, bool raycast, bool clip, PixelRect clip_rect,
                       std::vector<Entry>& out);
-    void layout_node(Node& node);
+    // Lays out `node` and its subtree, top down. `parent` is the rect of the node's parent
+    // with its size, known from the step above (null: no parent rect); `top` marks the first
+    // node of the walk, whose parent is not known yet.
+    void layout_node(Node& node, const RectTransform* parent, Vec2 parent_size, bool top);
+    // The root canvases in tree order, kept while the world's structure stays the same.
+    const std::vector<Canvas*>& root_canvases();
     void process_pointer();
     void on_render();
 
@@ -104,6 +111,9 @@ class UiSystem {
     std::map<std::string, TexturePtr> textures_;
     SpritePtr rounded_;
     std::vector<Joystick*> joysticks_;
+    std::vector<Canvas*> root_canvases_;
+    uint64_t root_canvases_version_ = 0;
+    bool root_canvases_known_ = false;
 
     // The press in progress.
     struct Target {
