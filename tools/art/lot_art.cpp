@@ -1,7 +1,10 @@
 #include "lot_art.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+
+#include <vector>
 
 #include "canvas.h"
 
@@ -16,8 +19,8 @@ struct Output {
     std::string dir;
     int failures = 0;
 
-    void save(const Canvas& c, const std::string& name) {
-        const std::string path = dir + "/Lot/" + name + ".png";
+    void save(const Canvas& c, const std::string& name, const std::string& folder = "Lot") {
+        const std::string path = dir + "/" + folder + "/" + name + ".png";
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         if (!c.save_png(path)) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -105,6 +108,26 @@ void chevron(Output& out) {
     out.save(c, "guide_chevron");
 }
 
+// The win burst's particles, white so that the particle colours tint them: a five-pointed
+// star with a soft glow, and a confetti scrap, 64x64.
+void effect_particles(Output& out) {
+    Canvas star(64, 64);
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i < 10; ++i) {
+        const float a = 3.14159265f * (0.5f + 0.2f * static_cast<float>(i));
+        const float r = i % 2 == 0 ? 28.f : 12.f;
+        points.emplace_back(32 + r * std::cos(a), 33 - r * std::sin(a));
+    }
+    const Sdf shape = polygon(points);
+    star.shadow(shape, hex(0xFFFFFF, 0.45f), 5);
+    star.fill(shape, kWhite);
+    out.save(star, "fx_star", "Effect");
+
+    Canvas confetti(64, 64);
+    confetti.fill(polygon({{12, 22}, {50, 14}, {54, 40}, {16, 48}}), kWhite);
+    out.save(confetti, "fx_confetti", "Effect");
+}
+
 }  // namespace
 
 int draw_lot_art(const std::string& out_dir) {
@@ -116,6 +139,7 @@ int draw_lot_art(const std::string& out_dir) {
     sign(out);
     icons(out);
     chevron(out);
+    effect_particles(out);
     return out.failures;
 }
 
