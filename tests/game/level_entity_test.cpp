@@ -296,6 +296,14 @@ TEST_F(LevelTest, TheGuideLineFollowsThePathToAFinishOrRunsFromTheCarToACheckpoi
     EXPECT_NEAR(glm::distance(line->positions[1], (line->positions[0] + line->positions[2]) * 0.5f),
                 0, 1e-4f);
     EXPECT_TRUE(hud->missionTip->node().active_self()) << "two lots: the banner shows";
+
+    // Bold enough to follow: a wide band of chevrons that run toward the lot.
+    EXPECT_GE(line->start_width, 0.5f);
+    EXPECT_NE(line->shared_material()->main_texture(), nullptr);
+    auto offset = [&] { return line->shared_material()->get_color("_MainTex_ST", {}).b; };
+    const float before = offset();
+    Run(0.1f);
+    EXPECT_LT(offset(), before) << "the pattern moves from the car toward the lot";
 }
 
 TEST_F(LevelTest, BorderConesStandAtEachCornerAndEveryTwoUnitsBack) {
