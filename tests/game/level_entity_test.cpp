@@ -416,7 +416,8 @@ TEST_F(LevelTest, EveryShippedCourseHasItsLotsSpawnPointAndOutline) {
 }
 
 // Level 1's steering hint goes once the player drives, and at the latest when the level
-// ends (a level that ends while the hint still plays must not leave it on screen).
+// ends (a level that ends while the hint still plays must not leave it on screen); the
+// guide line goes at the end too.
 TEST_F(LevelTest, TheSteeringHintGoesOnceThePlayerDrivesOrTheLevelEnds) {
     ASSERT_NE(ShowLevel(1), nullptr);
     Run(GameUIForm::GuideDelaySeconds + 0.1f);
@@ -437,6 +438,7 @@ TEST_F(LevelTest, TheSteeringHintGoesOnceThePlayerDrivesOrTheLevelEnds) {
     Damage(level->CurHp());  // lost without touching the stick
     ASSERT_EQ(gameOvers, std::vector<int>{0});
     EXPECT_FALSE(hud->guideNode->active_self());
+    EXPECT_FALSE(level->arrowLine->node().active_self()) << "nor the guide line";
     Run(GameUIForm::GuideLoops * 2.f + 1);
     EXPECT_FALSE(hud->guideNode->active_self()) << "its loops do not bring it back";
 }

@@ -378,6 +378,7 @@ void LevelEntity::OnMissionComplete() {
 void LevelEntity::EndLevel() {
     if (gameOver) return;
     HideSteerGuide();
+    ShowArrowLine(false);  // nowhere left to drive
     gameOver = true;
     mNextMission.kill();
     // A copy: the callback may hide the level, which drops the stored one.
