@@ -159,11 +159,9 @@ class Course:
         self.wall(a[0], a[1], b[0], b[1])
         return [at(first + i * pitch, 0) for i in range(n)]
 
-    def parked(self, x, z, yaw=0):
-        """A parked van (a 2 x 4.4 m block) standing along `yaw`."""
-        if yaw % 180 == 0:
-            return self.block(x, z, 2, 4.4)
-        return self.block(x, z, 4.4, 2)
+    def parked(self, x, z, yaw=0, model="Van"):
+        """A parked car (a van by default: 1.9 x 4.6 m) standing along `yaw`."""
+        return self._add("ParkedCar" + model, x, z, yaw)
 
     # --- lots, spawn and guide path ------------------------------------------------------
 
