@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -187,7 +189,7 @@ TEST_F(ShopTest, StatBarsSpanAllCarsAndHitPointsFollowTheCar) {
     const float sedan[3] = {first.MotorPower(), first.BrakePower(), first.MaxSteerAngle()};
     for (int b = 0; b < 3; ++b)
         EXPECT_NEAR(shop->carSliders[static_cast<size_t>(b)]->normalized_value(),
-                    (sedan[b] - lo[b]) / (hi[b] - lo[b]), 1e-4f)
+                    ShopUIForm::StatBarFill(sedan[b], lo[b], hi[b]), 1e-4f)
             << "bar " << b;
     EXPECT_EQ(HpShown(*shop), 3);
     EXPECT_EQ(shop->hpNumNode->child_count(), 3u) << "cloned from the one in the template";
@@ -198,11 +200,77 @@ TEST_F(ShopTest, StatBarsSpanAllCarsAndHitPointsFollowTheCar) {
     EXPECT_EQ(HpShown(*shop), 7);
     const CarTable& truck = *cars->get_row(12);
     EXPECT_NEAR(shop->carSliders[0]->normalized_value(),
-                (truck.MotorPower() - lo[0]) / (hi[0] - lo[0]), 1e-4f);
+                ShopUIForm::StatBarFill(truck.MotorPower(), lo[0], hi[0]), 1e-4f);
     shop->OnItemClick(1);
     WaitIdle(*shop);
     EXPECT_EQ(HpShown(*shop), 3);
     EXPECT_EQ(shop->hpNumNode->child_count(), 7u) << "the extra icons are only hidden";
+}
+
+// The bars' rule on a small table whose stats sit at, and just inside, both ends of the
+// spread: the weakest car still shows the floor on every bar, the next one a little more,
+// the strongest a full bar, one just below it a little less; and the same on all three.
+TEST_F(ShopTest, StatBarsShowEveryCarAboveEmptyAndTellNeighboursApart) {
+    struct Stats {
+        float engine, brake, steer, fill;
+    };
+    const float step = (1 - ShopUIForm::StatBarFloor) / 100;  // one hundredth of the spread
+    const Stats cars[] = {{600, 0.70f, 35, ShopUIForm::StatBarFloor},
+                          {605, 0.7037f, 35.11f, ShopUIForm::StatBarFloor + step},
+                          {1095, 1.0663f, 45.89f, 1 - step},
+                          {1100, 1.07f, 46, 1}};
+    // The shipped Sedan row, with its id, shop order and three stats replaced.
+    std::string sedan;
+    std::istringstream shipped(game_test::ReadShipped("MainGame/DataTable/CarTable.txt"));
+    while (std::getline(shipped, sedan) && (sedan.empty() || sedan[0] == '#')) {
+    }
+    std::vector<std::string> cols;
+    for (std::istringstream in(sedan); std::getline(in, cols.emplace_back(), '\t');) {
+    }
+    cols.pop_back();
+    ASSERT_EQ(cols[3], "Cars/Sedan");
+    std::string text;
+    for (size_t i = 0; i < std::size(cars); ++i) {
+        cols[1] = cols[6] = std::to_string(i + 1);
+        cols[12] = std::to_string(cars[i].steer);
+        cols[13] = std::to_string(cars[i].engine);
+        cols[14] = std::to_string(cars[i].brake);
+        for (size_t c = 0; c < cols.size(); ++c) text += (c ? "\t" : "") + cols[c];
+        text += "\n";
+    }
+    auto* table = tables->get_data_table<CarTable>();
+    table->remove_all_rows();
+    std::string error;
+    ASSERT_TRUE(table->parse_text(text, {}, error)) << error;
+    Own({1, 2, 3, 4});
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    for (int id = 1; id <= 4; ++id) {
+        if (id != shop->CurSelectId()) shop->OnItemClick(id);
+        WaitIdle(*shop);
+        ASSERT_EQ(shop->CurSelectId(), id);
+        for (size_t b = 0; b < 3; ++b)
+            EXPECT_NEAR(shop->carSliders[b]->normalized_value(), cars[id - 1].fill, 1e-3f)
+                << "car " << id << ", bar " << b;
+    }
+}
+
+// Values outside the cars' spread (a template may set a higher maximum, a lower value than
+// any car) stay on the bar, and a spread without width shows a full bar.
+TEST(ShopStatBar, FillIsHeldWithinTheBar) {
+    const struct {
+        float value, min, max, fill;
+    } cases[] = {
+        {99.9f, 100, 200, ShopUIForm::StatBarFloor},  // just below the weakest car
+        {200.1f, 100, 200, 1},                        // just above the strongest
+        {150, 100, 200, (1 + ShopUIForm::StatBarFloor) / 2},
+        {100, 100, 100, 1},  // one car, or every car alike
+        {std::nanf(""), 100, 200, ShopUIForm::StatBarFloor},
+        {150, 100, std::numeric_limits<float>::infinity(), ShopUIForm::StatBarFloor},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(ShopUIForm::StatBarFill(c.value, c.min, c.max), c.fill, 1e-5f)
+            << c.value << " in " << c.min << ".." << c.max;
 }
 
 TEST_F(ShopTest, ACarWithoutHitPointsShowsNoIcons) {
@@ -252,6 +320,26 @@ TEST_F(ShopTest, OnlyAnOwnedCarOtherThanTheSelectedOneIsSelected) {
     EXPECT_NEAR(Alpha(Slot(*shop, 1), "Checkmark"), 1, 1e-4f);
     EXPECT_NEAR(Alpha(Slot(*shop, 0), "Checkmark"), 0, 1e-4f);
     EXPECT_NEAR(Slot(*shop, 0).find("Frame/Icon")->local_scale().x, ShopUIForm::NormalScale, 1e-4f);
+}
+
+// Tapping through the cars faster than the check mark fades in leaves one car marked.
+TEST_F(ShopTest, AQuickSecondChoiceLeavesOnlyTheLastCarMarked) {
+    Own({1, 2, 3});
+    user->SetCAR_SKIN_ID(1);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    Tap(Slot(*shop, 1));
+    WaitIdle(*shop);
+    ASSERT_LT(Alpha(Slot(*shop, 1), "Checkmark"), 0.5f) << "still fading in";
+    Tap(Slot(*shop, 2));
+    ASSERT_EQ(shop->CurSelectId(), 3);
+    Seconds(1);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(Alpha(Slot(*shop, k), "Checkmark"), k == 2 ? 1 : 0, 1e-4f) << "slot " << k;
+        EXPECT_NEAR(Slot(*shop, k).find("Frame/Icon")->local_scale().x,
+                    k == 2 ? ShopUIForm::SelectedScale : ShopUIForm::NormalScale, 1e-4f)
+            << "slot " << k;
+    }
 }
 
 TEST_F(ShopTest, BuyingNeedsThePriceAndTakesIt) {

@@ -160,7 +160,13 @@ void ShopUIForm::on_destroy() {
 
 void ShopUIForm::OnClose(bool isShutdown, const fw::UserData& userData) {
     mUserDataSubscription.reset();
-    if (auto* tweens = world().service<tween::TweenManager>()) tweens->kill(PartsTarget());
+    if (auto* tweens = world().service<tween::TweenManager>()) {
+        tweens->kill(PartsTarget());
+        for (engine::Node* slot : listView && listView->content()
+                                      ? listView->content()->node().children()
+                                      : std::vector<engine::Node*>{})
+            if (auto* button = slot->get_component<engine::Button>()) tweens->kill(button);
+    }
     if (!isShutdown) {
         if (auto cam = renderCam.lock()) cam->destroy();
         if (fw::EntityComponent* entities = GF::Entity())
@@ -385,17 +391,21 @@ void ShopUIForm::PlayItmeAnim(int id, bool selected) {
     auto* tweens = world().service<tween::TweenManager>();
     if (found == skinItems.end() || !tweens) return;
     engine::Button& slot = *found->second;
+    // A quick second choice turns the icon back before its first animation ended: the
+    // newer one alone runs on, else the older one would still bring its check mark in.
+    tweens->kill(&slot);
     if (engine::Image* icon = SlotImage(slot, "Icon")) {
         const float target = selected ? SelectedScale : NormalScale;
         const float seconds = std::abs(target - icon->node().local_scale().x) * 0.5f;
-        tweens->scale(icon->node(), target, seconds).set_target(PartsTarget());
+        tweens->scale(icon->node(), target, seconds).set_target(&slot);
     }
     if (engine::Image* check = SlotImage(slot, "Checkmark")) {
         const float seconds = (selected ? 1 - check->color.a : check->color.a) * 0.4f;
         tweens
             ->fade([check] { return check->color.a; }, [check](float a) { check->color.a = a; },
                    selected ? 1.0f : 0.0f, seconds)
-            .set_target(PartsTarget());
+            .set_link(check->node())
+            .set_target(&slot);
     }
 }
 
@@ -409,9 +419,16 @@ void ShopUIForm::RefreshCarInfo(const CarTable* row) {
                 {minSteerPower, maxSteerPower, row->MaxSteerAngle()}};
     for (size_t i = 0; i < carSliders.size() && i < 3; ++i) {
         if (!carSliders[i]) continue;
-        carSliders[i]->set_range(bars[i].min, bars[i].max);
-        carSliders[i]->set_value(bars[i].value, false);
+        carSliders[i]->set_range(0, 1);
+        carSliders[i]->set_value(StatBarFill(bars[i].value, bars[i].min, bars[i].max), false);
     }
+}
+
+float ShopUIForm::StatBarFill(float value, float min, float max) {
+    if (!std::isfinite(value) || !std::isfinite(min) || !std::isfinite(max)) return StatBarFloor;
+    if (value >= max) return 1;
+    if (value <= min) return StatBarFloor;
+    return StatBarFloor + (1 - StatBarFloor) * (value - min) / (max - min);
 }
 
 void ShopUIForm::SetCarHp(int num) {

@@ -2,7 +2,8 @@
 // ShopUIForm: the car-skin shop (UIViews::ShopUIForm). Every car of the car table as an
 // icon, in pages of 9 ordered by ShopOrder; a rotating 3D preview of the selected car drawn
 // by its own camera (layer "Shop") into a render texture; the selected car's hit points and
-// three stat bars (engine, brake, steering within the spread of all cars); the coins.
+// three stat bars (engine, brake, steering within the spread of all cars, see StatBarFill);
+// the coins.
 // The player selects an owned car (CAR_SKIN_ID), buys the next car in unlock order (never
 // the icon looked at) with a glow that runs over the page's locked icons and stops on the
 // new car, or watches a rewarded ad for AD2MONEY coins.
@@ -44,6 +45,14 @@ class ShopUIForm : public UIFormBase {
     static constexpr float GlowStepSeconds = 0.1f;  // each half of one icon's flash
     static constexpr float AdRewardDelay = 0.5f;
     static constexpr int AdRewardCoins = 30;  // coins of the fly
+    // The fill of a stat bar for the car with the lowest value: every real car shows some
+    // of its stat, and the spread of the cars takes the rest of the bar.
+    static constexpr float StatBarFloor = 0.2f;
+
+    // The fill (StatBarFloor..1) of a stat bar for `value` among cars spanning min..max:
+    // the lowest car at the floor, the highest full, linear between; values outside the
+    // span are held at its ends. A span without width (one car, or all alike) is full.
+    static float StatBarFill(float value, float min, float max);
 
     void OnButtonClick(UIFormBase* sender, const std::string& btId) override;
     // Shows page curPageIdx + dir (the page buttons call it with -1 and +1).
