@@ -1,8 +1,10 @@
 # The ThreadSanitizer program (configure with -DPP_TSAN=ON; tools/tsan.sh builds and runs
-# it): the tests whose code runs worker threads, the web requests, downloads and job
-# worker of framework_runtime and the ad network and analytics sender of sdk, in one
-# program, so that a TSan build compiles no other test.
+# it): the tests whose code runs worker threads, the engine log fed from several threads,
+# the settings store's backup writer, the web requests, downloads and job worker of
+# framework_runtime and the ad network and analytics sender of sdk, in one program, so
+# that a TSan build compiles no other test.
 set(pp_tsan_tests
+    tests/engine_core/log_test.cpp tests/framework_core/setting_backup_test.cpp
     tests/framework_runtime/web_request_test.cpp tests/framework_runtime/download_test.cpp
     tests/framework_runtime/job_worker_test.cpp tests/sdk/ad_network_test.cpp
     tests/sdk/event_journal_test.cpp tests/support/test_environment.cpp)

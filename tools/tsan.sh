@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests whose code runs worker threads (web requests, downloads and the job
-# worker of framework_runtime; the ad network and the analytics sender of sdk) as one
+# worker of framework_runtime; the ad network and the analytics sender of sdk; the engine
+# log fed from several threads and the settings store's backup writer) as one
 # program under ThreadSanitizer in build-tsan/ (cmake/tsan.cmake) and runs it; any
 # reported race fails the run.
 # PP_BUILD_DIR picks the tree, PP_JOBS the parallel build jobs; PP_CI=1: line tables only.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,11 +18,13 @@
 
 namespace game_test {
 
-// Records every log line while alive.
+// Records every log line while alive. Lines may come from worker threads: they are
+// recorded one at a time, and Has/HasPrefix read under the same lock.
 class LogCapture {
   public:
     LogCapture() {
         id_ = engine::add_log_sink([this](engine::LogLevel l, std::string_view m) {
+            std::lock_guard lock(mutex_);
             lines.emplace_back(l, std::string(m));
         });
     }
@@ -30,11 +33,13 @@ class LogCapture {
     LogCapture& operator=(const LogCapture&) = delete;
 
     bool Has(engine::LogLevel level, const std::string& message) const {
+        std::lock_guard lock(mutex_);
         for (auto& [l, m] : lines)
             if (l == level && m == message) return true;
         return false;
     }
     bool HasPrefix(engine::LogLevel level, const std::string& prefix) const {
+        std::lock_guard lock(mutex_);
         for (auto& [l, m] : lines)
             if (l == level && m.rfind(prefix, 0) == 0) return true;
         return false;
@@ -42,6 +47,7 @@ class LogCapture {
     std::vector<std::pair<engine::LogLevel, std::string>> lines;
 
   private:
+    mutable std::mutex mutex_;
     int id_ = 0;
 };
 

@@ -9,7 +9,11 @@ namespace engine {
 namespace {
 
 struct LogState {
-    std::mutex mutex;
+    // Held while sinks run: lines from several threads reach a sink one at a time, and a
+    // sink removed by remove_log_sink is never called after it returns (its owner may be
+    // gone). Recursive, so that a sink may log or remove itself.
+    std::recursive_mutex calling;
+    std::mutex mutex;  // the fields below
     LogLevel threshold = LogLevel::Info;
     int next_id = 1;
     std::vector<std::pair<int, LogSink>> sinks;
@@ -68,12 +72,14 @@ int add_log_sink(LogSink sink) {
 }
 
 void remove_log_sink(int id) {
+    std::lock_guard calls(state().calling);
     std::lock_guard lock(state().mutex);
     auto& s = state().sinks;
     std::erase_if(s, [id](const auto& e) { return e.first == id; });
 }
 
 void log(LogLevel level, std::string_view message) {
+    std::lock_guard calls(state().calling);
     std::vector<LogSink> sinks;
     {
         std::lock_guard lock(state().mutex);

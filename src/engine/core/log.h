@@ -19,6 +19,8 @@ using LogSink = std::function<void(LogLevel, std::string_view message)>;
 void set_log_threshold(LogLevel level);
 LogLevel log_threshold();
 // Adds a sink; returns an id for remove_log_sink. With no sink added, lines go to stderr.
+// Any thread may log: sinks are called one line at a time, and never again once
+// remove_log_sink has returned.
 int add_log_sink(LogSink sink);
 void remove_log_sink(int id);
 

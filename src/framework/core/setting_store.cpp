@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -138,33 +140,37 @@ void sync_folder(const std::string& folder) {
     ::close(fd);
 }
 
-// Writes `bytes` to a new file `file` and syncs it; false with `error` on failure.
-bool write_durably(const std::string& file, const std::string& bytes, std::string& error) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+// Writes `bytes` to a new file of its own beside `target` ("<target>.tmp-XXXXXX", never
+// one another writer uses), syncs it and sets `file` to its name; false with `error` on
+// failure (then no file is left).
+bool write_temp_durably(const std::string& target, const std::string& bytes, std::string& file,
+                        std::string& error) {
+    std::string name = target + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         error = std::system_category().message(errno);
         return false;
     }
+    const auto fail = [&] {
+        error = std::system_category().message(errno);
+        ::close(fd);
+        ::unlink(name.c_str());
+        return false;
+    };
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = std::system_category().message(errno);
-            ::close(fd);
-            return false;
-        }
+        if (n <= 0) return fail();
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        error = std::system_category().message(errno);
-        ::close(fd);
-        return false;
-    }
+    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) return fail();
     if (::close(fd) != 0) {
         error = std::system_category().message(errno);
+        ::unlink(name.c_str());
         return false;
     }
+    file = std::move(name);
     return true;
 }
 
@@ -215,6 +221,23 @@ bool copy_database(sqlite3* from, const std::string& to, SqlError& err) {
     sqlite3_close(dest);
     if (!ok) remove_quietly(to);
     return ok;
+}
+
+// Removes the temporary files of backup writers that were killed mid-write: those older
+// than a minute (a live writer's file is seconds old at most, and may belong to another
+// store open in the same folder).
+void remove_stale_backup_temps(const std::string& folder, const std::string& backup) {
+    const std::string prefix = fs::path(backup).filename().string() + ".tmp";
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        std::error_code time_ec;
+        const auto written = fs::last_write_time(it->path(), time_ec);
+        if (!time_ec && now - written > std::chrono::minutes(1))
+            remove_quietly(it->path().string());
+    }
 }
 
 }  // namespace
@@ -433,29 +456,36 @@ bool SettingStore::make_backup() {
     }
     std::string bytes(reinterpret_cast<const char*>(image), static_cast<size_t>(size));
     sqlite3_free(image);
-    backup_writer_ =
-        std::thread([bytes = std::move(bytes), backup = path_ + kBackupSuffix, folder = folder_] {
-            const std::string temp = backup + ".tmp";
-            std::string error;
-            if (!write_durably(temp, bytes, error)) {
-                remove_quietly(temp);
-                engine::log_warning(engine::format_message("Settings backup failed: {0}", {error}));
-                return;
+    remove_stale_backup_temps(folder_, path_ + kBackupSuffix);
+    // The writer only touches its own temporary file and reports through backup_error_,
+    // which the main thread reads after joining it (finish_backup) and logs: log sinks and
+    // the store are the main thread's.
+    backup_error_.clear();
+    backup_done_.store(false);
+    backup_writer_ = std::thread(
+        [this, bytes = std::move(bytes), backup = path_ + kBackupSuffix, folder = folder_] {
+            std::string temp, error;
+            if (write_temp_durably(backup, bytes, temp, error)) {
+                std::error_code ec;
+                fs::rename(temp, backup, ec);
+                sync_folder(folder);
+                if (ec) {
+                    remove_quietly(temp);
+                    error = ec.message();
+                }
             }
-            std::error_code ec;
-            fs::rename(temp, backup, ec);
-            sync_folder(folder);
-            if (ec) {
-                remove_quietly(temp);
-                engine::log_warning(
-                    engine::format_message("Settings backup failed: {0}", {ec.message()}));
-            }
+            backup_error_ = std::move(error);
+            backup_done_.store(true);
         });
     return true;
 }
 
 void SettingStore::finish_backup() {
-    if (backup_writer_.joinable()) backup_writer_.join();
+    if (!backup_writer_.joinable()) return;
+    backup_writer_.join();
+    if (!backup_error_.empty())
+        engine::log_warning(engine::format_message("Settings backup failed: {0}", {backup_error_}));
+    backup_error_.clear();
 }
 
 bool SettingStore::remove(std::string_view key) {
@@ -542,6 +572,8 @@ bool SettingStore::delete_dropped_rows(std::string& error) {
 }
 
 bool SettingStore::save() {
+    // A backup written meanwhile says how it went now, not only at the close.
+    if (backup_done_.load()) finish_backup();
     if (!db_) {
         engine::log_error("Settings store is not open; the settings are not saved.");
         return false;

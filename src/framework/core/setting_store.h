@@ -9,7 +9,10 @@
 //
 // Files in the folder: "settings.db" (the store), "settings.db.bak" (a copy made after each
 // clean open: the store's image is taken at the open, and written and synced by a thread of
-// its own so that the start does not wait on the disk; close() waits for it), and on damage
+// its own so that the start does not wait on the disk; close() waits for it; it writes a
+// temporary file of its own, "settings.db.bak.tmp-XXXXXX", renamed over the backup when whole,
+// so two stores opened on one folder never mix their backups; a failed backup is logged by the
+// main thread at the next save or the close), and on damage
 // "settings.db.damaged-YYYYMMDD-HHMMSS" (the damaged file set aside, never deleted). A database is
 // damaged when SQLite says so, when its quick check fails, or when a file that was there holds no
 // settings table of this layout (a zero-byte file included). Opening a damaged database logs an
@@ -24,6 +27,7 @@
 // and saves keep it until the program writes or removes that key.
 //
 // Keys and values reach SQL only as bound parameters. Main thread only.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -116,6 +120,8 @@ class SettingStore {
     std::map<std::string, SettingValue, std::less<>> values_;
     std::set<std::string, std::less<>> unreadable_;
     std::thread backup_writer_;
+    std::atomic<bool> backup_done_{false};  // set by the writer as its last step
+    std::string backup_error_;              // the writer's failure; read after the join
 };
 
 }  // namespace fw
