@@ -495,7 +495,7 @@ TEST_F(FlowTest, AMissingSceneIsLoggedAndTheRetryRestartsTheFramework) {
     EXPECT_TRUE(ToMenu());
 }
 
-TEST_F(FlowTest, AMissingLevelRowIsLoggedAndOffersARetryInTheMenuAndInPlay) {
+TEST_F(FlowTest, AMissingLevelRowIsARetryInPlayAndTheNearestLevelInTheMenu) {
     const path assets = CopyAssets();
     const path table = assets / "MainGame/DataTable/LevelTable.txt";
     std::string text = game_test::ReadShipped("MainGame/DataTable/LevelTable.txt");
@@ -517,15 +517,24 @@ TEST_F(FlowTest, AMissingLevelRowIsLoggedAndOffersARetryInTheMenuAndInPlay) {
     PressTipsYes();
     EXPECT_EQ(game::GF::Base()->shutdown_type(), fw::ShutdownType::Restart);
 
-    // The stored level has no row: the menu has no preview and offers the retry too.
+    // The stored level has no row: the menu shows the nearest level (the later one of the
+    // tie 1 / 3) and takes input, where it used to offer a retry that met the same row
+    // missing after every restart.
     ASSERT_TRUE(Start(assets));
     ASSERT_TRUE(RunUntil([&] { return IsCurrent<game::ChangeSceneProcedure>(); }, 10));
     User().SetGAME_LEVEL(2);
-    ASSERT_TRUE(RunUntil([&] { return TipsShown(); }, 5));
-    EXPECT_TRUE(IsCurrent<game::MenuProcedure>());
-    EXPECT_FALSE(Procedure<game::MenuProcedure>()->IsReady());
-    PressTipsYes();
-    EXPECT_EQ(game::GF::Base()->shutdown_type(), fw::ShutdownType::Restart);
+    ASSERT_TRUE(ToMenu());
+    EXPECT_FALSE(TipsShown());
+    EXPECT_TRUE(log.Has(LogLevel::Warning,
+                        "UserDataComponent: GAME_LEVEL 2 has no row in the level table; level 3 "
+                        "is played instead."));
+    auto* menu = Procedure<game::MenuProcedure>();
+    fw::Entity* preview = game::GF::Entity()->get_entity(menu->levelEntityId);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->asset_name(), "Assets/MainGame/Templates/Entity/Level3.json");
+    TapSceneCentre();
+    ASSERT_TRUE(IsCurrent<game::GameProcedure>());
+    EXPECT_EQ(Procedure<game::GameProcedure>()->curLvId, 3);
 }
 
 }  // namespace

@@ -305,7 +305,9 @@ TEST_F(MenuFormsTest, TheListOpensOnThePageOfTheCurrentLevelsRow) {
     }
 }
 
-TEST_F(MenuFormsTest, ACurrentLevelWithoutARowKeepsTheLastPage) {
+// The player data reads a current level without a row as the nearest one (12 of the tie
+// 10 / 12), so the list opens on that level's page.
+TEST_F(MenuFormsTest, ACurrentLevelWithoutARowOpensThePageOfTheNearestLevel) {
     std::vector<int> ids = Ids(1, 10);
     for (int id = 12; id <= 31; ++id) ids.push_back(id);  // no level 11
     LoadLevels(ids);
@@ -317,12 +319,12 @@ TEST_F(MenuFormsTest, ACurrentLevelWithoutARowKeepsTheLastPage) {
     Frames(1);
 
     user->SetGAME_LEVEL(11);
-    ASSERT_EQ(user->GAME_LEVEL(), 11);
+    ASSERT_EQ(user->GAME_LEVEL(), 12);
     game_test::LogCapture log;
     auto* again = Open<LevelUIForm>(UIViews::LevelUIForm);
     ASSERT_EQ(again, list) << "the pooled instance";
-    EXPECT_EQ(list->curPageIdx, 1) << "no page refreshed";
-    EXPECT_EQ(Label(*Items(*list)[0]), "17") << "the items of the earlier opening";
+    EXPECT_EQ(list->curPageIdx, 0);
+    EXPECT_EQ(Label(*Items(*list)[0]), "1");
     for (auto& [level, line] : log.lines) EXPECT_NE(level, engine::LogLevel::Error) << line;
 }
 

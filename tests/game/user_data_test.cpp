@@ -144,6 +144,39 @@ TEST_F(UserData, SettersClampAndAnnounceAtTheNextDispatch) {
     }
 }
 
+// A stored level the table has no row for (a table shortened by an update, a hand edit)
+// left the menu with no level to show, retrying for ever. It now reads as the nearest level
+// of the table, the later one on a tie, with one warning; the stored value stays.
+TEST_F(UserData, AStoredLevelWithoutARowReadsAsTheNearestLevel) {
+    auto* levels = w.tables->get_data_table<LevelTable>();
+    levels->remove_all_rows();
+    std::string error;
+    ASSERT_TRUE(levels->parse_text(game_test::LevelRow(1) + "\n" + game_test::LevelRow(2) + "\n" +
+                                       game_test::LevelRow(4) + "\n" + game_test::LevelRow(7) +
+                                       "\n" + game_test::LevelRow(10) + "\n",
+                                   {}, error))
+        << error;
+    struct Case {
+        int stored, read;
+        bool warned;
+    };
+    for (const Case c :
+         {Case{4, 4, false}, Case{3, 4, true}, Case{5, 4, true}, Case{6, 7, true}, Case{0, 1, true},
+          Case{-7, 1, true}, Case{11, 10, true}, Case{2147483647, 10, true}}) {
+        SCOPED_TRACE(c.stored);
+        w.setting->set_int(std::string(Const::UserData::GAME_LEVEL), c.stored);
+        game_test::LogCapture log;
+        EXPECT_EQ(user().GAME_LEVEL(), c.read);
+        EXPECT_EQ(user().GAME_LEVEL(), c.read);
+        const std::string line = "UserDataComponent: GAME_LEVEL " + std::to_string(c.stored) +
+                                 " has no row in the level table; level " + std::to_string(c.read) +
+                                 " is played instead.";
+        EXPECT_EQ(log.lines.size(), c.warned ? 1u : 0u) << "one warning per stored value";
+        EXPECT_EQ(log.Has(engine::LogLevel::Warning, line), c.warned);
+        EXPECT_EQ(w.setting->get_int(Const::UserData::GAME_LEVEL), c.stored) << "left as stored";
+    }
+}
+
 TEST_F(UserData, QuietValuesFireNothing) {
     user().SetSKIP_UNLOCK_CAR(-4);
     (void)user().USER_ID();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <string_view>
@@ -137,7 +138,28 @@ int UserDataComponent::AD2MONEY() const {
 }
 
 int UserDataComponent::GAME_LEVEL() const {
-    return ReadInt(Const::UserData::GAME_LEVEL, 1);
+    const int stored = ReadInt(Const::UserData::GAME_LEVEL, 1);
+    // Before the preload there is no table to check against: the stored value stands.
+    auto* tables = world().service<fw::DataTableComponent>();
+    const auto* levels = tables ? tables->get_data_table<LevelTable>() : nullptr;
+    if (!levels || levels->count() == 0 || levels->has_row(stored)) return stored;
+    // A level the table lacks (a shortened table after an update, a hand edit) would leave
+    // the menu with nothing to show: play the nearest level, the later one on a tie so that
+    // a win moves on. The stored value stays until the next level is set.
+    int nearest = levels->min_id_row()->Id();
+    for (const LevelTable* row : levels->get_all_rows()) {
+        const int64_t d = std::abs(int64_t{row->Id()} - stored);
+        const int64_t best = std::abs(int64_t{nearest} - stored);
+        if (d < best || (d == best && row->Id() > nearest)) nearest = row->Id();
+    }
+    if (mUnknownLevelLogged != stored) {
+        mUnknownLevelLogged = stored;
+        engine::log_warning(engine::format_message(
+            "UserDataComponent: GAME_LEVEL {0} has no row in the level table; level {1} is "
+            "played instead.",
+            {std::to_string(stored), std::to_string(nearest)}));
+    }
+    return nearest;
 }
 
 void UserDataComponent::SetGAME_LEVEL(int value) {

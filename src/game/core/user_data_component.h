@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -50,7 +51,9 @@ class UserDataComponent : public engine::Component {
     // Coins for one rewarded ad in the shop: base + ext * (1 + 2 + ... + lv), from the
     // configuration's "AD2MONEY_BASE" and "AD2MONEY_EXT" (0 when absent).
     int AD2MONEY() const;
-    // Current level; default 1, clamped to the level table's smallest .. largest id.
+    // Current level; default 1, clamped to the level table's smallest .. largest id. A
+    // stored level the loaded table has no row for reads as the nearest level it has (the
+    // later on a tie), with one warning per such value; the stored value is left as it is.
     int GAME_LEVEL() const;
     void SetGAME_LEVEL(int value);
     // Skips of the skin unlock offer; stored unchanged, no event.
@@ -148,6 +151,7 @@ class UserDataComponent : public engine::Component {
 
     std::function<Clock::time_point()> now_;
     int mTestDriveCarId = 0;
+    mutable std::optional<int> mUnknownLevelLogged;  // the stored level last warned about
     std::mt19937 rng_{std::random_device{}()};
 };
 
