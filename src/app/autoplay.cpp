@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <typeinfo>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -137,8 +136,11 @@ std::optional<int> Autoplay::AfterFrame() {
         auto* procedures = mWorld.service<fw::ProcedureComponent>();
         fw::ProcedureBase* current = procedures ? procedures->current_procedure() : nullptr;
         mOut << "autoplay: the flow stalled for " << kStallSeconds << " s (level " << mLevel
-             << ", procedure " << (current ? typeid(*current).name() : "none") << ", forms" << forms
-             << ")" << std::endl;
+             << ", procedure " << (current ? current->name() : std::string("none")) << ", forms"
+             << forms << ")";
+        if (mPilot && Current<game::GameProcedure>(mWorld))
+            mOut << "; autopilot: " << mPilot->Status();
+        mOut << std::endl;
         Finish(1);
         return mExit;
     }

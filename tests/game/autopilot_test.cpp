@@ -35,7 +35,7 @@ CarShape Sedan() {
 
 // Every pose of `path` keeps the car clear of the map's blocked cells.
 void ExpectClear(const CourseMap& map, const std::vector<PathPoint>& path) {
-    const auto circles = Sedan().Circles();
+    const game::Footprint circles(Sedan());
     for (const PathPoint& p : path)
         ASSERT_TRUE(map.Free(circles, p.pose, 0)) << p.pose.x << ", " << p.pose.z;
 }
@@ -68,10 +68,115 @@ TEST(CourseMapTest, ClearanceIsTheDistanceToTheNearestBlockAndOutsideTheOutlineI
     EXPECT_NEAR(map.Clearance(7, -3), 1.f, 0.11f);
     EXPECT_EQ(map.Clearance(50, 0), 0) << "off the map";
 
-    const auto circles = Sedan().Circles();
+    const game::Footprint circles(Sedan());
     EXPECT_TRUE(map.Free(circles, {0, -4, 0}, 0.2f));
     EXPECT_FALSE(map.Free(circles, {0, -2.5f, 0}, 0)) << "its nose in the box";
     EXPECT_TRUE(map.Free(circles, {-3, 0, 0}, 0.2f)) << "alongside";
+}
+
+// The box truck: 2.1 x 5.6 m, its origin in the box's middle. Its covering circles reach
+// 0.14 m past its sides and 0.63 m past its ends.
+CarShape Truck() {
+    CarShape truck;
+    truck.length = 5.6f, truck.width = 2.1f, truck.rearAxle = 1.7f, truck.wheelBase = 3.4f;
+    truck.maxSteer = glm::radians(42.f);
+    return truck;
+}
+
+// The truck at the origin facing +z (sides at x = +-1.05, nose at z = 2.8) or facing +x,
+// a block placed against it; clear by the margin of 0.1 m or not. The map counts a cell a
+// block touches as blocked, so it errs on the safe side by up to about 1.5 cells: a fine
+// map here.
+TEST(CourseMapTest, TheCarsBoxKeepsTheMarginAtItsSidesNoseAndCorners) {
+    constexpr float kMargin = 0.1f;
+    struct Case {
+        const char* what;
+        float yaw;                   // the truck's heading
+        float cx, cz, halfX, halfZ;  // the block
+        bool free;
+    };
+    const float kDiag = 0.70710678f;
+    const Case cases[] = {
+        {"a wall 0.15 m off its side", 0, 1.05f + 0.15f + 0.5f, 0, 0.5f, 4, true},
+        {"a wall 0.05 m off its side", 0, 1.05f + 0.05f + 0.5f, 0, 0.5f, 4, false},
+        {"a wall 0.15 m ahead of its nose", 0, 0, 2.8f + 0.15f + 0.2f, 3, 0.2f, true},
+        {"a wall 0.05 m ahead of its nose", 0, 0, 2.8f + 0.05f + 0.2f, 3, 0.2f, false},
+        {"facing +x, a wall 0.15 m ahead", glm::radians(90.f), 2.8f + 0.15f + 0.2f, 0, 0.2f, 3,
+         true},
+        {"facing +x, a wall 0.05 m ahead", glm::radians(90.f), 2.8f + 0.05f + 0.2f, 0, 0.2f, 3,
+         false},
+        {"a post 0.15 m off its front corner", 0, 1.05f + 0.15f * kDiag + 0.1f,
+         2.8f + 0.15f * kDiag + 0.1f, 0.1f, 0.1f, true},
+        {"a post 0.05 m into its front corner", 0, 1.05f - 0.05f + 0.1f, 2.8f - 0.05f + 0.1f, 0.1f,
+         0.1f, false},
+        {"a post under its middle", 0, 0, 0, 0.1f, 0.1f, false},
+        {"a post under a rear quarter", 0, 0.6f, -2.2f, 0.1f, 0.1f, false},
+    };
+    const game::Footprint truck(Truck());
+    for (const Case& c : cases) {
+        CourseMap map(-8, -8, 8, 8, 0.02f);
+        map.BlockBox(c.cx, c.cz, c.halfX, c.halfZ, 0);
+        map.Finish();
+        EXPECT_EQ(map.Free(truck, {0, 0, c.yaw}, kMargin), c.free) << c.what;
+    }
+}
+
+// The room is the box's distance to the nearest block, or minus how deep one reaches in.
+TEST(CourseMapTest, RoomIsTheBoxsDistanceOrHowDeepABlockReachesIn) {
+    const game::Footprint truck(Truck());
+    struct Case {
+        const char* what;
+        float wallX;  // a wall 1 m thick along z, its near face at x = wallX
+        float room;
+    };
+    const Case cases[] = {
+        {"0.5 m off its side", 1.55f, 0.5f},
+        {"touching its side", 1.05f, 0},
+        {"0.3 m into its side", 0.75f, -0.3f},
+    };
+    for (const Case& c : cases) {
+        CourseMap map(-8, -8, 8, 8, 0.02f);
+        map.BlockBox(c.wallX + 0.5f, 0, 0.5f, 6, 0);
+        map.Finish();
+        EXPECT_NEAR(map.Room(truck, {0, 0, 0}), c.room, 0.04f) << c.what;
+        EXPECT_TRUE(map.Free(truck, {0, 0, 0}, c.room - 0.05f)) << c.what;
+        EXPECT_FALSE(map.Free(truck, {0, 0, 0}, c.room + 0.05f)) << c.what;
+    }
+}
+
+// A gap in a wall a little wider than the truck with the tightest margin on both sides
+// takes it through; one a little narrower does not (its circles alone would fit neither).
+TEST(PathPlannerTest, ALongCarPassesAWallGapThatFitsItsBoxAndNoNarrowerOne) {
+    struct Case {
+        float gap;
+        bool passes;
+    };
+    for (const Case c :
+         {Case{2.1f + 2 * 0.08f + 0.1f, true}, Case{2.1f + 2 * 0.08f - 0.1f, false}}) {
+        SCOPED_TRACE(c.gap);
+        CourseMap map(-10, -14, 10, 14, 0.02f);
+        const float half = 0.5f * c.gap;
+        map.BlockBox(-(half + 4), 0, 4, 0.2f, 0);  // the wall across z = 0, the gap at x = 0
+        map.BlockBox(half + 4, 0, 4, 0.2f, 0);
+        map.BlockOutside({{-8, -12}, {8, -12}, {8, 12}, {-8, 12}});
+        map.Finish();
+        PlanRequest through;
+        through.start = {0, -7, 0};
+        through.goals = {{0, 7, 0}};
+        through.margin = 0.08f;
+        through.maxExpansions = 20000;
+        game::PlanReport report;
+        const std::vector<PathPoint> path = PlanPath(map, Truck(), through, &report);
+        EXPECT_EQ(!path.empty(), c.passes);
+        EXPECT_EQ(report.end == game::PlanReport::End::Found, c.passes);
+        if (!c.passes) {
+            EXPECT_GT(report.expansions, 0);
+            EXPECT_LT(report.closest.z, 0) << "the nearest pose tried is short of the wall";
+            EXPECT_NE(game::DescribePlanEnd(report).find("poses"), std::string::npos);
+        }
+        const game::Footprint box(Truck());
+        for (const PathPoint& p : path) ASSERT_TRUE(map.Free(box, p.pose, 0.08f - 0.01f));
+    }
 }
 
 TEST(PathPlannerTest, DrivesAroundAWallForwardAndReversesStraightBack) {
@@ -158,8 +263,7 @@ TEST(PathPlannerTest, ALongCarStandingOffCentreInADeepBayDrivesOutOfIt) {
     // A bay 3.4 m wide and 6 m deep, open to -z; a 5.6 m truck in it, a little to one side
     // so that its covering circles touch the wall: it may keep that little room until it
     // has driven out by its own length.
-    CarShape truck;
-    truck.length = 5.6f, truck.width = 2.1f, truck.rearAxle = 1.7f, truck.wheelBase = 3.4f;
+    CarShape truck = Truck();
     truck.maxSteer = glm::radians(27.f);
     CourseMap map(-14, -16, 14, 12, 0.1f);
     map.BlockBox(-1.9f, 7, 0.2f, 3, 0);

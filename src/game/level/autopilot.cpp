@@ -9,6 +9,7 @@
 
 #include "game/core/const.h"
 #include "game/core/gf.h"
+#include "game/data/car_table.h"
 #include "game/level/level_entity.h"
 #include "game/level/parking_lot.h"
 #include "game/level/props.h"
@@ -24,6 +25,9 @@ constexpr float kLateralAccel = 2.5f;    // m/s² allowed in turns
 constexpr float kStopped = 0.15f;        // m/s counted as standing
 constexpr float kArrive = 0.06f;         // metres short of a segment's end that will do
 constexpr float kPlanRetrySeconds = 0.5f;
+constexpr float kTightRoom = 0.5f;   // metres of room on the way that count as tight
+constexpr float kTightSpeed = 1.5f;  // m/s through tight places
+constexpr float kTightLook = 12.f;   // metres ahead looked at for them
 // How far off a lot's centre a car that does not fit there aims (less than the lot's
 // ParkingLot::kDistance by the planner's goal tolerance and some tracking).
 constexpr float kGoalShift = 0.45f;
@@ -93,7 +97,11 @@ void Autopilot::poll(engine::Input& input, uint64_t) {
         mSinceResult += dt;
         if (mSinceResult >= kPlanRetrySeconds) {
             Plan(*level, *car, *lot);
-            if (mPath.empty()) StartEscape(*level, *car);
+            if (mPath.empty()) {
+                StartEscape(*level, *car);
+                engine::log_warning(mNoWay + (mEscapeDir > 0 ? "; it drives" : "; it backs") +
+                                    " a metre straight toward more room and plans again");
+            }
         }
         if (mPath.empty()) {
             Write(input, mEscapeDir != 0 ? Escape(*car, dt) : Stick{});
@@ -133,11 +141,11 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     }
     // A car too long for the lot's surroundings (its tail at a wall) may stand a little
     // forward or back in it.
-    const std::vector<CarShape::Circle> circles = mCar.Circles();
+    const Footprint footprint(mCar);
     const size_t centred = request.goals.size();
     for (size_t i = 0; i < centred && shiftSlack > 0.05f; ++i) {
         const Pose2 g = request.goals[i];
-        if (map.Free(circles, g, kMargins[std::size(kMargins) - 1])) continue;
+        if (map.Free(footprint, g, kMargins[std::size(kMargins) - 1])) continue;
         for (float shift : {shiftSlack, -shiftSlack})
             request.goals.push_back(
                 {g.x + std::sin(g.yaw) * shift, g.z + std::cos(g.yaw) * shift, g.yaw});
@@ -151,20 +159,20 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
         mPath = PlanPath(map, mCar, request);
         if (!mPath.empty()) break;
     }
+    PlanReport report;
     if (mPath.empty()) {
         request.margin = kLongSearchMargin;
         request.maxExpansions = kLongSearchExpansions;
-        mPath = PlanPath(map, mCar, request);
+        mPath = PlanPath(map, mCar, request, &report);
     }
     if (mPath.empty()) {
         ++mFailedPlans;
-        char where[96];
-        std::snprintf(where, sizeof where, " (car at %.1f, %.1f heading %.0f)", request.start.x,
-                      request.start.z, glm::degrees(request.start.yaw));
-        engine::log_warning("Autopilot: no way from the car to lot " +
-                            std::to_string(level.curMissionIdx + 1) + where + "; trying again");
+        mNoWay = "Autopilot: no way to " + Goal(level, lot) + " from " + Where(car) + ": " +
+                 DescribePlanEnd(report);
         return;
     }
+    mRoom.clear();
+    for (const PathPoint& p : mPath) mRoom.push_back(map.Room(footprint, p.pose));
     mSegBegin = 0;
     mNearest = 0;
     mPhase = Phase::Drive;
@@ -172,13 +180,56 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     mHeld = 0;
 }
 
+std::string Autopilot::Goal(const LevelEntity& level, const ParkingLot& lot) const {
+    const Pose2 p = PoseOf(lot.node());
+    char text[160];
+    std::snprintf(text, sizeof text, "lot %d of %zu at (%.1f, %.1f) %s %.0f",
+                  level.curMissionIdx + 1, level.targetLotList.size(), p.x, p.z,
+                  lot.IsMatchDir() ? "facing" : "either way along", glm::degrees(p.yaw));
+    return text;
+}
+
+std::string Autopilot::Where(const VehicleEntity& car) const {
+    const Pose2 p = PoseOf(car.node());
+    const CarTable* row = car.CarData();
+    const std::string& pfb = row ? row->PfbName() : std::string();
+    char text[160];
+    std::snprintf(text, sizeof text, "the %s (%.1f x %.1f m) at (%.1f, %.1f) heading %.0f",
+                  pfb.empty() ? "car" : pfb.substr(pfb.find_last_of('/') + 1).c_str(), mCar.length,
+                  mCar.width, p.x, p.z, glm::degrees(p.yaw));
+    return text;
+}
+
+std::string Autopilot::Status() const {
+    LevelEntity* level = PlayedLevel();
+    VehicleEntity* car = level ? level->CurVehicle() : nullptr;
+    ParkingLot* lot = level ? level->curParkingLot : nullptr;
+    if (!level || !car) return "no level is being driven";
+    if (!lot || !lot->IsTarget() || !car->CanControl())
+        return "between missions, " + Where(*car) + " not under control";
+    const Pose2 c = PoseOf(car->node()), l = PoseOf(lot->node());
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  ", %.1f m from it, %d hit points left; %d plans, %d without a way",
+                  std::hypot(c.x - l.x, c.z - l.z), level->CurHp(), mPlans, mFailedPlans);
+    std::string doing = mEscapeDir > 0          ? "driving straight forward to get free"
+                        : mEscapeDir < 0        ? "backing straight to get free"
+                        : mPath.empty()         ? "without a way"
+                        : mPhase == Phase::Hold ? "standing in the lot, not yet taken"
+                                                : "following a way";
+    std::string out =
+        "driving to " + Goal(*level, *lot) + ", " + Where(*car) + text + "; now " + doing;
+    if (mFailedPlans > 0) out += "; the last search without a way: " + mNoWay;
+    return out;
+}
+
 int Autopilot::EscapeDirection(const CourseMap& map, const CarShape& car, const Pose2& pose,
                                int lastDir) {
-    const std::vector<CarShape::Circle> circles = car.Circles();
+    const Footprint footprint(car);
     // The room the car has after the escape.
     auto room = [&](int dir) {
-        return map.Room(circles, {pose.x + dir * std::sin(pose.yaw) * kEscapeDistance,
-                                  pose.z + dir * std::cos(pose.yaw) * kEscapeDistance, pose.yaw});
+        return map.Room(footprint, {pose.x + dir * std::sin(pose.yaw) * kEscapeDistance,
+                                    pose.z + dir * std::cos(pose.yaw) * kEscapeDistance, pose.yaw});
     };
     const float forward = room(1), back = room(-1);
     // Within the map's resolution the two count as the same.
@@ -344,6 +395,19 @@ Autopilot::Stick Autopilot::DriveSegment(VehicleEntity& car, const Pose2& pose, 
     target = std::min(target, std::sqrt(2.f * kBraking * std::max(0.f, remaining - kArrive)));
     target = std::min(target, std::sqrt(kLateralAccel / std::max(1e-3f, std::abs(curvature))));
     target = std::max(target, remaining > 0.3f ? kCreepSpeed : 0.35f);
+    // Tight places ahead (a gap in a wall, a bay's mouth): slow to kTightSpeed by then, so
+    // that the car keeps to the way closely (a long car's corners swing wide at speed).
+    float ahead = 0;
+    for (size_t i = mNearest; i < end && ahead < kTightLook; ++i) {
+        if (i > mNearest)
+            ahead += std::hypot(mPath[i].pose.x - mPath[i - 1].pose.x,
+                                mPath[i].pose.z - mPath[i - 1].pose.z);
+        if (i < mRoom.size() && mRoom[i] < kTightRoom) {
+            target =
+                std::min(target, std::sqrt(kTightSpeed * kTightSpeed + 2.f * kBraking * ahead));
+            break;
+        }
+    }
     const float moving = speed * dir;  // + along the segment
 
     // A barrier not up yet: stop short of its arm and wait, stick let go (which also

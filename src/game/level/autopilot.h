@@ -63,6 +63,9 @@ class Autopilot : public engine::InputSource {
     // Plans that found no way.
     int FailedPlans() const { return mFailedPlans; }
     const std::vector<PathPoint>& Way() const { return mPath; }
+    // What it is doing now, in words for a log line: the goal (lot, where, which way), the
+    // car and where it stands, the plans so far and the last search that found no way.
+    std::string Status() const;
 
     // The level being played now (shown, not a preview, with a car), or null.
     static LevelEntity* PlayedLevel();
@@ -79,6 +82,10 @@ class Autopilot : public engine::InputSource {
     };
 
     void Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot);
+    // "lot 2 of 4 at (-6.0, 12.0) facing 90"
+    std::string Goal(const LevelEntity& level, const ParkingLot& lot) const;
+    // "the Truck (5.6 x 2.1 m) at (-6.2, -20.8) heading -12"
+    std::string Where(const VehicleEntity& car) const;
     // Chooses the straight escape from where the car stands (no way was found).
     void StartEscape(LevelEntity& level, VehicleEntity& car);
     Stick Escape(VehicleEntity& car, float dt);
@@ -100,6 +107,7 @@ class Autopilot : public engine::InputSource {
     const ParkingLot* mLot = nullptr;
     CarShape mCar;
     std::vector<PathPoint> mPath;
+    std::vector<float> mRoom;  // the car's room at each point of the way
     std::vector<Gate> mGates;
     size_t mSegBegin = 0;  // first point of the current segment (one driving direction)
     size_t mNearest = 0;   // the point of the way nearest the car
@@ -109,6 +117,7 @@ class Autopilot : public engine::InputSource {
     float mSinceResult = 0;  // seconds since a plan failed
     int mMissedLots = 0;     // approaches of this mission's lot that it did not take
     int mPlans = 0, mFailedPlans = 0;
+    std::string mNoWay;      // what the last plan without a way found
     int mEscapeDir = 0;      // +1 forward, -1 back while escaping, else 0
     int mLastEscapeDir = 0;  // the direction of the last escape, tried second next time
     float mEscapeTime = 0;   // seconds the escape has been driven

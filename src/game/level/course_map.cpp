@@ -165,6 +165,12 @@ std::vector<CarShape::Circle> CarShape::Circles() const {
     return out;
 }
 
+Footprint::Footprint(const CarShape& car)
+    : halfLength(0.5f * car.length),
+      halfWidth(0.5f * car.width),
+      centreZ(car.centreZ),
+      circles(car.Circles()) {}
+
 // CourseMap -------------------------------------------------------------------------------------
 
 CourseMap::CourseMap(float minX, float minZ, float maxX, float maxZ, float cell)
@@ -305,16 +311,61 @@ float CourseMap::Clearance(float x, float z) const {
     return clearance_[Index(ix, iz)];
 }
 
-bool CourseMap::Free(const std::vector<CarShape::Circle>& car, const Pose2& pose,
-                     float margin) const {
-    return Room(car, pose) >= margin;
+bool CourseMap::Free(const Footprint& car, const Pose2& pose, float margin) const {
+    if (margin >= 0) {
+        // The covering circles clear by the margin: so does every point of the box.
+        const float fx = std::sin(pose.yaw), fz = std::cos(pose.yaw);
+        bool clear = true;
+        for (const CarShape::Circle& c : car.circles)
+            if (Clearance(pose.x + fx * c.ahead, pose.z + fz * c.ahead) - c.radius < margin) {
+                clear = false;
+                break;
+            }
+        if (clear) return true;
+    }
+    return RoomAbove(car, pose, margin) >= margin;
 }
 
-float CourseMap::Room(const std::vector<CarShape::Circle>& car, const Pose2& pose) const {
-    const float fx = std::sin(pose.yaw), fz = std::cos(pose.yaw);
+float CourseMap::Room(const Footprint& car, const Pose2& pose) const {
+    return RoomAbove(car, pose, -std::numeric_limits<float>::infinity());
+}
+
+float CourseMap::RoomAbove(const Footprint& car, const Pose2& pose, float floor) const {
+    // Samples: the outline (depth 0), the middle line along the longer side (the inscribed
+    // discs' centres, depth the inscribed radius) and the half-diagonals from its ends to
+    // the corners (depth falling to 0). A sample's room is its clearance less its depth:
+    // negative where a block reaches that deep, and a block lying wholly under the car is
+    // found by the middle line.
+    const float fx = std::sin(pose.yaw), fz = std::cos(pose.yaw);  // ahead
+    const float rx = fz, rz = -fx;                                 // to the right
+    const float hl = car.halfLength, hw = car.halfWidth;
+    const float inscribed = std::min(hl, hw);
+    const float ox = pose.x + fx * car.centreZ, oz = pose.z + fz * car.centreZ;
+    auto at = [&](float ahead, float right) {
+        return engine::Vec2(ox + fx * ahead + rx * right, oz + fz * ahead + rz * right);
+    };
     float least = std::numeric_limits<float>::infinity();
-    for (const CarShape::Circle& c : car)
-        least = std::min(least, Clearance(pose.x + fx * c.ahead, pose.z + fz * c.ahead) - c.radius);
+    // Walks a to b at depth da to db; false once below the floor.
+    auto walk = [&](engine::Vec2 a, engine::Vec2 b, float da, float db) {
+        const float length = glm::length(b - a);
+        for (float s = 0;;) {
+            const float t = length > 0 ? std::min(1.f, s / length) : 1.f;
+            const engine::Vec2 p = a + (b - a) * t;
+            const float room = Clearance(p.x, p.y) - (da + (db - da) * t);
+            least = std::min(least, room);
+            if (least < floor) return false;
+            if (t >= 1) return true;
+            s += std::max(cell_, room - std::max(floor, least));
+        }
+    };
+    const float mx = hl - inscribed, mz = hw - inscribed;  // the middle line's half extents
+    const engine::Vec2 m0 = at(-mx, -mz), m1 = at(mx, mz);
+    const engine::Vec2 fl = at(hl, -hw), fr = at(hl, hw), rl = at(-hl, -hw), rr = at(-hl, hw);
+    const bool ok = walk(m0, m1, inscribed, inscribed) && walk(fl, fr, 0, 0) &&
+                    walk(fr, rr, 0, 0) && walk(rr, rl, 0, 0) && walk(rl, fl, 0, 0) &&
+                    walk(m1, fl, inscribed, 0) && walk(m1, fr, inscribed, 0) &&
+                    walk(m0, rl, inscribed, 0) && walk(m0, rr, inscribed, 0);
+    (void)ok;
     return least;
 }
 

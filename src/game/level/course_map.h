@@ -7,8 +7,10 @@
 // left open on the map: it lifts for a car that waits under it, so the course's gates
 // (GatesOf) are where the autopilot waits instead.
 //
-// CarShape: the driven car's footprint and steering, read from the car itself, and the
-// row of circles that covers the footprint for clearance tests.
+// CarShape: the driven car's footprint and steering, read from the car itself. Footprint:
+// that footprint as the map tests it, the car's oriented box (a long car's corners and
+// ends are where it touches walls), with a row of circles covering it for a quick first
+// look in the open.
 #include <optional>
 #include <vector>
 
@@ -45,6 +47,13 @@ struct CarShape {
     std::vector<Circle> Circles() const;
 };
 
+struct Footprint {
+    explicit Footprint(const CarShape& car);
+    float halfLength = 0, halfWidth = 0;
+    float centreZ = 0;                      // the box's centre ahead of the car's origin
+    std::vector<CarShape::Circle> circles;  // covering the box
+};
+
 // A barrier's arm as it lies closed, and the barrier (its BarrierSwitch's node).
 struct Gate {
     float cx = 0, cz = 0, halfX = 0, halfZ = 0, yaw = 0;  // the closed arm's footprint
@@ -72,12 +81,12 @@ class CourseMap {
 
     // Metres from (x, z) to the nearest blocked cell; 0 on or outside the grid.
     float Clearance(float x, float z) const;
-    // Whether the car (its covering circles) at `pose` keeps `margin` metres from every
-    // blocked cell.
-    bool Free(const std::vector<CarShape::Circle>& car, const Pose2& pose, float margin) const;
-    // The room the car at `pose` has: the least clearance of its circles beyond their radius
-    // (negative where they overlap a block).
-    float Room(const std::vector<CarShape::Circle>& car, const Pose2& pose) const;
+    // Whether the car's box at `pose` keeps `margin` metres from every blocked cell (a
+    // negative margin: lets a block reach at most that deep into it).
+    bool Free(const Footprint& car, const Pose2& pose, float margin) const;
+    // The room the car's box at `pose` has: the least clearance of its outline, or, where a
+    // block reaches into the box, minus how deep it reaches.
+    float Room(const Footprint& car, const Pose2& pose) const;
 
     float Cell() const { return cell_; }
     int Width() const { return w_; }
@@ -89,6 +98,11 @@ class CourseMap {
     int Index(int ix, int iz) const { return iz * w_ + ix; }
 
   private:
+    // The least room of the box's samples, or the first one found below `floor`; samples
+    // that cannot go below the bound that matters are skipped (clearance changes by at most
+    // the distance moved).
+    float RoomAbove(const Footprint& car, const Pose2& pose, float floor) const;
+
     float minX_, minZ_, cell_;
     int w_, h_;
     std::vector<unsigned char> blocked_;

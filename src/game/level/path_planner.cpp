@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <queue>
@@ -23,8 +24,9 @@ constexpr float kShotLength = 8.f;  // longest straight run tried onto a goal
 constexpr float kSteers[] = {-1.f, -0.5f, 0.f, 0.5f, 1.f};
 constexpr float kApproachRuns[] = {3.f, 5.f};  // straight runs from staging poses to a goal
 constexpr float kStagingDistance = 0.3f;       // how near a staging pose will do
-// Start circles this much deeper in a block than the circles reach past the car's own ends:
-// no way out. A car touching an obstacle with a corner has its circles deeper than that.
+// A block reaching this deep into the car's box where it starts: no way out (a bollard rose
+// under it, or it stands in a shuttle's lane). A car touching a wall overlaps its cells by
+// a few centimetres.
 constexpr float kMaxOverlap = 0.6f;
 // Metres from the start that need only the start's room: at least this, and the car's own
 // length, so that a long car standing off-centre in a bay can drive out of it.
@@ -116,9 +118,39 @@ class GroundDistance {
 
 }  // namespace
 
+std::string DescribePlanEnd(const PlanReport& report) {
+    char text[200];
+    switch (report.end) {
+        case PlanReport::End::Found:
+            return "a way was found";
+        case PlanReport::End::StartBlocked:
+            std::snprintf(text, sizeof text,
+                          "a block reaches %.2f m into the car where it stands (a bollard "
+                          "risen under it, or a shuttle's lane)",
+                          -report.startRoom);
+            return text;
+        case PlanReport::End::Exhausted:
+        case PlanReport::End::Budget:
+            std::snprintf(
+                text, sizeof text,
+                "%s after %d poses; the nearest came %.1f m from it, at (%.1f, %.1f) heading %.0f",
+                report.end == PlanReport::End::Budget ? "the search ran out of its budget"
+                                                      : "every pose the car can reach was tried",
+                report.expansions, report.closestDistance, report.closest.x, report.closest.z,
+                glm::degrees(report.closest.yaw));
+            return text;
+    }
+    return {};
+}
+
 std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
-                                const PlanRequest& request) {
-    const std::vector<CarShape::Circle> circles = car.Circles();
+                                const PlanRequest& request, PlanReport* report) {
+    PlanReport scratch;
+    PlanReport& out = report ? *report : scratch;
+    out = PlanReport{};
+    out.closest = request.start;
+    out.closestDistance = std::numeric_limits<float>::infinity();
+    const Footprint footprint(car);
     if (request.goals.empty()) return {};
     const float kMax = std::tan(car.maxSteer * request.steerShare) / car.wheelBase;
 
@@ -135,7 +167,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
             for (int dir : {1, -1}) {
                 bool free = true;
                 for (float d = 0; d <= run && free; d += 0.25f)
-                    free = map.Free(circles, {g.x - dir * fx * d, g.z - dir * fz * d, g.yaw},
+                    free = map.Free(footprint, {g.x - dir * fx * d, g.z - dir * fz * d, g.yaw},
                                     request.margin);
                 if (!free) continue;
                 targets.push_back({g.x - dir * fx * run, g.z - dir * fz * run, g.yaw});
@@ -220,7 +252,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                     const Pose2 a =
                         Advance(p, car.rearAxle, k,
                                 dir * s * static_cast<float>(i) / static_cast<float>(arcSteps));
-                    free = map.Free(circles, a, request.margin);
+                    free = map.Free(footprint, a, request.margin);
                     shot.push_back({a, dir});
                 }
                 const int runDir = run >= 0 ? 1 : -1;
@@ -228,7 +260,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 for (int i = 1; i <= runSteps && free; ++i) {
                     const float d = run * static_cast<float>(i) / static_cast<float>(runSteps);
                     const Pose2 a{q.x + std::sin(q.yaw) * d, q.z + std::cos(q.yaw) * d, q.yaw};
-                    free = map.Free(circles, a, request.margin);
+                    free = map.Free(footprint, a, request.margin);
                     shot.push_back({a, runDir});
                 }
                 if (free) {
@@ -257,29 +289,39 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     std::vector<Record> records;
     using Item = std::pair<float, int>;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
-    // A car that starts closer to something than the margin (or, by its covering circles,
+    // A car that starts closer to something than the margin (or, by the map's cells,
     // overlapping it) may still drive off: near the start it only has to keep the room it
-    // has.
-    const float startSlack = map.Room(circles, request.start);
+    // has, so it cannot press deeper into what it touches.
+    const float startSlack = map.Room(footprint, request.start);
+    out.startRoom = startSlack;
     const float relief = std::max(kStartRelief, car.length);
+    // The room measured where the car stands varies by about a cell as the car moves over
+    // the map's grid.
+    const float startMargin = std::min(request.margin, startSlack - map.Cell());
     auto marginAt = [&](float travelled) {
-        return travelled < relief ? std::min(request.margin, startSlack) : request.margin;
+        return travelled < relief ? startMargin : request.margin;
     };
-    const float overhang =
-        circles.front().radius - 0.5f * car.length / static_cast<float>(circles.size());
-    if (startSlack < -(kMaxOverlap + overhang)) return {};
+    if (startSlack < -kMaxOverlap) {
+        out.end = PlanReport::End::StartBlocked;
+        return {};
+    }
     records.push_back({request.start, 0, 0, -1, 1, 2});
     open.push({heuristic(request.start), 0});
 
     int found = -1;
     size_t reached = 0;
     std::vector<PathPoint> shot;
-    for (int expansions = 0; !open.empty() && expansions < request.maxExpansions; ++expansions) {
+    int expansions = 0;
+    for (; !open.empty() && expansions < request.maxExpansions; ++expansions) {
         const int i = open.top().second;
         open.pop();
         const Record cur = records[static_cast<size_t>(i)];
         const int k = key(cur.pose);
         if (k >= 0 && cur.g > best[static_cast<size_t>(k)]) continue;
+        for (const Pose2& g : request.goals)
+            if (const float d = std::hypot(g.x - cur.pose.x, g.z - cur.pose.z);
+                d < out.closestDistance)
+                out.closestDistance = d, out.closest = cur.pose;
         if (atGoal(cur.pose, reached)) {
             shot.clear();  // it may hold a failed try of an earlier pose
             found = i;
@@ -297,7 +339,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 const float margin = marginAt(cur.travelled + kArc);
                 for (int sub = 0; sub < kSubSteps && free; ++sub) {
                     p = Advance(p, car.rearAxle, curvature, dir * kArc / kSubSteps);
-                    free = map.Free(circles, p, margin);
+                    free = map.Free(footprint, p, margin);
                 }
                 if (!free) continue;
                 float g = cur.g + kArc * (dir > 0 ? 1.f : kReverseCost) +
@@ -312,7 +354,12 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                     {g + kHeuristicWeight * heuristic(p), static_cast<int>(records.size()) - 1});
             }
     }
-    if (found < 0) return {};
+    out.expansions = expansions;
+    if (found < 0) {
+        out.end = open.empty() ? PlanReport::End::Exhausted : PlanReport::End::Budget;
+        return {};
+    }
+    out.end = PlanReport::End::Found;
 
     // The chain of expansions, then each arc again at its checking resolution.
     std::vector<int> chain;

@@ -3,9 +3,10 @@
 // start pose it expands short arcs at five steering amounts, forward and in reverse, keeps
 // the best way into each cell of (x, z, heading), and stops at the first pose close enough
 // to one of the goals (or lined up with one, reached by a straight run). Every pose on the
-// way keeps the car's covering circles a margin away from the course's blocked cells. The
+// way keeps the car's box a margin away from the course's blocked cells. The
 // heuristic is the obstacle-aware ground distance to the goals (a grid search from them),
 // so walls and lanes do not make the search wander.
+#include <string>
 #include <vector>
 
 #include "game/level/course_map.h"
@@ -27,8 +28,26 @@ struct PlanRequest {
     int maxExpansions = 150000;
 };
 
+// What one search did, for a maintainer to see why it found no way.
+struct PlanReport {
+    enum class End {
+        Found,         // a way to a goal
+        StartBlocked,  // a block reaches deeper than a touch into the car where it stands
+        Exhausted,     // every pose reachable from the start was tried
+        Budget,        // maxExpansions poses were tried
+    };
+    End end = End::Exhausted;
+    int expansions = 0;
+    float startRoom = 0;        // the car's room where it starts (negative: overlapping a block)
+    Pose2 closest;              // of the poses tried, the one nearest a goal
+    float closestDistance = 0;  // metres from it to that goal
+};
+
+// Says what `report` found no way for, in words ("every pose reachable ... was tried").
+std::string DescribePlanEnd(const PlanReport& report);
+
 // The poses from the start to a goal every ~0.25 m; empty when there is no way.
 std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
-                                const PlanRequest& request);
+                                const PlanRequest& request, PlanReport* report = nullptr);
 
 }  // namespace game
