@@ -1,10 +1,12 @@
 // A whole level played by the autopilot in a headless session of the real program: from
 // the menu's tap on the scene through the drive and the result screens back to the menu.
-// Reports game seconds of play per wall second (the virtual clock runs as fast as the CPU
-// allows, so this is how much faster than real time headless runs and tests go).
+// Reports game seconds of play per wall second and per CPU second of the process (the
+// virtual clock runs as fast as the CPU allows, so this is how much faster than real time
+// headless runs and tests go; the CPU figure is the steadier one on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -24,13 +26,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// CPU seconds the process has used, every thread counted.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_AutoplayLevel(benchmark::State& state) {
     const int levelId = static_cast<int>(state.range(0));
     engine::set_log_threshold(engine::LogLevel::Error);
     std::random_device rd;
     const fs::path data = fs::temp_directory_path() / ("pp_bench_autoplay_" + std::to_string(rd()));
     auto audio = engine::make_audio_device(true);
-    double gameSeconds = 0, wallSeconds = 0;
+    double gameSeconds = 0, wallSeconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(data);
@@ -53,6 +62,7 @@ void BM_AutoplayLevel(benchmark::State& state) {
         std::ostringstream out;
         const double startGame = world.time().time;
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = ProcessCpuSeconds();
         {
             app::Autoplay play(world, {levelId, levelId}, out);
             for (int i = 0; i < 60 * 600; ++i) {
@@ -63,6 +73,7 @@ void BM_AutoplayLevel(benchmark::State& state) {
                 }
             }
         }
+        cpuSeconds += ProcessCpuSeconds() - startCpu;
         wallSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         gameSeconds += world.time().time - startGame;
@@ -72,6 +83,7 @@ void BM_AutoplayLevel(benchmark::State& state) {
     }
     fs::remove_all(data);
     state.counters["game_s_per_wall_s"] = wallSeconds > 0 ? gameSeconds / wallSeconds : 0;
+    state.counters["game_s_per_cpu_s"] = cpuSeconds > 0 ? gameSeconds / cpuSeconds : 0;
     state.counters["game_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AutoplayLevel)->Arg(1)->Arg(10)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(3);
