@@ -83,6 +83,109 @@ TEST(Node, WorldTransformsComposeAndReparentKeepsWorld) {
     expect_vec(parent.inverse_transform_point(child.position()), child.local_position());
 }
 
+// The world transform as the chain of local transforms gives it, without any kept result.
+Mat4 chain_matrix(const Node& n) {
+    return n.parent() ? chain_matrix(*n.parent()) * n.local_matrix() : n.local_matrix();
+}
+Quat chain_rotation(const Node& n) {
+    return n.parent() ? chain_rotation(*n.parent()) * n.local_rotation() : n.local_rotation();
+}
+
+// World transforms are kept once computed: every way of moving a node, an ancestor or the
+// node's place in the tree must show in what the node reports next, and in its version.
+TEST(Node, KeptWorldTransformsFollowEveryChangeAbove) {
+    struct Case {
+        const char* name;
+        std::function<void(Node& root, Node& mid, Node& leaf, Node& other)> change;
+    };
+    const std::vector<Case> cases = {
+        {"root local position",
+         [](Node& r, Node&, Node&, Node&) {
+             r.set_local_position({1, 2, 3});
+         }},
+        {"mid local rotation",
+         [](Node&, Node& m, Node&, Node&) {
+             m.set_local_rotation(quat_from_euler({0, 30, 0}));
+         }},
+        {"mid local scale",
+         [](Node&, Node& m, Node&, Node&) {
+             m.set_local_scale({2, 1, 3});
+         }},
+        {"root euler angles",
+         [](Node& r, Node&, Node&, Node&) {
+             r.set_local_euler_angles({10, 20, 30});
+         }},
+        {"mid world position",
+         [](Node&, Node& m, Node&, Node&) {
+             m.set_position({-4, 0, 9});
+         }},
+        {"root world rotation",
+         [](Node& r, Node&, Node&, Node&) {
+             r.set_rotation(quat_from_euler({0, -45, 0}));
+         }},
+        {"mid looks at a point",
+         [](Node&, Node& m, Node&, Node&) {
+             m.look_at({5, 1, -2});
+         }},
+        {"leaf moved under a moved node, local kept",
+         [](Node&, Node&, Node& l, Node& o) { l.set_parent(&o, false); }},
+        {"leaf moved under a node that moves afterwards",
+         [](Node&, Node&, Node& l, Node& o) {
+             l.set_parent(&o, true);
+             o.set_local_position({0, -7, 0});
+         }},
+        {"mid moved to the roots, then the old root moves",
+         [](Node& r, Node& m, Node&, Node&) {
+             m.set_parent(nullptr, false);
+             r.set_local_position({50, 0, 0});
+         }},
+        {"second change after a read of the root only",
+         [](Node& r, Node&, Node&, Node&) {
+             r.set_local_position({1, 0, 0});
+             (void)r.world_matrix();
+             r.set_local_position({2, 0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        Node& root = world.create_node("Root");
+        root.set_local_euler_angles({0, 90, 0});
+        Node& mid = world.create_node("Mid", &root);
+        mid.set_local_position({0, 0, 2});
+        Node& leaf = world.create_node("Leaf", &mid);
+        leaf.set_local_position({1, 0, 0});
+        Node& other = world.create_node("Other");
+        other.set_local_position({0, 3, 0});
+        other.set_local_scale({0.5f, 0.5f, 0.5f});
+        // Everything read once, so that every node holds a result.
+        (void)leaf.world_matrix(), (void)leaf.rotation(), (void)other.world_matrix();
+        const uint64_t version = leaf.transform_version();
+        EXPECT_EQ(leaf.transform_version(), version) << "reading moves nothing";
+
+        c.change(root, mid, leaf, other);
+        EXPECT_NE(leaf.transform_version(), version);
+        EXPECT_EQ(leaf.world_matrix(), chain_matrix(leaf));
+        EXPECT_EQ(leaf.rotation(), chain_rotation(leaf));
+        EXPECT_EQ(leaf.position(), Vec3(chain_matrix(leaf)[3]));
+    }
+}
+
+TEST(Node, TransformVersionStaysWhileOnlyOthersMove) {
+    World world;
+    Node& root = world.create_node("Root");
+    Node& a = world.create_node("A", &root);
+    Node& b = world.create_node("B", &root);
+    const uint64_t version = a.transform_version();
+    b.set_local_position({1, 0, 0});
+    a.set_local_position(a.local_position());  // a write is a change, even of the same value
+    EXPECT_NE(a.transform_version(), version);
+    const uint64_t later = a.transform_version();
+    b.set_local_rotation(quat_from_euler({0, 10, 0}));
+    (void)a.world_matrix();
+    EXPECT_EQ(a.transform_version(), later);
+}
+
 TEST(Node, ComponentLookupsRespectActivity) {
     World world;
     Node& root = world.create_node("R");

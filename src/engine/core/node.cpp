@@ -142,6 +142,7 @@ void Node::set_parent(Node* parent, bool keep_world) {
         local_scale_ = Vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0,
                             ps.z != 0 ? ws.z / ps.z : 0);
     }
+    transform_changed();
     update_active_in_hierarchy();
 }
 
@@ -251,8 +252,32 @@ Mat4 Node::local_matrix() const {
     return m;
 }
 
+void Node::transform_changed() {
+    if (!transform_read_) return;
+    transform_read_ = false;
+    world_matrix_known_ = world_rotation_known_ = false;
+    ++transform_version_;
+    for (auto& child : children_) child->transform_changed();
+}
+
+void Node::transform_read() const {
+    for (const Node* n = this; n && !n->transform_read_; n = n->parent_) n->transform_read_ = true;
+}
+
+uint64_t Node::transform_version() const {
+    transform_read();
+    return transform_version_;
+}
+
+// A destroyed node has left its parent's children, so its parent's moves no longer reach
+// it: it computes its transform afresh each time, as it did in the tree.
 Mat4 Node::world_matrix() const {
-    return parent_ ? parent_->world_matrix() * local_matrix() : local_matrix();
+    if (!world_matrix_known_ || destroyed_) {
+        world_matrix_ = parent_ ? parent_->world_matrix() * local_matrix() : local_matrix();
+        world_matrix_known_ = true;
+        transform_read_ = true;  // the parent's read marked the chain above
+    }
+    return world_matrix_;
 }
 
 Vec3 Node::position() const {
@@ -260,7 +285,12 @@ Vec3 Node::position() const {
 }
 
 Quat Node::rotation() const {
-    return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
+    if (!world_rotation_known_ || destroyed_) {
+        world_rotation_ = parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
+        world_rotation_known_ = true;
+        transform_read_ = true;
+    }
+    return world_rotation_;
 }
 
 Vec3 Node::lossy_scale() const {
@@ -269,10 +299,12 @@ Vec3 Node::lossy_scale() const {
 
 void Node::set_position(const Vec3& p) {
     local_position_ = parent_ ? Vec3(glm::inverse(parent_->world_matrix()) * Vec4(p, 1.0f)) : p;
+    transform_changed();
 }
 
 void Node::set_rotation(const Quat& q) {
     local_rotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    transform_changed();
 }
 
 Vec3 Node::transform_point(const Vec3& local) const {

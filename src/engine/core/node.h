@@ -72,11 +72,23 @@ class Node : public std::enable_shared_from_this<Node> {
     const Vec3& local_position() const { return local_position_; }
     const Quat& local_rotation() const { return local_rotation_; }
     const Vec3& local_scale() const { return local_scale_; }
-    void set_local_position(const Vec3& p) { local_position_ = p; }
-    void set_local_rotation(const Quat& q) { local_rotation_ = glm::normalize(q); }
-    void set_local_scale(const Vec3& s) { local_scale_ = s; }
+    void set_local_position(const Vec3& p) {
+        local_position_ = p;
+        transform_changed();
+    }
+    void set_local_rotation(const Quat& q) {
+        local_rotation_ = glm::normalize(q);
+        transform_changed();
+    }
+    void set_local_scale(const Vec3& s) {
+        local_scale_ = s;
+        transform_changed();
+    }
     Vec3 local_euler_angles() const { return euler_from_quat(local_rotation_); }
-    void set_local_euler_angles(const Vec3& degrees) { local_rotation_ = quat_from_euler(degrees); }
+    void set_local_euler_angles(const Vec3& degrees) {
+        local_rotation_ = quat_from_euler(degrees);
+        transform_changed();
+    }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -99,6 +111,10 @@ class Node : public std::enable_shared_from_this<Node> {
     }
     // Turns the node so that forward points at `target` with up as close to `up` as possible.
     void look_at(const Vec3& target, const Vec3& up = kUp);
+    // Moves whenever the world transform may have changed (the node's own local transform,
+    // an ancestor's, or its parent); whoever mirrors the transform elsewhere (a collider)
+    // compares it to skip the work while nothing moved.
+    uint64_t transform_version() const;
 
     // Components -----------------------------------------------------------------------
     template <class T, class... Args>
@@ -225,6 +241,12 @@ class Node : public std::enable_shared_from_this<Node> {
         for (auto& ch : children_) ch->collect_in_children<T>(out, include_inactive);
     }
     void update_active_in_hierarchy();
+    // The world matrix and rotation are kept once computed, until the node's or an
+    // ancestor's transform changes. Marks the subtree; a node not read since its last mark
+    // has no reader below it either (every read reads its ancestors first), so the walk
+    // stops there.
+    void transform_changed();
+    void transform_read() const;
     void destroy_subtree_hooks();
     void remove_component(Component& c);
 
@@ -243,6 +265,12 @@ class Node : public std::enable_shared_from_this<Node> {
     Vec3 local_position_{0, 0, 0};
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1, 1, 1};
+    mutable Mat4 world_matrix_{1.0f};
+    mutable Quat world_rotation_{1, 0, 0, 0};
+    mutable bool world_matrix_known_ = false;
+    mutable bool world_rotation_known_ = false;
+    mutable bool transform_read_ = false;  // something read the transform since the last mark
+    uint64_t transform_version_ = 0;
 };
 
 }  // namespace engine
