@@ -1,6 +1,7 @@
 // The physics world below the car: which body a collider belongs to, raycasts by layer, the
 // layer matrix, mesh colliders, centre of mass, depenetration, sleeping, and templates.
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "physics_fixture.h"
@@ -88,6 +89,56 @@ TEST_F(WorldTest, RaycastSeesTheMaskedLayersAndReportsTheColliderHit) {
     }
     EXPECT_FALSE(physics.raycast({0, 0.5f, 0}, {0, 0, 0}, 20));
     EXPECT_FALSE(physics.raycast({0, 0.5f, 0}, {0, 0, 1}, 4));  // short of the crate
+}
+
+// A static collider's object is placed again only when its node's transform changed: a move
+// of the node itself, of an ancestor, or a step with nothing moved between others.
+TEST_F(WorldTest, StaticCollidersFollowMovesOfTheirNodeAndItsAncestors) {
+    Node& holder = world.create_node("Holder");
+    Node& wall = world.create_node("Wall", &holder);
+    wall.add_component<BoxCollider>().set_size({4, 2, 0.2f});
+    wall.set_local_position({0, 1, 5});
+    run(0.02f);
+    struct Case {
+        const char* name;
+        std::function<void()> move;
+        float distance;  // where a ray along +Z from the origin meets the wall
+    };
+    const Case cases[] = {
+        {"as placed", [] {}, 4.9f},
+        {"the node moved",
+         [&] {
+             wall.set_local_position({0, 1, 8});
+         },
+         7.9f},
+        {"a step with nothing moved", [] {}, 7.9f},
+        {"the parent moved",
+         [&] {
+             holder.set_local_position({0, 0, -2});
+         },
+         5.9f},
+        {"the parent turned away",
+         [&] {
+             holder.set_local_rotation(quat_from_euler({0, 90, 0}));
+         },
+         -1},
+        {"and back",
+         [&] {
+             holder.set_local_rotation(quat_from_euler({0, 0, 0}));
+         },
+         5.9f},
+    };
+    for (const Case& c : cases) {
+        c.move();
+        run(0.02f);
+        auto hit = physics.raycast({0, 1, 0}, {0, 0, 1}, 20);
+        if (c.distance < 0) {
+            EXPECT_FALSE(hit) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(hit) << c.name;
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f) << c.name;
+    }
 }
 
 TEST_F(WorldTest, LayerMatrixDecidesWhatCollides) {

@@ -164,6 +164,9 @@ void Collider::detach() {
 
 void Collider::follow_node(bool force) {
     if (!object_) return;
+    const uint64_t version = node().transform_version();
+    if (!force && version == placed_version_) return;
+    placed_version_ = version;
     const Vec3 p = node().position();
     const Quat q = node().rotation();
     if (!force && p == placed_position_ && q == placed_rotation_) return;

@@ -70,7 +70,8 @@ class Collider : public Component {
     Rigidbody* find_body() const;
     // Builds `shape_` for its current place; false (with a log line) when it cannot.
     bool build_shape(bool in_dynamic_body);
-    // The own object (static or trigger) follows the node; cheap when the node did not move.
+    // The own object (static or trigger) follows the node; nearly free while the node's
+    // transform version stands (most colliders of a course never move).
     void follow_node(bool force);
 
     PhysicsWorld* physics_ = nullptr;  // set while registered
@@ -79,6 +80,7 @@ class Collider : public Component {
     std::unique_ptr<btCollisionObject> object_;  // static or trigger collider's own object
     Vec3 placed_position_{0, 0, 0};
     Quat placed_rotation_{1, 0, 0, 0};
+    uint64_t placed_version_ = 0;  // the node's transform version the object was placed at
     uint64_t serial_ = 0;
     bool trigger_ = false;
     Vec3 center_{0, 0, 0};
