@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/texture_cache.h"
 
 namespace engine {
 
@@ -22,18 +23,12 @@ Material& RenderComponent::material() {
 void RenderComponent::on_created() {
     auto pending = std::move(pending_textures);
     pending_textures.clear();
-    AssetSource* assets = world().assets();
     for (auto& [parameter, name] : pending) {
-        std::optional<std::string> bytes = assets ? assets->read(name) : std::nullopt;
-        if (!bytes) {
-            log_warning("Texture '" + name + "' not found for '" + node().name() + "'");
-            continue;
-        }
-        if (TexturePtr t = Texture::decode(*bytes, name)) {
-            t->repeat = pending_repeat;
-            t->mipmaps = pending_mipmaps;
+        // Shared with every renderer naming the same picture; a missing one is logged there.
+        if (TexturePtr t = load_texture(world(), name, {pending_repeat, pending_mipmaps}))
             use_loaded_texture(parameter, std::move(t));
-        }
+        else
+            log_warning("Texture '" + name + "' not loaded for '" + node().name() + "'");
     }
 }
 

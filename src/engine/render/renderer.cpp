@@ -81,6 +81,7 @@ Renderer::Renderer(World& world, std::unique_ptr<RenderBackend> backend,
     world_.set_service<Renderer>(this);
     fonts_.add_default_fonts(font_dir);
     world_.set_service<FontAtlas>(&fonts_);
+    world_.set_service<TextureCache>(&textures_);
     system_ = world_.add_system(
         Phase::Render, [this] { render(); }, system_order::kRenderer);
 }
@@ -89,6 +90,7 @@ Renderer::~Renderer() {
     world_.remove_system(system_);
     if (world_.service<Renderer>() == this) world_.set_service<Renderer>(nullptr);
     if (world_.service<FontAtlas>() == &fonts_) world_.set_service<FontAtlas>(nullptr);
+    if (world_.service<TextureCache>() == &textures_) world_.set_service<TextureCache>(nullptr);
 }
 
 void Renderer::render() {

@@ -10,6 +10,7 @@
 
 #include "engine/render/font_atlas.h"
 #include "engine/render/frame.h"
+#include "engine/render/texture_cache.h"
 
 namespace engine {
 
@@ -57,6 +58,8 @@ class Renderer {
     // The glyphs of 3D text, also the world's FontAtlas service. Starts with the fonts
     // of the font folder when they are there.
     FontAtlas& fonts() { return fonts_; }
+    // The pictures of 3D materials, shared by asset name; also the world's TextureCache.
+    TextureCache& textures() { return textures_; }
     // The frame as handed to the backend last (draw items included).
     const FrameData& last_frame_data() const { return frame_; }
 
@@ -81,6 +84,7 @@ class Renderer {
     FrameStats stats_;
     std::vector<UiDrawItem> ui_items_;
     FontAtlas fonts_;  // this frame's UI items, alive while drawn
+    TextureCache textures_;
 };
 
 // Registers "Camera", "Light", "MeshRenderer", "Model", "SpriteRenderer", "LineRenderer",

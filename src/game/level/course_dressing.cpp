@@ -410,11 +410,8 @@ void CourseDressing::Build() {
 
     if (!plan.pavement.empty()) {
         auto material = std::make_shared<engine::Material>("Lit", "Pavement");
-        std::optional<std::string> bytes =
-            w.assets() ? w.assets()->read(kPavementTexture) : std::nullopt;
         if (engine::TexturePtr t =
-                bytes ? engine::Texture::decode(*bytes, kPavementTexture) : nullptr) {
-            t->repeat = t->mipmaps = true;
+                engine::load_texture(w, kPavementTexture, {.repeat = true, .mipmaps = true})) {
             material->set_main_texture(std::move(t));
         } else {
             engine::log_warning(std::string("Course dressing: no pavement texture '") +

@@ -41,8 +41,7 @@ engine::Gradient GuideLineGradient() {
 }
 
 engine::TexturePtr LoadTexture(engine::World& world, const std::string& asset) {
-    std::optional<std::string> bytes = world.assets() ? world.assets()->read(asset) : std::nullopt;
-    engine::TexturePtr texture = bytes ? engine::Texture::decode(*bytes, asset) : nullptr;
+    engine::TexturePtr texture = engine::load_texture(world, asset, {.repeat = true});
     if (!texture) engine::log_warning("LevelEntity: the picture '" + asset + "' cannot be read");
     return texture;
 }

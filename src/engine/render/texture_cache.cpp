@@ -1,0 +1,66 @@
+#include "engine/render/texture_cache.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+namespace {
+
+TexturePtr decode_picture(const std::string& bytes, std::string_view name,
+                          TextureSampling sampling) {
+    TexturePtr t = Texture::decode(bytes, std::string(name));  // warns when it does not decode
+    if (t) {
+        t->repeat = sampling.repeat;
+        t->mipmaps = sampling.mipmaps;
+    }
+    return t;
+}
+
+std::optional<std::string> read_picture(const AssetSource* assets, std::string_view name) {
+    std::optional<std::string> bytes = assets ? assets->read(name) : std::nullopt;
+    if (!bytes) log_warning("Texture '" + std::string(name) + "' not found");
+    return bytes;
+}
+
+}  // namespace
+
+TexturePtr TextureCache::load(const AssetSource* assets, std::string_view asset_name,
+                              TextureSampling sampling) {
+    std::optional<std::string> bytes = read_picture(assets, asset_name);
+    if (!bytes) return nullptr;
+    const size_t hash = std::hash<std::string>{}(*bytes);
+    Key key{std::string(asset_name), sampling};
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second.hash == hash && it->second.size == bytes->size())
+        if (TexturePtr t = it->second.texture.lock()) return t;
+    TexturePtr t = decode_picture(*bytes, asset_name, sampling);
+    if (!t) return nullptr;
+    ++decodes_;
+    forget_unused();
+    entries_[std::move(key)] = {hash, bytes->size(), t};
+    return t;
+}
+
+size_t TextureCache::live_count() const {
+    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                             [](auto& e) { return !e.second.texture.expired(); }));
+}
+
+void TextureCache::forget_unused() {
+    std::erase_if(entries_, [](auto& e) { return e.second.texture.expired(); });
+}
+
+TexturePtr load_texture(World& world, std::string_view asset_name, TextureSampling sampling) {
+    if (TextureCache* cache = world.service<TextureCache>())
+        return cache->load(world.assets(), asset_name, sampling);
+    std::optional<std::string> bytes = read_picture(world.assets(), asset_name);
+    return bytes ? decode_picture(*bytes, asset_name, sampling) : nullptr;
+}
+
+}  // namespace engine
