@@ -438,6 +438,37 @@ TEST_F(FlowTest, TheResultsButtonsPlayTheNextLevelTheSameAgainOrGoHome) {
     }
 }
 
+TEST_F(FlowTest, ALevelLeftIsFreedOnceAnotherIsLeftWhileAReplayReusesItsInstance) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(ToMenu());
+    for (int id = 1; id <= 12; ++id) User().AddOwnCar(id);  // no unlock screen
+    fw::EntityGroup* levels = game::GF::Entity()->get_entity_group("Level");
+    ASSERT_NE(levels, nullptr);
+    auto shown = [&] { return Procedure<game::GameProcedure>()->LvEntity(); };
+    auto finish = [&](void (game::GameOverProcedure::*button)()) {
+        game::GameOverProcedure* over = EndLevel(3);
+        ASSERT_NE(over, nullptr);
+        (over->*button)();
+        ASSERT_TRUE(RunUntil([&] { return IsCurrent<game::GameProcedure>() && shown(); }, 3));
+    };
+
+    ASSERT_NE(Play(1), nullptr);
+    game::LevelEntity* first = shown();
+    EXPECT_EQ(levels->pooled_count(), 0u) << "the menu's preview of level 1 is the level played";
+    finish(&game::GameOverProcedure::Replay);
+    EXPECT_EQ(shown(), first) << "a replay shows the same instance, built once";
+
+    finish(&game::GameOverProcedure::Next);  // level 2; level 1 waits in the pool
+    engine::NodeRef firstNode = first->node().ref();
+    EXPECT_NE(shown(), first);
+    EXPECT_EQ(levels->pooled_count(), 1u);
+    finish(&game::GameOverProcedure::Next);  // level 3; level 2 waits, level 1 goes
+    Run(0.1f);
+    EXPECT_EQ(levels->pooled_count(), 1u);
+    EXPECT_EQ(levels->entity_count(), 1u);
+    EXPECT_TRUE(firstNode.expired()) << "the level left two levels ago is freed";
+}
+
 TEST_F(FlowTest, AShutdownWhileTheResultWaitsOpensNothing) {
     ASSERT_TRUE(Start());
     ASSERT_NE(Play(1), nullptr);
