@@ -358,6 +358,30 @@ TEST_F(ModelLoad, SameBytesParseOnceAndUpdatedBytesParseAgain) {
     EXPECT_EQ(model_parse_count(), before + 2);
 }
 
+TEST_F(ModelLoad, ModelsInUseStayAndOfTheOthersOnlyTheLatestLoadedAreKept) {
+    auto name = [](size_t i) { return "Assets/Models/Prop" + std::to_string(i) + ".glb"; };
+    for (size_t i = 0; i <= kKeptRecentModels + 1; ++i) assets.files[name(i)] = make_car().bytes();
+    ModelPtr held = load_model(&assets, "Assets/Models/Car.glb");  // a built car holds it
+    ASSERT_TRUE(held);
+    // Prop0 is loaded and let go; then as many others as the cache keeps, or one more.
+    struct Case {
+        size_t others;
+        bool prop0_parsed_again;
+    };
+    for (Case c : {Case{kKeptRecentModels - 1, false}, Case{kKeptRecentModels, true}}) {
+        SCOPED_TRACE(c.others);
+        clear_model_cache();
+        held = load_model(&assets, "Assets/Models/Car.glb");
+        ASSERT_TRUE(load_model(&assets, name(0)));
+        for (size_t i = 1; i <= c.others; ++i) ASSERT_TRUE(load_model(&assets, name(i)));
+        const uint64_t before = model_parse_count();
+        EXPECT_EQ(load_model(&assets, "Assets/Models/Car.glb"), held) << "in use: never dropped";
+        ASSERT_TRUE(load_model(&assets, name(0)));
+        EXPECT_EQ(model_parse_count(), before + (c.prop0_parsed_again ? 1 : 0));
+        EXPECT_LE(cached_model_count(), kKeptRecentModels + 1);
+    }
+}
+
 TEST_F(ModelLoad, MissingAndDamagedFilesLogAnErrorNamingTheFile) {
     assets.files["Assets/Models/Broken.glb"] = "glTF but not really";
     for (const char* name : {"Assets/Models/Nowhere.glb", "Assets/Models/Broken.glb"}) {

@@ -1,7 +1,9 @@
 #include "engine/render/model.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -518,12 +520,31 @@ namespace {
 
 struct CacheEntry {
     size_t hash = 0, size = 0;
-    ModelPtr model;
+    std::weak_ptr<const Model> model;  // alive while an instance or the recent list holds it
 };
 
 std::mutex g_cache_mutex;
 std::map<std::string, CacheEntry, std::less<>> g_cache;
+std::deque<ModelPtr> g_recent;  // the models loaded last, the latest first
 std::atomic<uint64_t> g_parses{0};
+
+// Puts `model` first among the recent ones, then lets go of the oldest that nothing but this
+// list holds while more than kKeptRecentModels of those are kept.
+void remember_recent(const ModelPtr& model) {
+    if (auto it = std::find(g_recent.begin(), g_recent.end(), model); it != g_recent.end())
+        g_recent.erase(it);
+    g_recent.push_front(model);
+    // The model being handed out counts as unused too: besides this list only the caller's
+    // copy holds it, and the caller may let it go at once.
+    auto unused = [&](const ModelPtr& m) { return m.use_count() <= (m == model ? 2 : 1); };
+    size_t kept = static_cast<size_t>(std::count_if(g_recent.begin(), g_recent.end(), unused));
+    for (auto it = g_recent.end(); kept > kKeptRecentModels && it != g_recent.begin();) {
+        --it;
+        if (!unused(*it)) continue;
+        it = g_recent.erase(it);
+        --kept;
+    }
+}
 
 }  // namespace
 
@@ -543,7 +564,10 @@ ModelPtr load_model(const AssetSource* assets, std::string_view asset_name, std:
         std::lock_guard lock(g_cache_mutex);
         auto it = g_cache.find(asset_name);
         if (it != g_cache.end() && it->second.hash == hash && it->second.size == bytes->size())
-            return it->second.model;
+            if (ModelPtr model = it->second.model.lock()) {
+                remember_recent(model);
+                return model;
+            }
     }
     ++g_parses;
     ModelPtr model = parse_model(*bytes, asset_name, e);
@@ -553,6 +577,8 @@ ModelPtr load_model(const AssetSource* assets, std::string_view asset_name, std:
         return nullptr;
     }
     std::lock_guard lock(g_cache_mutex);
+    remember_recent(model);
+    std::erase_if(g_cache, [](const auto& entry) { return entry.second.model.expired(); });
     g_cache[std::string(asset_name)] = {hash, bytes->size(), model};
     return model;
 }
@@ -560,6 +586,13 @@ ModelPtr load_model(const AssetSource* assets, std::string_view asset_name, std:
 void clear_model_cache() {
     std::lock_guard lock(g_cache_mutex);
     g_cache.clear();
+    g_recent.clear();
+}
+
+size_t cached_model_count() {
+    std::lock_guard lock(g_cache_mutex);
+    return static_cast<size_t>(std::count_if(
+        g_cache.begin(), g_cache.end(), [](const auto& e) { return !e.second.model.expired(); }));
 }
 
 uint64_t model_parse_count() {

@@ -66,10 +66,17 @@ ModelPtr parse_model(const std::string& bytes, std::string_view asset_name, std:
 // Reads and parses a model through `assets` (so "Assets/..." names and updated resources
 // apply). Parsed models are cached by asset name: a second load of unchanged bytes returns
 // the same model without parsing again. Failures are logged and give nullptr.
+//
+// The cache keeps a model while anything holds it (a built instance) and, of the others,
+// the kKeptRecentModels loaded last, so that a level's props and the car come back without a
+// parse while models that no level shown lately used are freed.
+inline constexpr size_t kKeptRecentModels = 16;
 ModelPtr load_model(const AssetSource* assets, std::string_view asset_name,
                     std::string* error = nullptr);
 // Forgets every cached model (tests, and memory pressure).
 void clear_model_cache();
+// Models the cache can still hand out without a parse (tests).
+size_t cached_model_count();
 // How many times the cache parsed a model since the program began (tests, benchmarks).
 uint64_t model_parse_count();
 
