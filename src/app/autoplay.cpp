@@ -1,6 +1,7 @@
 #include "app/autoplay.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -56,6 +57,16 @@ double PeakRssBytes() {
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
     return static_cast<double>(usage.ru_maxrss) * 1024.0;  // Linux and Android: kilobytes
+}
+
+// The memory the process holds now (resident set), in bytes; 0 where it cannot be read.
+double ResidentBytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    const bool read = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(f);
+    return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 int Money() {
@@ -412,9 +423,9 @@ void Autoplay::LevelClaimed() {
 }
 
 void Autoplay::MemoryLine() {
-    char line[96];
-    std::snprintf(line, sizeof line, "autoplay: peak RSS %.1f MB after %d levels",
-                  PeakRssBytes() / (1024.0 * 1024.0), mPlayed);
+    char line[128];
+    std::snprintf(line, sizeof line, "autoplay: peak RSS %.1f MB after %d levels (%.1f MB now)",
+                  PeakRssBytes() / (1024.0 * 1024.0), mPlayed, ResidentBytes() / (1024.0 * 1024.0));
     mOut << line << std::endl;
 }
 

@@ -12,7 +12,8 @@
 //
 // It prints one line per level (level, stars, hit points left, seconds of game time from
 // the start of play to the end, coins claimed), the process's peak resident memory after 1,
-// 10 and every 100 levels ("autoplay: peak RSS 61.2 MB after 10 levels") and a summary to
+// 10 and every 100 levels with what it holds then ("autoplay: peak RSS 61.2 MB after 10
+// levels (55.0 MB now)") and a summary to
 // `out`; a run cut short (a quit signal) says how far it got and its memory.
 // With `range.cycles` above 1 the range is played that many times over, each cycle after
 // the first starting from the menu's level list (a soak run). The run fails (exit code 1)

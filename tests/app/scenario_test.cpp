@@ -60,8 +60,8 @@ TEST_F(ScenarioTest, AutoplayWinsLevelsThroughTheMenusAndReplaysOneFromTheLevelL
     EXPECT_NE(out.str().find("level  1: 3 stars"), std::string::npos);
     const size_t first = out.str().find("autoplay: peak RSS ");
     ASSERT_NE(first, std::string::npos) << out.str();
-    EXPECT_NE(out.str().find(" MB after 1 levels\n"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find(" MB after 3 levels\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" MB after 1 levels ("), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(" MB after 3 levels ("), std::string::npos) << out.str();
     EXPECT_GT(first, out.str().find("level  1: ")) << "after the level's line";
     game::UserDataComponent* user = game::GF::UserData();
     EXPECT_EQ(user->GAME_LEVEL(), 4);
