@@ -142,6 +142,38 @@ TEST_F(OffscreenRender, CameraDrawsIntoARenderTexture) {
     EXPECT_TRUE(renderer->last_frame().camera("Preview")->drew(box));
 }
 
+// Frames with meshes are multisampled (a slanted edge has pixels between its two colours);
+// frames without go straight to the window. Switching between the two shows each frame whole.
+TEST_F(OffscreenRender, MeshFramesAreSmoothedAndFramesWithoutMeshesStillShow) {
+    Node& box = add_mesh("Box", meshes::box({1, 1, 1}, Color(1, 1, 1)), {0, 0, 5});
+    box.set_euler_angles({0, 0, 30});  // slanted edges on screen
+    box.get_component<MeshRenderer>()->set_shared_material(std::make_shared<Material>("Unlit"));
+    Camera& cam = add_camera("Main", {0, 0, 0}, {0, 0, 0});
+    cam.background_color = Color(0, 0, 0);
+    auto edge_pixels = [&] {
+        int n = 0;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+            if (pixels[i] > 40 && pixels[i] < 215) ++n;
+        return n;
+    };
+    draw();
+    EXPECT_GT(at(cam, {0, 0, 5}).brightness(), 700);
+    const int smooth = edge_pixels();
+    EXPECT_GT(smooth, 20);
+
+    box.set_active(false);
+    cam.background_color = Color(0, 0, 1);
+    draw();
+    EXPECT_GT(at(cam, {0, 0, 5}).b, 240);
+    EXPECT_LT(at(cam, {0, 0, 5}).r, 10);
+
+    box.set_active(true);
+    cam.background_color = Color(0, 0, 0);
+    draw();
+    EXPECT_GT(at(cam, {0, 0, 5}).brightness(), 700);
+    EXPECT_EQ(edge_pixels(), smooth);
+}
+
 TEST_F(OffscreenRender, CullingMaskAndDepthOrderDecideWhatShows) {
     add_mesh("Red", meshes::box({1, 1, 1}, Color(1, 0, 0)), {-1, 0, 5}, "Default");
     add_mesh("Green", meshes::box({1, 1, 1}, Color(0, 1, 0)), {1, 0, 5}, "Water");

@@ -210,6 +210,16 @@ void fill_vertices(const Mesh& m, std::vector<Vertex>& out) {
     }
 }
 
+// Whether a camera draws meshes to the screen, or a canvas shows a mesh renderer among its
+// items; only such frames have edges that multisampling smooths.
+bool draws_meshes_to_screen(const FrameData& frame) {
+    for (const CameraPass& pass : frame.cameras)
+        if (!pass.target && (!pass.opaque.empty() || !pass.transparent.empty())) return true;
+    for (const UiPass& up : frame.ui)
+        if (!up.target && up.mesh_item) return true;
+    return false;
+}
+
 }  // namespace
 
 struct GlesBackend::State {
@@ -225,6 +235,13 @@ struct GlesBackend::State {
     GLuint screen_fbo = 0, screen_color = 0, screen_depth = 0;
     GLuint resolve_fbo = 0, resolve_color = 0;  // single-sampled, the same format
     int screen_fbo_w = 0, screen_fbo_h = 0, samples = 0;
+    // This frame draws meshes to the screen. Frames of UI alone (axis-aligned, alpha-edged
+    // pictures, where multisampling changes no pixel) go straight into the window: software
+    // drivers compile their resolve blits at first use, which would delay the launch view.
+    bool multisample_frame = false;
+    // Whether the multisampled buffer resolves straight into the window (same format); -1
+    // until tried, 0: through the plain buffer.
+    int direct_resolve = -1;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
     std::unordered_map<const Texture*, GpuTexture> textures;
     std::vector<Vertex> scratch;
@@ -417,7 +434,7 @@ struct GlesBackend::State {
     // The framebuffer that stands for the screen this frame: the multisampled one, or the
     // window's own when multisampling is off or cannot be made.
     GLuint screen_target() {
-        if (samples <= 1 || screen_w <= 0 || screen_h <= 0) return 0;
+        if (samples <= 1 || !multisample_frame || screen_w <= 0 || screen_h <= 0) return 0;
         if (screen_fbo && screen_fbo_w == screen_w && screen_fbo_h == screen_h) return screen_fbo;
         free_screen();
         glGenRenderbuffers(1, &screen_color);
@@ -455,11 +472,24 @@ struct GlesBackend::State {
         return screen_fbo;
     }
 
-    // Copies the multisampled screen into the window's framebuffer.
+    // Copies the multisampled screen into the window's framebuffer: in one blit where the
+    // window's format matches (tried once), else through the plain RGBA8 buffer.
     void resolve_screen() {
-        if (!screen_fbo || screen_fbo_w != screen_w || screen_fbo_h != screen_h) return;
+        if (!multisample_frame || !screen_fbo || screen_fbo_w != screen_w ||
+            screen_fbo_h != screen_h)
+            return;
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_fbo);
+        if (direct_resolve != 0) {
+            while (glGetError() != GL_NO_ERROR) {
+            }
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, screen_w, screen_h, 0, 0, screen_w, screen_h,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            if (direct_resolve == 1) return;
+            direct_resolve = glGetError() == GL_NO_ERROR ? 1 : 0;
+            if (direct_resolve == 1) return;
+        }
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo);
         glBlitFramebuffer(0, 0, screen_w, screen_h, 0, 0, screen_w, screen_h, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
@@ -748,6 +778,7 @@ void GlesBackend::render(const FrameData& frame) {
     s.screen_w = frame.screen_width;
     s.screen_h = frame.screen_height;
     glDisable(GL_CULL_FACE);
+    s.multisample_frame = draws_meshes_to_screen(frame);
     s.shadow_vp = frame.shadow.view_projection;
     s.draw_shadow(frame.shadow);
     bool screen_cleared = false;
