@@ -13,7 +13,6 @@ function(pp_pkg target)
 endfunction()
 
 pp_pkg(sdl2 sdl2)
-pp_pkg(sdl2_mixer SDL2_mixer)
 pp_pkg(sdl2_ttf SDL2_ttf)
 pp_pkg(gles glesv2 egl)
 pp_pkg(bullet bullet)

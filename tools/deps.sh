@@ -9,7 +9,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   lld  # the linker of every tree (ld.lld; CMakeLists.txt falls back to GNU ld without it)
-  libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  libsdl2-dev libsdl2-ttf-dev
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libbullet-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev
   libstb-dev libglm-dev libimgui-dev libtinygltf-dev

@@ -28,7 +28,7 @@ namespace {
 constexpr double kVirtualFrameSeconds = 1.0 / 60.0;
 
 // Offscreen runs (and any run without a display) have no one to listen: unless the caller
-// chose a driver, SDL's dummy audio driver keeps SDL2_mixer from probing ALSA or PulseAudio.
+// chose a driver, SDL's dummy audio driver keeps SDL from probing ALSA or PulseAudio.
 void choose_audio_driver(DisplayMode display) {
     const char* chosen = std::getenv("SDL_AUDIODRIVER");
     if (chosen && *chosen) return;

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "engine/audio/audio_hookup.h"
-#include "engine/audio/mixer_audio.h"
 #include "engine/core/world.h"
 #include "engine_audio/test_wav.h"
 
@@ -163,44 +162,6 @@ TEST(AudioHookup, TheWorldsRealClockDrivesTheDevice) {
     ASSERT_TRUE(device.play(0, clip, {}));
     world.frame(1.0);  // unhooked: the device no longer advances
     EXPECT_TRUE(device.is_playing(0));
-}
-
-// The mixer backend on SDL's dummy driver (set by ctest); skipped where SDL has no audio.
-TEST(MixerAudio, PlaysLoopsAndStops) {
-    auto device = engine::MixerAudioDevice::open(4);
-    if (!device) GTEST_SKIP() << "no SDL audio driver";
-    EXPECT_STREQ(device->backend_name(), "mixer");
-    EXPECT_EQ(device->load_clip("bad.wav", "garbage"), nullptr);
-    auto clip = device->load_clip("tone.wav", test_wav::pcm16(0.5));
-    ASSERT_TRUE(clip);
-    EXPECT_NEAR(clip->length_seconds(), 0.5, 0.01);
-
-    HeadlessAudioDevice other(1);
-    EXPECT_FALSE(device->play(0, other.load_clip("h.wav", test_wav::pcm16(0.1)), {}));
-
-    AudioPlay loop;
-    loop.loop = true;
-    loop.fade_in_seconds = 0.1f;
-    ASSERT_TRUE(device->play(0, clip, loop));
-    EXPECT_TRUE(device->is_playing(0));
-    EXPECT_EQ(device->clip_on(0), clip);
-    device->set_volume(0, 0.3f);
-    device->pause(0);
-    EXPECT_TRUE(device->is_playing(0));
-    device->resume(0);
-    device->stop(0, 0);
-    EXPECT_FALSE(device->is_playing(0));
-
-    // A muted channel cannot fade: stopping it with a fade still stops it.
-    ASSERT_TRUE(device->play(1, clip, loop));
-    device->set_volume(1, 0);
-    device->stop(1, 0.5f);
-    device->update(0.016);
-    EXPECT_FALSE(device->is_playing(1));
-
-    AudioPlay late;
-    late.start_seconds = 1;
-    EXPECT_FALSE(device->play(2, clip, late));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// Builds WAV file bytes for tests: 16-bit PCM of a quiet sine.
+// Builds WAV file bytes for tests: 16-bit PCM of a quiet sine, or any format around given
+// sample bytes.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -34,6 +35,24 @@ inline std::string pcm16(double seconds, int rate = 22050, int channels = 1,
     put_u16(s, static_cast<uint16_t>(channels * 2));
     put_u16(s, 16);
     s += extra_chunk;
+    s += "data";
+    put_u32(s, static_cast<uint32_t>(data.size()));
+    s += data;
+    return s;
+}
+
+// A WAV of format `format` (1 integer PCM, 3 float) around the raw sample bytes `data`.
+inline std::string wav(int format, int bits, int channels, int rate, const std::string& data) {
+    std::string s = "RIFF";
+    put_u32(s, static_cast<uint32_t>(4 + 24 + 8 + data.size()));
+    s += "WAVEfmt ";
+    put_u32(s, 16);
+    put_u16(s, static_cast<uint16_t>(format));
+    put_u16(s, static_cast<uint16_t>(channels));
+    put_u32(s, static_cast<uint32_t>(rate));
+    put_u32(s, static_cast<uint32_t>(rate * channels * bits / 8));
+    put_u16(s, static_cast<uint16_t>(channels * bits / 8));
+    put_u16(s, static_cast<uint16_t>(bits));
     s += "data";
     put_u32(s, static_cast<uint32_t>(data.size()));
     s += data;

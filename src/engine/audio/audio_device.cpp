@@ -1,7 +1,7 @@
 #include "engine/audio/audio_device.h"
 
 #include "engine/audio/headless_audio.h"
-#include "engine/audio/mixer_audio.h"
+#include "engine/audio/sdl_audio.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -35,7 +35,7 @@ int AudioDevice::free_channel_count() const {
 
 std::unique_ptr<AudioDevice> make_audio_device(bool headless, int channels) {
     if (!headless) {
-        if (auto mixer = MixerAudioDevice::open(channels)) return mixer;
+        if (auto device = SdlAudioDevice::open(channels)) return device;
         log_warning("Audio: no audio device could be opened, sounds stay silent");
     }
     return std::make_unique<HeadlessAudioDevice>(channels);

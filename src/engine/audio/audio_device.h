@@ -1,8 +1,9 @@
 #pragma once
 // The audio device: clips and a fixed set of channels that each play one clip at a time.
-// Two backends implement it: SDL2_mixer (real sound, see mixer_audio.h) and a headless one
-// that only keeps state (see headless_audio.h). The framework's sound manager reserves
-// channels for its agents and drives them; nothing here knows about sound groups.
+// Two backends implement it: SDL's audio output with our own mixer (real sound, see
+// sdl_audio.h) and a headless one that only keeps state (see headless_audio.h). The
+// framework's sound manager reserves channels for its agents and drives them; nothing here
+// knows about sound groups.
 //
 // Channels are indices 0 .. channel_count()-1. Times are real seconds (the device follows
 // the real clock, so sounds go on while the game is paused unless the channel is paused).
@@ -15,7 +16,7 @@
 
 namespace engine {
 
-// A decoded (mixer) or measured (headless) sound. A clip belongs to the device that made it;
+// A decoded (SDL) or measured (headless) sound. A clip belongs to the device that made it;
 // another device refuses to play it.
 class AudioClip {
   public:
@@ -52,7 +53,7 @@ class AudioDevice {
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
 
-    // "mixer" or "headless".
+    // "sdl" or "headless".
     virtual const char* backend_name() const = 0;
 
     // Makes a clip from the bytes of a WAV file. Null (with a logged error naming `name`)
@@ -94,7 +95,7 @@ class AudioDevice {
     std::vector<bool> reserved_;
 };
 
-// The headless device when `headless` is true, else the mixer device; falls back to the
+// The headless device when `headless` is true, else the SDL device; falls back to the
 // headless device (with a warning) when no audio device can be opened.
 std::unique_ptr<AudioDevice> make_audio_device(bool headless, int channels = 32);
 

@@ -9,7 +9,7 @@ namespace engine {
 
 namespace {
 
-// Marks clips made by this backend, so a mixer clip is refused.
+// Marks clips made by this backend, so a clip of the SDL device is refused.
 class HeadlessClip : public AudioClip {
   public:
     using AudioClip::AudioClip;

@@ -1,7 +1,7 @@
 #pragma once
 // Reading the header of a RIFF/WAVE file: the format and the length of its sample data,
-// without decoding it. The headless audio device uses it for a clip's length; the mixer
-// device decodes the bytes itself.
+// without decoding it. The headless audio device uses it for a clip's length; the SDL
+// device's decoder (mixer.h) reads the samples it points at.
 #include <optional>
 #include <string>
 #include <string_view>
