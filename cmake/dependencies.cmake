@@ -17,7 +17,12 @@ pp_pkg(sdl2_ttf SDL2_ttf)
 pp_pkg(gles glesv2 egl)
 pp_pkg(bullet bullet)
 pp_pkg(sqlite sqlite3)
-pp_pkg(curl libcurl)
+# libcurl: its header only. The library is opened at the first web transfer
+# (src/framework/runtime/curl_library.h), so its thirty-odd libraries stay off the start.
+pkg_check_modules(curl_PC REQUIRED libcurl)
+add_library(pp::curl INTERFACE IMPORTED GLOBAL)
+target_include_directories(pp::curl INTERFACE ${curl_PC_INCLUDE_DIRS})
+target_link_libraries(pp::curl INTERFACE ${CMAKE_DL_LIBS})
 pp_pkg(zlib zlib)
 pp_pkg(stb stb)
 pp_pkg(glm glm)

@@ -11,6 +11,7 @@ PACKAGES=(
   lld  # the linker of every tree (ld.lld; CMakeLists.txt falls back to GNU ld without it)
   libsdl2-dev libsdl2-ttf-dev
   libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  # libcurl4-openssl-dev: curl's header at build time; the game opens libcurl4 at run time
   libbullet-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev
   libstb-dev libglm-dev libimgui-dev libtinygltf-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev

@@ -1,6 +1,5 @@
 #include "sdk/event_journal.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
+#include "framework/runtime/curl_library.h"
 
 namespace sdk {
 
@@ -110,11 +110,6 @@ JournalSettings JournalSettings::FromEnvironment(const char* name) {
 EventJournal::EventJournal(std::string filePath, JournalSettings settings)
     : path_(std::move(filePath)), settings_(std::move(settings)) {
     if (settings_.collectorUrl.empty()) return;
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-        engine::log_error("Event journal: libcurl does not start; events stay on disk");
-        settings_.collectorUrl.clear();
-        return;
-    }
     pending_ = true;  // lines left from an earlier run go first
     sender_ = std::thread([this] { RunSender(); });
 }
@@ -127,7 +122,6 @@ EventJournal::~EventJournal() {
         }
         wake_.notify_all();
         sender_.join();
-        curl_global_cleanup();
     }
     std::lock_guard lock(fileMutex_);
     if (!WriteHeldLines())
@@ -185,44 +179,47 @@ std::vector<std::string> EventJournal::PendingLines() const {
 bool EventJournal::SendBatch(const std::vector<std::string>& lines) {
     std::string body;
     for (const std::string& l : lines) body += l + "\n";
-    CURL* curl = curl_easy_init();
+    // libcurl is loaded here, on the sender's thread, at the first send.
+    const fw::CurlLibrary* lib = fw::curl_library();
+    if (!lib) return false;  // its one error line said why; the events stay on disk
+    CURL* curl = lib->easy_init();
     if (!curl) return false;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-ndjson");
-    curl_easy_setopt(curl, CURLOPT_URL, settings_.collectorUrl.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+    curl_slist* headers = lib->slist_append(nullptr, "Content-Type: application/x-ndjson");
+    lib->easy_setopt(curl, CURLOPT_URL, settings_.collectorUrl.c_str());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib->easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(settings_.requestTimeoutSeconds * 1000));
 #if LIBCURL_VERSION_NUM >= 0x075700
-    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);  // a stop never waits for a name lookup
+    lib->easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);  // a stop never waits for a name lookup
 #endif
     // Driven through a multi handle so that a stop can end the request at once.
-    CURLM* multi = curl_multi_init();
-    curl_multi_add_handle(multi, curl);
+    CURLM* multi = lib->multi_init();
+    lib->multi_add_handle(multi, curl);
     CURLcode rc = CURLE_FAILED_INIT;
     bool stopped = false;
     for (int running = 1; running;) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+        if (lib->multi_perform(multi, &running) != CURLM_OK) break;
         if (!running) break;
         if (stopping_) {
             stopped = true;
             break;
         }
-        curl_multi_poll(multi, nullptr, 0, kStopCheckMs, nullptr);
+        lib->multi_poll(multi, nullptr, 0, kStopCheckMs, nullptr);
     }
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi, &left))
+    while (CURLMsg* m = lib->multi_info_read(multi, &left))
         if (m->msg == CURLMSG_DONE) rc = m->data.result;
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_multi_remove_handle(multi, curl);
-    curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib->multi_remove_handle(multi, curl);
+    lib->multi_cleanup(multi);
+    lib->slist_free_all(headers);
+    lib->easy_cleanup(curl);
     if (stopped) {
         engine::log_info("Event journal: stopped while sending " + std::to_string(lines.size()) +
                          " events; they stay on disk");
@@ -232,7 +229,7 @@ bool EventJournal::SendBatch(const std::vector<std::string>& lines) {
         engine::log_warning(
             "Event journal: the collector did not take " + std::to_string(lines.size()) +
             " events (" +
-            (rc != CURLE_OK ? curl_easy_strerror(rc) : "HTTP " + std::to_string(status)) +
+            (rc != CURLE_OK ? lib->easy_strerror(rc) : "HTTP " + std::to_string(status)) +
             "); they stay on disk");
         return false;
     }

@@ -2,8 +2,6 @@
 // results delivered on the main thread with the caller's user data.
 #include <gtest/gtest.h>
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <thread>
 
@@ -148,14 +146,12 @@ TEST(WebFetch, ARedirectToAFileIsNotFollowed) {
         ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
         ::close(c);
     });
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     WebFetchRequest r;
     r.uri = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
     r.timeout_seconds = 5;
     const WebFetchResult result = web_fetch(r);
     t.join();
     ::close(fd);
-    curl_global_cleanup();
     EXPECT_FALSE(result.ok && result.body == "secret");
 }
 

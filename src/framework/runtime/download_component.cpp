@@ -1,6 +1,5 @@
 #include "framework/runtime/download_component.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "framework/core/event.h"
 #include "framework/core/self_service.h"
 #include "framework/core/setting_component.h"
+#include "framework/runtime/curl_library.h"
 #include "framework/runtime/download_events.h"
 #include "framework/runtime/sync_folder.h"
 
@@ -68,9 +68,6 @@ DownloadComponent::~DownloadComponent() {
 }
 
 void DownloadComponent::on_created() {
-    // Reference-counted inside libcurl; done here on the main thread before any worker runs.
-    curl_ready_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!curl_ready_) engine::log_error("Downloads: libcurl cannot be initialised");
     publish_service(world(), this);
     system_ = world().add_system(
         engine::Phase::Framework, [this] { update(); }, engine::system_order::kDownloads);
@@ -82,8 +79,6 @@ void DownloadComponent::on_destroy() {
     withdraw_service(world(), this);
     user_data_.clear();
     reported_length_.clear();
-    if (curl_ready_) curl_global_cleanup();
-    curl_ready_ = false;
 }
 
 std::string DownloadComponent::folder() const {
@@ -104,7 +99,7 @@ int DownloadComponent::add_download(std::string_view relative_path, std::string 
     } else if (!is_safe_relative_path(relative_path)) {
         report_failure(serial, path, std::move(uri),
                        "the place must be a file path inside the data folder");
-    } else if (!curl_ready_ || !worker_.push({serial, path, uri, timeout_seconds})) {
+    } else if (!worker_.push({serial, path, uri, timeout_seconds})) {
         report_failure(serial, path, std::move(uri), "downloads are not available");
     }
     return serial;
@@ -141,31 +136,32 @@ DownloadComponent::Done DownloadComponent::run(const Job& job) {
         done.error = "cannot write '" + part + "'";
         return done;
     }
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = curl_library();
+    CURL* curl = lib ? lib->easy_init() : nullptr;
     if (!curl) {
         std::fclose(file);
         fs::remove(part, ec);
-        done.error = "cannot start a transfer";
+        done.error = lib ? "cannot start a transfer" : curl_library_error();
         return done;
     }
     Sink sink{file, &progress_mutex_, &current_length_};
     char error_text[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, job.uri.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);     // no SIGALRM on worker threads
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an error page is not the file
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(job.timeout_seconds * 1000));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_part);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_stop);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &worker_.stop_flag());
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    lib->easy_setopt(curl, CURLOPT_URL, job.uri.c_str());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);     // no SIGALRM on worker threads
+    lib->easy_setopt(curl, CURLOPT_FAILONERROR, 1L);  // an error page is not the file
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(job.timeout_seconds * 1000));
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_part);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_stop);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &worker_.stop_flag());
+    const CURLcode code = lib->easy_perform(curl);
+    lib->easy_cleanup(curl);
 
     // The bytes reach the disk before the rename makes them the file.
     bool ok = code == CURLE_OK && !sink.write_failed;
@@ -180,7 +176,7 @@ DownloadComponent::Done DownloadComponent::run(const Job& job) {
     } else if (sink.write_failed) {
         done.error = "cannot write '" + part + "'";
     } else if (code != CURLE_OK) {
-        done.error = error_text[0] ? error_text : curl_easy_strerror(code);
+        done.error = error_text[0] ? error_text : lib->easy_strerror(code);
     } else {
         done.error = "cannot write '" + part + "'";
     }

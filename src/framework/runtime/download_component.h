@@ -84,7 +84,6 @@ class DownloadComponent : public engine::Component {
     std::map<int, UserData> user_data_;       // main thread only
     std::map<int, int64_t> reported_length_;  // main thread only
     engine::World::SystemId system_ = 0;
-    bool curl_ready_ = false;
 
     std::mutex progress_mutex_;  // guards the current_ fields
     int current_serial_ = 0;     // the download on the worker, 0 when none

@@ -1,7 +1,5 @@
 #include "framework/runtime/resource_component.h"
 
-#include <curl/curl.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -131,8 +129,6 @@ void ResourceComponent::on_destroy() {
     withdraw_service(world(), this);
     pending_.clear();
     deferred_.clear();
-    if (curl_ready_) curl_global_cleanup();
-    curl_ready_ = false;
 }
 
 ResourceStore* ResourceComponent::store() const {
@@ -290,11 +286,6 @@ bool packaged_holds(const std::string& root, const VersionFile& f) {
 }  // namespace
 
 ResourceDownloader& ResourceComponent::downloader() {
-    if (!curl_ready_) {
-        // Reference-counted inside libcurl; done on the main thread before the worker runs.
-        curl_ready_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        if (!curl_ready_) engine::log_error("Resources: libcurl cannot be initialised");
-    }
     if (!downloader_) downloader_ = std::make_unique<ResourceDownloader>();
     return *downloader_;
 }

@@ -222,7 +222,6 @@ class ResourceComponent : public engine::Component, public engine::AssetSource {
     std::string update_prefix_uri_;
     mutable std::unique_ptr<ResourceStore> store_;  // opened at the first use
     std::unique_ptr<ResourceDownloader> downloader_;
-    bool curl_ready_ = false;
     UpdateStage stage_ = UpdateStage::None;
     int batch_ = 0;
     std::string list_uri_;

@@ -1,9 +1,9 @@
 #include "framework/runtime/web_fetch.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <filesystem>
+
+#include "framework/runtime/curl_library.h"
 
 namespace fw {
 
@@ -38,53 +38,58 @@ int check_cancel(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 WebFetchResult web_fetch(const WebFetchRequest& request, const std::atomic<bool>* cancel,
                          std::atomic<int64_t>* received) {
     WebFetchResult result;
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* lib = curl_library();
+    if (!lib) {
+        result.error = curl_library_error();
+        return result;
+    }
+    CURL* curl = lib->easy_init();
     if (!curl) {
         result.error = "cannot start a transfer";
         return result;
     }
     char error_text[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, request.uri.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR,
+    lib->easy_setopt(curl, CURLOPT_URL, request.uri.c_str());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR,
                      request.remote_only ? "http,https" : "http,https,file");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM on worker threads
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_seconds * 1000));
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM on worker threads
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout_seconds * 1000));
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, error_text);
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
     Body body{&result.body, request.max_bytes, received};
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     if (request.max_bytes > 0)
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+        lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                          static_cast<curl_off_t>(request.max_bytes));
     if (request.low_speed_bytes > 0 && request.low_speed_seconds > 0) {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, request.low_speed_bytes);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.low_speed_seconds);
+        lib->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, request.low_speed_bytes);
+        lib->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, request.low_speed_seconds);
     }
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancel);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+    lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, check_cancel);
+    lib->easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
     if (request.post) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+        lib->easy_setopt(curl, CURLOPT_POST, 1L);
+        lib->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request.post_data.size()));
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.post_data.data());
+        lib->easy_setopt(curl, CURLOPT_POSTFIELDS, request.post_data.data());
     }
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    curl_easy_cleanup(curl);
+    const CURLcode code = lib->easy_perform(curl);
+    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    lib->easy_cleanup(curl);
 
     if (body.too_long || code == CURLE_FILESIZE_EXCEEDED) {
         result.error = "the response is larger than the " + std::to_string(request.max_bytes) +
                        " bytes expected";
         result.body.clear();
     } else if (code != CURLE_OK) {
-        result.error = error_text[0] ? error_text : curl_easy_strerror(code);
+        result.error = error_text[0] ? error_text : lib->easy_strerror(code);
         result.body.clear();
     } else if (result.status >= 400) {
         result.error = "HTTP error " + std::to_string(result.status);

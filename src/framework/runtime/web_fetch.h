@@ -33,7 +33,8 @@ struct WebFetchRequest {
 // Runs the transfer on the calling thread. `cancel` (optional) is polled during the
 // transfer; setting it aborts with an error. `received` (optional) counts the body bytes
 // as they arrive. HTTP statuses of 400 and above fail.
-// libcurl must have been initialised (curl_global_init) by the caller's owner.
+// libcurl is loaded at the first transfer (curl_library.h); without it every transfer fails
+// with the reason.
 WebFetchResult web_fetch(const WebFetchRequest& request, const std::atomic<bool>* cancel = nullptr,
                          std::atomic<int64_t>* received = nullptr);
 

@@ -1,7 +1,5 @@
 #include "framework/runtime/web_request_component.h"
 
-#include <curl/curl.h>
-
 #include "engine/core/log.h"
 #include "engine/core/system_order.h"
 #include "engine/core/templates.h"
@@ -18,9 +16,6 @@ WebRequestComponent::~WebRequestComponent() {
 }
 
 void WebRequestComponent::on_created() {
-    // Reference-counted inside libcurl; done here on the main thread before any worker runs.
-    curl_ready_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!curl_ready_) engine::log_error("Web requests: libcurl cannot be initialised");
     publish_service(world(), this);
     system_ = world().add_system(
         engine::Phase::Framework, [this] { update(); }, engine::system_order::kWebRequests);
@@ -31,8 +26,6 @@ void WebRequestComponent::on_destroy() {
     world().remove_system(system_);
     withdraw_service(world(), this);
     user_data_.clear();
-    if (curl_ready_) curl_global_cleanup();
-    curl_ready_ = false;
 }
 
 int WebRequestComponent::add_web_request(std::string uri, UserData user_data) {
@@ -56,7 +49,7 @@ int WebRequestComponent::enqueue(WebFetchRequest request, UserData user_data) {
     request.max_bytes = max_response_bytes;
     user_data_.emplace(serial, std::move(user_data));
     std::string uri = request.uri;
-    if (curl_ready_ && worker_.push({serial, std::move(request)})) return serial;
+    if (worker_.push({serial, std::move(request)})) return serial;
     // Reported like any failed transfer, at the next update.
     worker_.push_done({serial, std::move(uri), {false, 0, {}, "web requests are not available"}});
     return serial;

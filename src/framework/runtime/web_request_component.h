@@ -66,7 +66,6 @@ class WebRequestComponent : public engine::Component {
     int next_serial_ = 1;
     std::map<int, UserData> user_data_;  // main thread only
     engine::World::SystemId system_ = 0;
-    bool curl_ready_ = false;
     JobWorker<Job, Done> worker_;
 };
 
