@@ -312,9 +312,13 @@ float CourseMap::Clearance(float x, float z) const {
 }
 
 bool CourseMap::Free(const Footprint& car, const Pose2& pose, float margin) const {
+    return Free(car, pose, std::sin(pose.yaw), std::cos(pose.yaw), margin);
+}
+
+bool CourseMap::Free(const Footprint& car, const Pose2& pose, float fx, float fz,
+                     float margin) const {
     if (margin >= 0) {
         // The covering circles clear by the margin: so does every point of the box.
-        const float fx = std::sin(pose.yaw), fz = std::cos(pose.yaw);
         bool clear = true;
         for (const CarShape::Circle& c : car.circles)
             if (Clearance(pose.x + fx * c.ahead, pose.z + fz * c.ahead) - c.radius < margin) {
@@ -323,21 +327,22 @@ bool CourseMap::Free(const Footprint& car, const Pose2& pose, float margin) cons
             }
         if (clear) return true;
     }
-    return RoomAbove(car, pose, margin) >= margin;
+    return RoomAbove(car, pose, fx, fz, margin) >= margin;
 }
 
 float CourseMap::Room(const Footprint& car, const Pose2& pose) const {
-    return RoomAbove(car, pose, -std::numeric_limits<float>::infinity());
+    return RoomAbove(car, pose, std::sin(pose.yaw), std::cos(pose.yaw),
+                     -std::numeric_limits<float>::infinity());
 }
 
-float CourseMap::RoomAbove(const Footprint& car, const Pose2& pose, float floor) const {
+float CourseMap::RoomAbove(const Footprint& car, const Pose2& pose, float fx, float fz,
+                           float floor) const {
     // Samples: the outline (depth 0), the middle line along the longer side (the inscribed
     // discs' centres, depth the inscribed radius) and the half-diagonals from its ends to
     // the corners (depth falling to 0). A sample's room is its clearance less its depth:
     // negative where a block reaches that deep, and a block lying wholly under the car is
-    // found by the middle line.
-    const float fx = std::sin(pose.yaw), fz = std::cos(pose.yaw);  // ahead
-    const float rx = fz, rz = -fx;                                 // to the right
+    // found by the middle line. (fx, fz) is ahead.
+    const float rx = fz, rz = -fx;  // to the right
     const float hl = car.halfLength, hw = car.halfWidth;
     const float inscribed = std::min(hl, hw);
     const float ox = pose.x + fx * car.centreZ, oz = pose.z + fz * car.centreZ;

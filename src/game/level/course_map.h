@@ -87,6 +87,10 @@ class CourseMap {
     // The room the car's box at `pose` has: the least clearance of its outline, or, where a
     // block reaches into the box, minus how deep it reaches.
     float Room(const Footprint& car, const Pose2& pose) const;
+    // Free for a caller that has the heading's sine and cosine already (a search testing
+    // many poses): the same answer as Free(car, pose, margin).
+    bool Free(const Footprint& car, const Pose2& pose, float sinYaw, float cosYaw,
+              float margin) const;
 
     float Cell() const { return cell_; }
     int Width() const { return w_; }
@@ -101,7 +105,8 @@ class CourseMap {
     // The least room of the box's samples, or the first one found below `floor`; samples
     // that cannot go below the bound that matters are skipped (clearance changes by at most
     // the distance moved).
-    float RoomAbove(const Footprint& car, const Pose2& pose, float floor) const;
+    float RoomAbove(const Footprint& car, const Pose2& pose, float sinYaw, float cosYaw,
+                    float floor) const;
 
     float minX_, minZ_, cell_;
     int w_, h_;

@@ -32,23 +32,49 @@ constexpr float kMaxOverlap = 0.6f;
 // length, so that a long car standing off-centre in a bay can drive out of it.
 constexpr float kStartRelief = 1.8f;
 
-// The pose after driving `distance` (negative: reversing) with curvature `k` (1/m, + to the
-// right), the rear axle following the arc.
-Pose2 Advance(const Pose2& p, float rearAxle, float k, float distance) {
-    const float fx = std::sin(p.yaw), fz = std::cos(p.yaw);
-    float rx = p.x - fx * rearAxle, rz = p.z - fz * rearAxle;
-    float yaw = p.yaw;
-    if (std::abs(k) < 1e-5f) {
-        rx += fx * distance;
-        rz += fz * distance;
-    } else {
+// Arcs from one pose: the pose after driving `distance` (negative: reversing) with
+// curvature `k` (1/m, + to the right), the rear axle following the arc. The search drives
+// many arcs from each pose and tests each end, so the start's sine and cosine are taken once
+// and every end comes with its own (the values are those of std::sin and std::cos of the
+// yaw, whoever computes them).
+struct ArcsFrom {
+    Pose2 p;
+    float rearAxle, fx, fz, rx, rz;
+    ArcsFrom(const Pose2& start, float axle, float sinYaw, float cosYaw)
+        : p(start),
+          rearAxle(axle),
+          fx(sinYaw),
+          fz(cosYaw),
+          rx(start.x - sinYaw * axle),
+          rz(start.z - cosYaw * axle) {}
+    ArcsFrom(const Pose2& start, float axle)
+        : ArcsFrom(start, axle, std::sin(start.yaw), std::cos(start.yaw)) {}
+
+    // The end pose; `s` and `c` get the sine and cosine of its yaw.
+    Pose2 End(float k, float distance, float& s, float& c) const {
+        if (std::abs(k) < 1e-5f) {
+            s = fx, c = fz;
+            const float ex = rx + fx * distance, ez = rz + fz * distance;
+            return {ex + s * rearAxle, ez + c * rearAxle, p.yaw};
+        }
         // Centre of the turn, to the car's right for k > 0: right = (cos, -sin).
-        const float cx = rx + std::cos(p.yaw) / k, cz = rz - std::sin(p.yaw) / k;
-        yaw = p.yaw + k * distance;
-        rx = cx - std::cos(yaw) / k;
-        rz = cz + std::sin(yaw) / k;
+        const float cx = rx + fz / k, cz = rz - fx / k;
+        const float yaw = p.yaw + k * distance;
+        s = std::sin(yaw), c = std::cos(yaw);
+        const float ex = cx - c / k, ez = cz + s / k;
+        return {ex + s * rearAxle, ez + c * rearAxle, yaw};
     }
-    return {rx + std::sin(yaw) * rearAxle, rz + std::cos(yaw) * rearAxle, yaw};
+};
+
+// A pose with the sine and cosine of its heading.
+struct Heading {
+    Pose2 pose;
+    float s = 0, c = 1;
+};
+
+Pose2 Advance(const Pose2& p, float rearAxle, float k, float distance) {
+    float s, c;
+    return ArcsFrom(p, rearAxle).End(k, distance, s, c);
 }
 
 struct Record {
@@ -200,12 +226,14 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     // steering limit) that turns the car onto a goal's heading, then a straight run onto
     // the goal. The arc's length is found where the goal's offset across the run changes
     // sign. Fills `shot` with the poses after `p`.
-    auto analyticShot = [&](const Pose2& p, std::vector<PathPoint>& shot, size_t& reached) {
-        auto across = [](const Pose2& q, const Pose2& g) {
-            return (g.x - q.x) * std::cos(q.yaw) - (g.z - q.z) * std::sin(q.yaw);
+    auto analyticShot = [&](const Heading& from, std::vector<PathPoint>& shot, size_t& reached) {
+        const Pose2& p = from.pose;
+        const ArcsFrom arcs(p, car.rearAxle, from.s, from.c);
+        auto across = [](const Heading& q, const Pose2& g) {
+            return (g.x - q.pose.x) * q.c - (g.z - q.pose.z) * q.s;
         };
-        auto along = [](const Pose2& q, const Pose2& g) {
-            return (g.x - q.x) * std::sin(q.yaw) + (g.z - q.z) * std::cos(q.yaw);
+        auto along = [](const Heading& q, const Pose2& g) {
+            return (g.x - q.pose.x) * q.s + (g.z - q.pose.z) * q.c;
         };
         for (size_t t = 0; t < targets.size(); ++t) {
             const Pose2& g = targets[t];
@@ -214,12 +242,15 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
             for (int dir : {1, -1}) {
                 // The arc of length s turning by `turn`: curvature turn / (dir × s).
                 auto end = [&](float s) {
-                    return s <= 0 ? p : Advance(p, car.rearAxle, turn / (dir * s), dir * s);
+                    if (s <= 0) return from;
+                    Heading q;
+                    q.pose = arcs.End(turn / (dir * s), dir * s, q.s, q.c);
+                    return q;
                 };
                 const float sMin = std::abs(turn) / kMax;
                 float s = -1;
                 if (std::abs(turn) < 1e-3f) {
-                    if (std::abs(across(p, g)) <= 0.05f) s = 0;
+                    if (std::abs(across(from, g)) <= 0.05f) s = 0;
                 } else {
                     float a = sMin, fa = across(end(a), g);
                     for (float b = sMin + 0.2f; b <= sMin + kShotLength && s < 0; b += 0.2f) {
@@ -239,9 +270,10 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                     }
                 }
                 if (s < 0) continue;
-                const Pose2 q = end(s);
-                const float run = along(q, g);
-                if (std::abs(run) > kShotLength || std::abs(across(q, g)) > 0.05f) continue;
+                const Heading qh = end(s);
+                const Pose2& q = qh.pose;
+                const float run = along(qh, g);
+                if (std::abs(run) > kShotLength || std::abs(across(qh, g)) > 0.05f) continue;
                 shot.clear();
                 bool free = true;
                 const int arcSteps = static_cast<int>(std::ceil(s / 0.25f));
@@ -249,18 +281,18 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 for (int i = 1; i <= arcSteps && free; ++i) {
                     // Along the one arc of length s (end(x) would be another, tighter arc
                     // that turns as far in x).
-                    const Pose2 a =
-                        Advance(p, car.rearAxle, k,
-                                dir * s * static_cast<float>(i) / static_cast<float>(arcSteps));
-                    free = map.Free(footprint, a, request.margin);
+                    float as, ac;
+                    const Pose2 a = arcs.End(
+                        k, dir * s * static_cast<float>(i) / static_cast<float>(arcSteps), as, ac);
+                    free = map.Free(footprint, a, as, ac, request.margin);
                     shot.push_back({a, dir});
                 }
                 const int runDir = run >= 0 ? 1 : -1;
                 const int runSteps = static_cast<int>(std::ceil(std::abs(run) / 0.25f));
                 for (int i = 1; i <= runSteps && free; ++i) {
                     const float d = run * static_cast<float>(i) / static_cast<float>(runSteps);
-                    const Pose2 a{q.x + std::sin(q.yaw) * d, q.z + std::cos(q.yaw) * d, q.yaw};
-                    free = map.Free(footprint, a, request.margin);
+                    const Pose2 a{q.x + qh.s * d, q.z + qh.c * d, q.yaw};
+                    free = map.Free(footprint, a, qh.s, qh.c, request.margin);
                     shot.push_back({a, runDir});
                 }
                 if (free) {
@@ -327,19 +359,22 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
             found = i;
             break;
         }
-        if (analyticShot(cur.pose, shot, reached)) {
+        const Heading here{cur.pose, std::sin(cur.pose.yaw), std::cos(cur.pose.yaw)};
+        if (analyticShot(here, shot, reached)) {
             found = i;
             break;
         }
         for (int dir : {1, -1})
             for (int s = 0; s < 5; ++s) {
                 const float curvature = kSteers[s] * kMax;
-                Pose2 p = cur.pose;
+                Heading h = here;
+                Pose2& p = h.pose;
                 bool free = true;
                 const float margin = marginAt(cur.travelled + kArc);
                 for (int sub = 0; sub < kSubSteps && free; ++sub) {
-                    p = Advance(p, car.rearAxle, curvature, dir * kArc / kSubSteps);
-                    free = map.Free(footprint, p, margin);
+                    p = ArcsFrom(p, car.rearAxle, h.s, h.c)
+                            .End(curvature, dir * kArc / kSubSteps, h.s, h.c);
+                    free = map.Free(footprint, p, h.s, h.c, margin);
                 }
                 if (!free) continue;
                 float g = cur.g + kArc * (dir > 0 ? 1.f : kReverseCost) +
