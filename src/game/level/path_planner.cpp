@@ -226,9 +226,32 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     // steering limit) that turns the car onto a goal's heading, then a straight run onto
     // the goal. The arc's length is found where the goal's offset across the run changes
     // sign. Fills `shot` with the poses after `p`.
+    // The arc ends the scan below tries depend only on the turn and the direction, and a
+    // goal's staging poses share its heading: each (turn, direction) is swept once per pose,
+    // its ends kept as far as a target's scan went.
+    struct Sweep {
+        float turn = 0;
+        int dir = 1;
+        std::vector<float> lengths;  // sMin, then every 0.2 m up to sMin + kShotLength
+        std::vector<Heading> ends;   // the arc end at each of the lengths computed so far
+    };
+    std::vector<Sweep> sweeps;
+    size_t sweepsUsed = 0;
     auto analyticShot = [&](const Heading& from, std::vector<PathPoint>& shot, size_t& reached) {
         const Pose2& p = from.pose;
         const ArcsFrom arcs(p, car.rearAxle, from.s, from.c);
+        sweepsUsed = 0;
+        auto sweepOf = [&](float turn, int dir, float sMin) -> Sweep& {
+            for (size_t i = 0; i < sweepsUsed; ++i)
+                if (sweeps[i].turn == turn && sweeps[i].dir == dir) return sweeps[i];
+            if (sweepsUsed == sweeps.size()) sweeps.emplace_back();
+            Sweep& w = sweeps[sweepsUsed++];
+            w.turn = turn, w.dir = dir;
+            w.lengths.clear(), w.ends.clear();
+            w.lengths.push_back(sMin);
+            for (float b = sMin + 0.2f; b <= sMin + kShotLength; b += 0.2f) w.lengths.push_back(b);
+            return w;
+        };
         auto across = [](const Heading& q, const Pose2& g) {
             return (g.x - q.pose.x) * q.c - (g.z - q.pose.z) * q.s;
         };
@@ -252,9 +275,15 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 if (std::abs(turn) < 1e-3f) {
                     if (std::abs(across(from, g)) <= 0.05f) s = 0;
                 } else {
-                    float a = sMin, fa = across(end(a), g);
-                    for (float b = sMin + 0.2f; b <= sMin + kShotLength && s < 0; b += 0.2f) {
-                        const float fb = across(end(b), g);
+                    Sweep& w = sweepOf(turn, dir, sMin);
+                    auto endAt = [&](size_t j) -> const Heading& {
+                        while (w.ends.size() <= j) w.ends.push_back(end(w.lengths[w.ends.size()]));
+                        return w.ends[j];
+                    };
+                    float a = sMin, fa = across(endAt(0), g);
+                    for (size_t j = 1; j < w.lengths.size() && s < 0; ++j) {
+                        const float b = w.lengths[j];
+                        const float fb = across(endAt(j), g);
                         if ((fa <= 0) != (fb <= 0)) {
                             float lo = a, hi = b, flo = fa;
                             for (int it = 0; it < 14; ++it) {
