@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "game/core/gf.h"
@@ -51,6 +52,27 @@ void ExpectDrivable(const std::vector<PathPoint>& path, const CarShape& car = Se
         ASSERT_LE(std::abs(game::AngleDiff(a.yaw, b.yaw)), sharpest * step + 0.01f)
             << "point " << i;
     }
+}
+
+// The map's edges: a point just inside a border cell reads that cell, one just outside (or
+// not a number) reads as blocked.
+TEST(CourseMapTest, ClearanceAtTheEdgesOfTheGrid) {
+    CourseMap map(-1, -2, 1, 2, 0.1f);  // 20 x 40 cells, nothing blocked
+    map.Finish();
+    const float open = map.Clearance(0, 0);
+    ASSERT_GT(open, 100.f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float x, z;
+        bool inside;
+    };
+    const Case cases[] = {
+        {-0.999f, 0, true}, {-1.001f, 0, false}, {0.999f, 0, true}, {1.001f, 0, false},
+        {0, -1.999f, true}, {0, -2.001f, false}, {0, 1.999f, true}, {0, 2.001f, false},
+        {nan, 0, false},    {0, nan, false},     {1e30f, 0, false}, {-1e30f, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(map.Clearance(c.x, c.z), c.inside ? open : 0.f) << c.x << ", " << c.z;
 }
 
 TEST(CourseMapTest, ClearanceIsTheDistanceToTheNearestBlockAndOutsideTheOutlineIsBlocked) {

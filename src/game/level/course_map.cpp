@@ -305,10 +305,13 @@ void CourseMap::Finish() {
 }
 
 float CourseMap::Clearance(float x, float z) const {
-    const int ix = static_cast<int>(std::floor((x - minX_) / cell_));
-    const int iz = static_cast<int>(std::floor((z - minZ_) / cell_));
-    if (ix < 0 || iz < 0 || ix >= w_ || iz >= h_) return 0;
-    return clearance_[Index(ix, iz)];
+    const float fx = (x - minX_) / cell_, fz = (z - minZ_) / cell_;
+    // Off the grid (or not a number): 0. On it a cell index is the truncation, which is the
+    // floor for these non-negative values (std::floor is a library call on the baseline
+    // x86-64 target, and this is the search's innermost test).
+    if (!(fx >= 0 && fz >= 0 && fx < static_cast<float>(w_) && fz < static_cast<float>(h_)))
+        return 0;
+    return clearance_[Index(static_cast<int>(fx), static_cast<int>(fz))];
 }
 
 bool CourseMap::Free(const Footprint& car, const Pose2& pose, float margin) const {
