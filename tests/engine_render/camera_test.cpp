@@ -100,6 +100,25 @@ TEST(CameraMain, FindsTheFirstEnabledMainCameraAndSortsByDepth) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0], &b);
     EXPECT_EQ(all[1], &a);
+
+    // The answers are kept between calls; every change of the tree shows in the next one.
+    a.is_main = true;
+    EXPECT_EQ(Camera::main(world), &a) << "first in tree order";
+    a.node().set_sibling_index(2);
+    EXPECT_EQ(Camera::main(world), &b) << "moved behind B";
+    Camera& d = world.create_node("D").add_component<Camera>();
+    d.is_main = true;
+    d.node().set_sibling_index(0);
+    EXPECT_EQ(Camera::main(world), &d) << "a camera added in front";
+    d.node().destroy();
+    EXPECT_EQ(Camera::main(world), &b) << "and destroyed";
+    Node& holder = world.create_node("Holder");
+    b.node().set_parent(&holder);
+    EXPECT_EQ(Camera::main(world), &a) << "B moved below the last root";
+    b.destroy();
+    a.is_main = false;
+    EXPECT_EQ(Camera::main(world), nullptr);
+    EXPECT_EQ(Camera::all(world).size(), 1u);
 }
 
 }  // namespace

@@ -103,6 +103,16 @@ class World {
         return it == services_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
+    // Per-world objects of any type, made on first use and kept until the world goes: the
+    // kept results of tree-wide queries (their users compare structure_version() to know
+    // when to look again).
+    template <class T>
+    T& cache() {
+        std::shared_ptr<void>& slot = caches_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
     uint64_t next_node_id() { return ++last_node_id_; }
 
   private:
@@ -147,6 +157,7 @@ class World {
     uint64_t last_node_id_ = 0;
     uint64_t structure_version_ = 0;
     std::unordered_map<std::type_index, void*> services_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> caches_;
 };
 
 }  // namespace engine

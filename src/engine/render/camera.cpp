@@ -19,20 +19,37 @@ void collect_cameras(Node& node, std::vector<Camera*>& out) {
     for (Node* child : node.children()) collect_cameras(*child, out);
 }
 
+// The active and enabled cameras in tree order, kept while the world's structure stands
+// (cameras coming, going, switched or moved in the tree all move its version). Billboards
+// ask for the main camera every frame.
+struct KeptCameras {
+    uint64_t version = 0;
+    bool known = false;
+    std::vector<Camera*> cameras;
+};
+
+const std::vector<Camera*>& cameras_in_tree_order(World& world) {
+    KeptCameras& kept = world.cache<KeptCameras>();
+    if (!kept.known || kept.version != world.structure_version()) {
+        kept.cameras.clear();
+        for (Node* root : world.root_nodes()) collect_cameras(*root, kept.cameras);
+        kept.version = world.structure_version();
+        kept.known = true;
+    }
+    return kept.cameras;
+}
+
 }  // namespace
 
 std::vector<Camera*> Camera::all(World& world) {
-    std::vector<Camera*> out;
-    for (Node* root : world.root_nodes()) collect_cameras(*root, out);
+    std::vector<Camera*> out = cameras_in_tree_order(world);
     std::stable_sort(out.begin(), out.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;
 }
 
 Camera* Camera::main(World& world) {
-    std::vector<Camera*> out;
-    for (Node* root : world.root_nodes()) collect_cameras(*root, out);
-    for (Camera* c : out)
+    for (Camera* c : cameras_in_tree_order(world))
         if (c->is_main) return c;
     return nullptr;
 }
