@@ -270,13 +270,18 @@ void UiSystem::build_draw_items(UiDrawQueue& queue) {
 }
 
 void UiSystem::on_render() {
-    layout();
+    const Renderer* r = world_.service<Renderer>();
+    const bool drawing = !r || r->drawing();
+    // A session that draws nothing lays out once a frame, in the input phase: nothing reads
+    // the rects between here and the next frame's layout but pointer input, which lays out
+    // first, and code that needs a rect mid-frame lays out its own chain (apply_chain).
+    if (drawing) layout();
     UiDrawQueue* q = world_.service<UiDrawQueue>();
     if (!q) return;
     // The queue holds this frame's items only: without a renderer to take them (a test
     // world) the last frame's would pile up.
     q->items.clear();
-    if (const Renderer* r = world_.service<Renderer>(); r && !r->drawing()) return;
+    if (!drawing) return;
     build_draw_items(*q);
 }
 
