@@ -62,7 +62,6 @@ class DialogTest : public game_test::UIFormTest {
         auto& config = framework->add_component<fw::ConfigComponent>();
         user = &framework->add_component<UserDataComponent>();
         ad = &framework->add_component<ADComponent>();
-        framework->add_component<GF>();
         world.end_batch();
         ASSERT_TRUE(config.parse_config(game_test::kTestConfig));
         ad->openAddress = [this](const std::string& a) { opened.push_back(a); };

@@ -25,7 +25,7 @@ namespace {
 constexpr double kEntityFrame = 1.0 / 60;
 
 // The framework's event pool, resources and entities over a temporary assets folder with
-// an effect template, a money template with a text label, and a car template.
+// an effect template, a money template with a text label, and a car template, with GF.
 struct EntityWorld {
     game_test::TempFolder folder;
     engine::World world;
@@ -57,6 +57,7 @@ struct EntityWorld {
                               EntityGroup::Level, EntityGroup::UnRecycle})
             entities->add_entity_group(std::string(Const::Name(g)));
         Ext::RegisterEntityLogics(entities->logic_registry());
+        game_test::StartGF(world, root);
     }
     ~EntityWorld() {
         world.destroy_all();

@@ -32,7 +32,11 @@ class GameUIFormRender : public game_test::OffscreenFormTest {
   protected:
     void SetUp() override {
         OffscreenFormTest::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
+        Frames(1);
+    }
+    void AddFrameworkParts() override {
+        OffscreenFormTest::AddFrameworkParts();
         app::register_all_components(world.registry());
         files.write("MainGame/Templates/UI/Hud.json",
                     ReadShipped("MainGame/Templates/UI/GameUIForm.json"));
@@ -40,10 +44,8 @@ class GameUIFormRender : public game_test::OffscreenFormTest {
         framework->add_component<fw::SettingComponent>();
         auto& config = framework->add_component<fw::ConfigComponent>();
         user = &framework->add_component<UserDataComponent>();
-        framework->add_component<GF>();
         world.end_batch();
         ASSERT_TRUE(config.parse_config(game_test::kTestConfig));
-        Frames(1);
     }
     // The brightest pixel of the node's rect (white text shows there).
     int BrightestIn(engine::Node& node) const {

@@ -37,8 +37,7 @@ void ExpectColor(const Color& actual, const Color& expected) {
 // store, GF over a 720x1280 UI camera and the follow camera.
 class GameUIFormTest : public game_test::UIFormTest {
   protected:
-    void SetUp() override {
-        UIFormTest::SetUp();
+    void AddFrameworkParts() override {
         app::register_all_components(world.registry());
         files.write("MainGame/Templates/UI/Hud.json",
                     ReadShipped("MainGame/Templates/UI/GameUIForm.json"));
@@ -63,9 +62,12 @@ class GameUIFormTest : public game_test::UIFormTest {
         // Without a joystick the launch view reports its own position as the joystick's.
         framework->set_position(kJoystick);
         view = &framework->add_component<BuiltinViewComponent>();
-        framework->add_component<GF>();
         world.end_batch();
         ASSERT_TRUE(config.parse_config(game_test::kTestConfig));
+    }
+    void SetUp() override {
+        UIFormTest::SetUp();
+        if (HasFatalFailure()) return;
         follower = &world.create_node("MainCamera").add_component<CameraFollower>();
         Frames(1);
         ASSERT_NE(GF::UserData(), nullptr);

@@ -107,6 +107,38 @@ TEST(GFStart, AccessorsAreEmptyOnceTheRootIsGone) {
     EXPECT_EQ(GF::UICamera(), nullptr);
 }
 
+// GF's accessors give what the world holds now: nothing before the start, and never a
+// manager that has gone (one destroyed before GF used to stay in its list, dangling).
+TEST(GFStart, AccessorsAreEmptyBeforeTheStartAndFollowManagersThatComeAndGo) {
+    engine::World world;
+    app::register_all_components(world.registry());
+    std::string error;
+    ASSERT_TRUE(world.scenes().load("Launch", kLaunchScene, "launch.scene.json", &error)) << error;
+    ASSERT_NE(GF::Instance(), nullptr) << "created with the scene";
+    EXPECT_FALSE(GF::Instance()->Started());
+    EXPECT_EQ(GF::Setting(), nullptr);
+    EXPECT_EQ(GF::UserData(), nullptr);
+    EXPECT_EQ(GF::UICamera(), nullptr);
+    world.frame(0);
+    engine::Node& root = *world.find("GameFramework");
+    ASSERT_NE(GF::UI(), nullptr);
+    ASSERT_NE(GF::UserData(), nullptr);
+
+    root.get_component<fw::UIComponent>()->destroy();
+    root.get_component<UserDataComponent>()->destroy();
+    EXPECT_EQ(GF::UI(), nullptr);
+    EXPECT_EQ(GF::UserData(), nullptr);
+    auto& setting = world.create_node("Later").add_component<fw::SettingComponent>();
+    EXPECT_EQ(GF::Setting(), &setting) << "a manager that comes after the start is seen";
+
+    root.get_component<GF>()->destroy();
+    EXPECT_EQ(GF::Instance(), nullptr);
+    EXPECT_EQ(GF::Setting(), nullptr);
+    EXPECT_EQ(GF::Base(), nullptr);
+    world.destroy_all();
+    world.frame(0);
+}
+
 TEST(GFCanvasFit, MatchesWidthOrHeightByTheScreenShape) {
     struct Case {
         const char* what;

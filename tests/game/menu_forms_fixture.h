@@ -24,7 +24,12 @@ class MenuFormsFixture : public Base {
   protected:
     void SetUp() override {
         Base::SetUp();
-        if (this->IsSkipped()) return;
+        if (this->IsSkipped() || this->HasFatalFailure()) return;
+        this->Frames(1);
+        ASSERT_EQ(game::GF::UserData(), user);
+    }
+    void AddFrameworkParts() override {
+        Base::AddFrameworkParts();
         BeforeGF();
         engine::ComponentRegistry& registry = this->world.registry();
         app::register_all_components(registry);
@@ -46,11 +51,8 @@ class MenuFormsFixture : public Base {
         this->framework->template add_component<fw::SettingComponent>();
         auto& config = this->framework->template add_component<fw::ConfigComponent>();
         user = &this->framework->template add_component<game::UserDataComponent>();
-        this->framework->template add_component<game::GF>();
         this->world.end_batch();
         ASSERT_TRUE(config.parse_config(kTestConfig));
-        this->Frames(1);
-        ASSERT_EQ(game::GF::UserData(), user);
     }
 
     // Runs once the framework is up, before the player data store and GF start (GF fits

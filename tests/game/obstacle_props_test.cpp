@@ -167,8 +167,7 @@ TEST(PropBarrier, LiftsWhileTheCarWaitsAndStopsAtMinus80) {
     engine::Node& services = w.world.create_node("Framework");
     auto& entities = services.add_component<fw::EntityComponent>();
     entities.logic_registry().add<FakeVehicle>("VehicleEntity");
-    services.add_component<GF>();
-    w.world.frame(0);
+    game_test::StartGF(w.world, services);
     ASSERT_EQ(GF::Entity(), &entities);
 
     engine::Node& barrier = w.Build(R"({"name": "Barrier", "components": [

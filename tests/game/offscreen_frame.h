@@ -56,10 +56,13 @@ class OffscreenFormTest : public UIFormTest {
         o.offscreen = true;
         window = engine::SdlWindow::create(o);
         if (!window) GTEST_SKIP() << "no offscreen GL context";
-        auto backend = engine::GlesBackend::create();
+        backend = engine::GlesBackend::create();
         if (!backend) GTEST_SKIP() << "no GLES 3 backend";
-
         UIFormTest::SetUp();
+    }
+    // The screen, renderer, UI system and UI camera are there before GF starts and fits them.
+    void AddFrameworkParts() override {
+        UIFormTest::AddFrameworkParts();
         window->update_screen(world.screen());
         world.set_assets(&pictures);
         renderer = std::make_unique<engine::Renderer>(world, std::move(backend));
@@ -108,6 +111,7 @@ class OffscreenFormTest : public UIFormTest {
     int frameWidth = kFrameWidth, frameHeight = kFrameHeight;
     engine::FileAssetSource pictures{std::string(PP_SOURCE_DIR) + "/assets"};
     std::unique_ptr<engine::SdlWindow> window;
+    std::unique_ptr<engine::RenderBackend> backend;  // until the renderer takes it
     std::unique_ptr<engine::Renderer> renderer;
     std::unique_ptr<engine::UiSystem> uiSystem;
     engine::Camera* camera = nullptr;

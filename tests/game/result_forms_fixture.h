@@ -46,7 +46,12 @@ class ResultFormsTestOf : public Base {
   protected:
     void SetUp() override {
         Base::SetUp();
-        if (this->IsSkipped()) return;
+        if (this->IsSkipped() || this->HasFatalFailure()) return;
+        this->Frames(1);
+        ASSERT_EQ(game::GF::AD(), ad);
+    }
+    void AddFrameworkParts() override {
+        Base::AddFrameworkParts();
         engine::World& world = this->world;
         app::register_all_components(world.registry());
         world.set_assets(&shipped);
@@ -88,12 +93,9 @@ class ResultFormsTestOf : public Base {
         this->framework->template add_component<fw::DataNodeComponent>();
         user = &this->framework->template add_component<game::UserDataComponent>();
         ad = &this->framework->template add_component<game::ADComponent>();
-        this->framework->template add_component<game::GF>();
         world.end_batch();
         ASSERT_TRUE(config->parse_config(kResultConfig));
         ad->skipAd = true;
-        this->Frames(1);
-        ASSERT_EQ(game::GF::AD(), ad);
     }
 
     template <class T>

@@ -26,9 +26,9 @@ struct CountingVibrator : engine::Vibrator {
 };
 
 // The framework root of the launch scene with the three sound groups over a headless
-// device, a main camera, tweens and a vibrator.
+// device and a started GF, a main camera, tweens and a vibrator.
 class Helpers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Build({"Sound", "Music", "Vibrate"}); }
     void TearDown() override { world.destroy_all(); }
 
@@ -44,6 +44,7 @@ protected:
         data_node = &node.add_component<fw::DataNodeComponent>();
         sound = &node.add_component<fw::SoundComponent>();
         for (auto& g : groups) ASSERT_TRUE(sound->add_sound_group({g, 2}));
+        game_test::StartGF(world, node);
         auto& cam = world.create_node("Main Camera");
         cam.set_position({0, 5, -10});
         camera = &cam.add_component<engine::Camera>();
@@ -69,7 +70,7 @@ protected:
 };
 
 class HelpersWithoutMusic : public Helpers {
-protected:
+  protected:
     void SetUp() override { Build({"Sound", "Vibrate"}); }
 };
 
@@ -84,9 +85,7 @@ TEST_F(Helpers, MuteAndVolumePerGroup) {
     EXPECT_TRUE(setting->get_bool("Sound"));
     EXPECT_TRUE(SettingExtension::GetMediaMute(*setting, SoundGroup::Sound));
 
-    const struct {
-        float in, stored;
-    } volumes[] = {{0.4f, 0.4f}, {1.7f, 1.f}, {-0.5f, 0.f}};
+    const struct { float in, stored; } volumes[] = {{0.4f, 0.4f}, {1.7f, 1.f}, {-0.5f, 0.f}};
     for (const auto& v : volumes) {
         SettingExtension::SetMediaVolume(*setting, SoundGroup::Music, v.in);
         EXPECT_FLOAT_EQ(setting->get_float("Music.Volume"), v.stored) << v.in;
@@ -166,7 +165,8 @@ TEST_F(Helpers, LocalStringFallsBackToTheKey) {
     EXPECT_EQ(LocalizationExtension::GetLocalString(*localization, "PART {0}"), "PART {0}");
     EXPECT_EQ(LocalizationExtension::GetLocalString(*localization, "LEVEL {0}"), "level {0}");
     EXPECT_EQ(LocalizationExtension::GetLocalString(*localization, "LEVEL {0}", true), "LEVEL {0}");
-    EXPECT_EQ(LocalizationExtension::GetLocalString(*localization, "LEVEL {0}", false), "level {0}");
+    EXPECT_EQ(LocalizationExtension::GetLocalString(*localization, "LEVEL {0}", false),
+              "level {0}");
     localization->set_language(fw::Language::ChineseSimplified);
     EXPECT_EQ(LocalizationExtension::GetLocalString(*localization, "LEVEL {0}", true), "level {0}");
     EXPECT_EQ(LocalizationExtension::GetLocalString(*localization, "FINISH", true), "终点");
@@ -181,11 +181,13 @@ TEST_F(Helpers, JsonDictionaryReading) {
     EXPECT_EQ(localization->dictionary_count(), 0u);
 
     ASSERT_TRUE(JsonLocalizationHelper::ParseData(*localization, R"({"A": "first", "N": 3})", {}));
-    ASSERT_TRUE(JsonLocalizationHelper::ParseData(*localization, R"({"A": "second", "B": "b"})", {}));
+    ASSERT_TRUE(
+        JsonLocalizationHelper::ParseData(*localization, R"({"A": "second", "B": "b"})", {}));
     EXPECT_EQ(localization->get_raw_string("A"), "first");  // the first text stays
     EXPECT_EQ(localization->get_raw_string("B"), "b");
     EXPECT_FALSE(localization->has_raw_string("N"));
-    EXPECT_TRUE(log.Has(engine::LogLevel::Warning, "Dictionary key 'N' has no text and is skipped."));
+    EXPECT_TRUE(
+        log.Has(engine::LogLevel::Warning, "Dictionary key 'N' has no text and is skipped."));
 
     // Through the framework's hook and asset load, with the shipped dictionary.
     localization->set_helper(std::make_unique<JsonLocalizationHelper>());

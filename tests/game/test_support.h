@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/core/gf.h"
 #include "game/core/user_data_component.h"
 #include "platform/engine.h"
 #include "platform/framework.h"
@@ -86,7 +87,21 @@ inline const char* kTestConfig =
     "\tAD2MONEY_EXT\tint\t50\n"
     "\tAD2MONEY_LV_MAX\tint\t10\n";
 
-// A world with the framework's core components and the player data store on one node.
+// The program's service root on a test's framework root node, as the launch scene has it:
+// a real GF (added last when the node has none) started by a frame of no length. Game code
+// then reaches the node's managers through GF as in the program; managers added later are
+// seen too, since GF follows the world's services.
+inline game::GF& StartGF(engine::World& world, engine::Node& framework) {
+    auto* gf = framework.get_component<game::GF>();
+    if (!gf) gf = &framework.add_component<game::GF>();
+    world.frame(0);
+    EXPECT_TRUE(gf->Started());
+    EXPECT_EQ(game::GF::Instance(), gf);
+    return *gf;
+}
+
+// A world with the framework's core components, the player data store and a started GF on
+// one node.
 // The assets are the repository's own (the shipped content).
 struct GameWorld {
     engine::FileAssetSource assets{PP_SOURCE_DIR "/assets"};
@@ -110,6 +125,7 @@ struct GameWorld {
         data_node = &root->add_component<fw::DataNodeComponent>();
         localization = &root->add_component<fw::LocalizationComponent>();
         user = &root->add_component<game::UserDataComponent>();
+        StartGF(world, *root);
     }
 
     // A table of row type T parsed from `text` now; fails the test when it does not load.

@@ -1,8 +1,8 @@
 #pragma once
 // A headless world for the game's form tests: the framework's events, resources, data
 // tables, localization, entities, sounds and UI manager (groups UIForm 0, Dialog 1, Tips 2
-// with the game's group helper) over a temporary assets folder, a UI table, form templates
-// that carry a recording form class, and back-key presses.
+// with the game's group helper) and a started GF over a temporary assets folder, a UI
+// table, form templates that carry a recording form class, and back-key presses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -141,7 +141,12 @@ class UIFormTest : public ::testing::Test {
                         ? static_cast<const fw::PlaySoundSuccessEventArgs&>(a).sound_asset_name
                         : static_cast<const fw::PlaySoundFailureEventArgs&>(a).sound_asset_name);
             });
+        AddFrameworkParts();
+        StartGF(world, *framework);
     }
+    // Runs once the framework's managers are up, before GF starts (GF fits the root canvas
+    // it finds then): derived fixtures add their managers, cameras and canvas here.
+    virtual void AddFrameworkParts() {}
     void TearDown() override { world.destroy_all(); }
 
     void Frames(int n) {

@@ -96,12 +96,15 @@ class World {
     template <class T>
     void set_service(T* service) {
         services_[std::type_index(typeid(T))] = service;
+        ++services_version_;
     }
     template <class T>
     T* service() const {
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second);
     }
+    // Moves at every set_service: a cache of services compares it to know it is current.
+    uint64_t services_version() const { return services_version_; }
 
     // Per-world objects of any type, made on first use and kept until the world goes: the
     // kept results of tree-wide queries (their users compare structure_version() to know
@@ -158,6 +161,7 @@ class World {
     uint64_t structure_version_ = 0;
     std::unordered_map<std::type_index, void*> services_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> caches_;
+    uint64_t services_version_ = 0;
 };
 
 }  // namespace engine

@@ -4,11 +4,12 @@
 #include <type_traits>
 #include <variant>
 
+#include "game/core/gf.h"
+
 namespace game::DataNodeExtension {
 
 void SetData(fw::DataNodeComponent& dataNode, std::string_view key, fw::Variable value, bool save) {
-    fw::SettingComponent* setting =
-        save ? dataNode.world().service<fw::SettingComponent>() : nullptr;
+    fw::SettingComponent* setting = save ? GF::Setting() : nullptr;
     if (setting) {
         const std::string k(key);
         std::visit(

@@ -8,8 +8,8 @@
 namespace game::DataNodeExtension {
 
 // Sets the node `key` (created when missing) to `value`. With `save`, an int, float, text
-// or bool value is also written to the settings store (the world service
-// fw::SettingComponent) under `key` with its type; object values are not stored.
+// or bool value is also written to the settings store (GF::Setting()) under `key` with its
+// type; object values are not stored.
 void SetData(fw::DataNodeComponent& dataNode, std::string_view key, fw::Variable value, bool save);
 
 }  // namespace game::DataNodeExtension

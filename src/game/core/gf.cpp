@@ -9,16 +9,23 @@ namespace game {
 
 GF* GF::sInstance = nullptr;
 GF::Services GF::sServices;
+uint64_t GF::sServicesVersion = 0;
 
 namespace {
 
 constexpr const char* kRootCanvasName = "UICanvasRoot";
 
-// A framework component: the world service it publishes, else one on GF's own node.
+// A framework manager: the world service it publishes while it lives.
 template <class T>
 T* Find(engine::Component& self) {
-    if (T* t = self.world().service<T>()) return t;
-    return self.node().get_component<T>();
+    return self.world().service<T>();
+}
+
+// One of the game's own components on GF's node, looked up at each call (the node keeps
+// the answer until its components change), so that one destroyed before GF reads as null.
+template <class T>
+T* OnNode(GF* gf) {
+    return gf && gf->Started() ? gf->node().get_component<T>() : nullptr;
 }
 
 }  // namespace
@@ -34,20 +41,41 @@ struct GF::PendingLoad {
 GF::GF() = default;
 
 GF::~GF() {
-    if (sInstance == this) {
-        sInstance = nullptr;
-        sServices = {};
-    }
+    if (sInstance == this) sInstance = nullptr;
+}
+
+const GF::Services& GF::Current() {
+    static const Services kNone;
+    GF* gf = sInstance;
+    if (!gf || !gf->mStarted) return kNone;
+    if (gf->world().services_version() != sServicesVersion) gf->CollectServices();
+    return sServices;
+}
+
+ADComponent* GF::AD() {
+    return OnNode<ADComponent>(sInstance);
+}
+UserDataComponent* GF::UserData() {
+    return OnNode<UserDataComponent>(sInstance);
+}
+BuiltinViewComponent* GF::BuiltinView() {
+    return OnNode<BuiltinViewComponent>(sInstance);
+}
+
+engine::Camera* GF::UICamera() {
+    engine::Canvas* canvas = sInstance && sInstance->mStarted ? sInstance->RootCanvas() : nullptr;
+    return canvas ? canvas->render_camera() : nullptr;
 }
 
 void GF::on_created() {
     if (sInstance && sInstance != this)
         engine::log_warning("GF: a second service root was created; the newest one is used.");
     sInstance = this;
-    sServices = {};
+    mStarted = false;
 }
 
 void GF::on_start() {
+    mStarted = true;
     CollectServices();
     FindRootCanvas();
     if (engine::Camera* camera = UICamera()) {
@@ -71,10 +99,8 @@ void GF::on_destroy() {
         load->failure.reset();
     }
     mLoads.clear();
-    if (sInstance == this) {
-        sInstance = nullptr;
-        sServices = {};
-    }
+    mStarted = false;
+    if (sInstance == this) sInstance = nullptr;
 }
 
 void GF::CollectServices() {
@@ -97,10 +123,8 @@ void GF::CollectServices() {
     s.sound = Find<fw::SoundComponent>(*this);
     s.ui = Find<fw::UIComponent>(*this);
     s.webRequest = Find<fw::WebRequestComponent>(*this);
-    s.ad = Find<ADComponent>(*this);
-    s.userData = Find<UserDataComponent>(*this);
-    s.builtinView = Find<BuiltinViewComponent>(*this);
     sServices = s;
+    sServicesVersion = world().services_version();
 }
 
 void GF::FindRootCanvas() {
@@ -113,8 +137,7 @@ void GF::FindRootCanvas() {
         return;
     }
     mRootCanvasNode = root->ref();
-    sServices.uiCamera = canvas->render_camera();
-    if (!sServices.uiCamera) engine::log_error("GF: the root UI canvas has no render camera.");
+    if (!canvas->render_camera()) engine::log_error("GF: the root UI canvas has no render camera.");
 }
 
 engine::Canvas* GF::RootCanvas() const {

@@ -1,15 +1,21 @@
 #pragma once
 // GF: the game's service root. One GF lives on the framework's root node of the launch
-// scene. At start it collects the framework's components and the game's own three into
-// the static accessors below, finds the root UI canvas (the canvas on the child
-// "UICanvasRoot" of the UI manager's node) and its camera, measures the UI camera's world
-// size and fits the canvas to the screen. Every other part of the game reaches the
-// framework only through these accessors; they are valid from the end of start until
-// the GF is destroyed (null before and after).
+// scene. At start it collects the framework's managers (the world services they publish)
+// and the game's own three components (on its node) into the static accessors below, finds
+// the root UI canvas (the canvas on the child "UICanvasRoot" of the UI manager's node) and
+// its camera, measures the UI camera's world size and fits the canvas to the screen.
+//
+// Game code reaches the framework's managers and the game's services only through these
+// accessors (engine-level services, such as the renderer, physics, tweens, the UI system,
+// input, audio and vibration, through the world's services). They are null before the GF
+// starts and once it is destroyed, and always current in between: a manager that comes or
+// goes later (a test fixture, a restart) is seen at the next call, so no accessor ever
+// gives a manager that was destroyed. Hold no manager pointer beyond the call that asked.
 //
 // GF also runs the exit step of the player data store when the application is paused
 // (sent to the background, window minimised) and when it quits (window closed, process
 // asked to end), as delivered by the engine's ApplicationEvents service.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,30 +39,32 @@ class GF : public engine::Component {
 
     // The one GF, set when it is created.
     static GF* Instance() { return sInstance; }
+    // Its accessors give services from the start until the destruction.
+    bool Started() const { return mStarted; }
 
-    static fw::BaseComponent* Base() { return sServices.base; }
-    static fw::ConfigComponent* Config() { return sServices.config; }
-    static fw::DataNodeComponent* DataNode() { return sServices.dataNode; }
-    static fw::DataTableComponent* DataTable() { return sServices.dataTable; }
-    static fw::DebuggerComponent* Debugger() { return sServices.debugger; }
-    static fw::DownloadComponent* Download() { return sServices.download; }
-    static fw::EntityComponent* Entity() { return sServices.entity; }
-    static fw::EventComponent* Event() { return sServices.event; }
-    static fw::FsmComponent* Fsm() { return sServices.fsm; }
-    static fw::LocalizationComponent* Localization() { return sServices.localization; }
-    static fw::NetworkComponent* Network() { return sServices.network; }
-    static fw::ProcedureComponent* Procedure() { return sServices.procedure; }
-    static fw::ResourceComponent* Resource() { return sServices.resource; }
-    static fw::SceneComponent* Scene() { return sServices.scene; }
-    static fw::SettingComponent* Setting() { return sServices.setting; }
-    static fw::SoundComponent* Sound() { return sServices.sound; }
-    static fw::UIComponent* UI() { return sServices.ui; }
-    static fw::WebRequestComponent* WebRequest() { return sServices.webRequest; }
-    static ADComponent* AD() { return sServices.ad; }
-    static UserDataComponent* UserData() { return sServices.userData; }
-    static BuiltinViewComponent* BuiltinView() { return sServices.builtinView; }
+    static fw::BaseComponent* Base() { return Current().base; }
+    static fw::ConfigComponent* Config() { return Current().config; }
+    static fw::DataNodeComponent* DataNode() { return Current().dataNode; }
+    static fw::DataTableComponent* DataTable() { return Current().dataTable; }
+    static fw::DebuggerComponent* Debugger() { return Current().debugger; }
+    static fw::DownloadComponent* Download() { return Current().download; }
+    static fw::EntityComponent* Entity() { return Current().entity; }
+    static fw::EventComponent* Event() { return Current().event; }
+    static fw::FsmComponent* Fsm() { return Current().fsm; }
+    static fw::LocalizationComponent* Localization() { return Current().localization; }
+    static fw::NetworkComponent* Network() { return Current().network; }
+    static fw::ProcedureComponent* Procedure() { return Current().procedure; }
+    static fw::ResourceComponent* Resource() { return Current().resource; }
+    static fw::SceneComponent* Scene() { return Current().scene; }
+    static fw::SettingComponent* Setting() { return Current().setting; }
+    static fw::SoundComponent* Sound() { return Current().sound; }
+    static fw::UIComponent* UI() { return Current().ui; }
+    static fw::WebRequestComponent* WebRequest() { return Current().webRequest; }
+    static ADComponent* AD();
+    static UserDataComponent* UserData();
+    static BuiltinViewComponent* BuiltinView();
     // The camera that renders the root UI canvas.
-    static engine::Camera* UICamera() { return sServices.uiCamera; }
+    static engine::Camera* UICamera();
 
     // World x and y of the UI camera's viewport point (1, 1, 1), the top-right corner of
     // the UI view, measured once at start before the canvas is fitted.
@@ -118,11 +126,10 @@ class GF : public engine::Component {
         fw::SoundComponent* sound = nullptr;
         fw::UIComponent* ui = nullptr;
         fw::WebRequestComponent* webRequest = nullptr;
-        ADComponent* ad = nullptr;
-        UserDataComponent* userData = nullptr;
-        BuiltinViewComponent* builtinView = nullptr;
-        engine::Camera* uiCamera = nullptr;
     };
+    // The services of the started GF, collected again whenever the world's services have
+    // changed since; none without a started GF.
+    static const Services& Current();
     void CollectServices();
     void FindRootCanvas();
     void ListenToApplication();
@@ -130,9 +137,11 @@ class GF : public engine::Component {
 
     static GF* sInstance;
     static Services sServices;
+    static uint64_t sServicesVersion;  // the world's services_version() sServices are of
 
     engine::Canvas* RootCanvas() const;
 
+    bool mStarted = false;
     engine::NodeRef mRootCanvasNode;
     engine::Vec2 mScreenWorldSize{0, 0};
     engine::ApplicationEvents* mApplication = nullptr;

@@ -1,5 +1,6 @@
 #include "game/core/localization_text_mesh.h"
 
+#include "game/core/gf.h"
 #include "game/core/localization_extension.h"
 #include "platform/framework.h"
 
@@ -8,7 +9,7 @@ namespace game {
 void LocalizationTextMesh::on_start() {
     auto* label = node().get_component<engine::TextMesh>();
     if (!label) return;
-    auto* localization = world().service<fw::LocalizationComponent>();
+    auto* localization = GF::Localization();
     label->text = localization ? LocalizationExtension::GetLocalString(*localization, mKey) : mKey;
 }
 

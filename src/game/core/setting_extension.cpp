@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "game/core/gf.h"
+
 namespace game::SettingExtension {
 
 namespace {
@@ -10,8 +12,8 @@ std::string VolumeKey(Const::SoundGroup group) {
     return std::string(Const::Name(group)) + ".Volume";
 }
 
-fw::SoundGroup* FindGroup(const fw::SettingComponent& setting, Const::SoundGroup group) {
-    auto* sound = setting.world().service<fw::SoundComponent>();
+fw::SoundGroup* FindGroup(Const::SoundGroup group) {
+    auto* sound = GF::Sound();
     return sound ? sound->get_sound_group(Const::Name(group)) : nullptr;
 }
 
@@ -22,7 +24,7 @@ bool GetMediaMute(const fw::SettingComponent& setting, Const::SoundGroup group) 
 }
 
 void SetMediaMute(fw::SettingComponent& setting, Const::SoundGroup group, bool isMute) {
-    fw::SoundGroup* g = FindGroup(setting, group);
+    fw::SoundGroup* g = FindGroup(group);
     if (!g) return;
     g->set_mute(isMute);
     setting.set_bool(std::string(Const::Name(group)), isMute);
@@ -33,7 +35,7 @@ float GetMediaVolume(const fw::SettingComponent& setting, Const::SoundGroup grou
 }
 
 void SetMediaVolume(fw::SettingComponent& setting, Const::SoundGroup group, float volume) {
-    fw::SoundGroup* g = FindGroup(setting, group);
+    fw::SoundGroup* g = FindGroup(group);
     if (!g) return;
     g->set_volume(volume);
     setting.set_float(VolumeKey(group), g->volume());
@@ -50,21 +52,19 @@ void SetLanguage(fw::SettingComponent& setting, fw::Language lan, bool saveSetti
         lan == fw::Language::ChineseSimplified || lan == fw::Language::ChineseTraditional
             ? lan
             : fw::Language::English;
-    if (auto* localization = setting.world().service<fw::LocalizationComponent>())
-        localization->set_language(narrowed);
+    if (auto* localization = GF::Localization()) localization->set_language(narrowed);
     if (saveSetting)
         setting.set_string(std::string(Const::Setting::Language), fw::language_name(lan));
 }
 
 void ApplySavedSettings(fw::SettingComponent& setting) {
-    auto* base = setting.world().service<fw::BaseComponent>();
+    auto* base = GF::Base();
     fw::Language language =
         base && base->editor_resource_mode && base->editor_language != fw::Language::Unspecified
             ? base->editor_language
             : GetLanguage(setting);
     if (language == fw::Language::Unspecified)
-        if (auto* localization = setting.world().service<fw::LocalizationComponent>())
-            language = localization->system_language();
+        if (auto* localization = GF::Localization()) language = localization->system_language();
     SetLanguage(setting, language, false);
 
     using Const::SoundGroup;

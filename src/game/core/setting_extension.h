@@ -4,8 +4,8 @@
 // volumes under "{group}.Volume", the language under "Setting.Language" (its name).
 // Writes go to the store without a save; they become durable at its next save.
 //
-// The sound manager and the localization manager are the world services of the store's
-// world (fw::SoundComponent, fw::LocalizationComponent).
+// The sound manager and the localization manager come from GF (GF::Sound(),
+// GF::Localization()).
 #include "game/core/const.h"
 #include "platform/framework.h"
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "game/core/const.h"
+#include "game/core/gf.h"
 #include "game/core/user_data_events.h"
 #include "game/core/utility_ext.h"
 #include "game/data/car_table.h"
@@ -52,18 +53,18 @@ int Saturate(int64_t v) {
 // Services ---------------------------------------------------------------------------
 
 fw::SettingComponent* UserDataComponent::Setting() const {
-    auto* s = world().service<fw::SettingComponent>();
+    auto* s = GF::Setting();
     if (!s) engine::log_warning("UserDataComponent: no settings store; player data is not kept.");
     return s;
 }
 
 fw::ConfigComponent* UserDataComponent::Config() const {
-    return world().service<fw::ConfigComponent>();
+    return GF::Config();
 }
 
 template <class T>
 const fw::DataTable<T>* UserDataComponent::Table() const {
-    auto* tables = world().service<fw::DataTableComponent>();
+    auto* tables = GF::DataTable();
     const fw::DataTable<T>* table = tables ? tables->get_data_table<T>() : nullptr;
     if (!table || table->count() == 0)
         engine::log_warning(engine::format_message(
@@ -77,7 +78,7 @@ int UserDataComponent::ReadInt(std::string_view key, int fallback) const {
 }
 
 void UserDataComponent::Fire(UserDataType type, std::any old_value, std::any new_value) {
-    auto* events = world().service<fw::EventComponent>();
+    auto* events = GF::Event();
     if (!events) return;
     auto args = events->acquire<UserDataChangedEventArgs>();
     args->Fill(type, std::move(old_value), std::move(new_value));
@@ -140,7 +141,7 @@ int UserDataComponent::AD2MONEY() const {
 int UserDataComponent::GAME_LEVEL() const {
     const int stored = ReadInt(Const::UserData::GAME_LEVEL, 1);
     // Before the preload there is no table to check against: the stored value stands.
-    auto* tables = world().service<fw::DataTableComponent>();
+    auto* tables = GF::DataTable();
     const auto* levels = tables ? tables->get_data_table<LevelTable>() : nullptr;
     if (!levels || levels->count() == 0 || levels->has_row(stored)) return stored;
     // A level the table lacks (a shortened table after an update, a hand edit) would leave
@@ -353,7 +354,7 @@ void UserDataComponent::InitUserSetting() {
 
 void UserDataComponent::CheckAndShowRating(float ratio) {
     fw::SettingComponent* s = Setting();
-    auto* ui = world().service<fw::UIComponent>();
+    auto* ui = GF::UI();
     if (!s || !ui) return;
     // A dialog whose template is still loading counts as open: a second prompt in the same
     // moment would raise the counter without showing anything.
@@ -370,8 +371,7 @@ void UserDataComponent::CheckAndShowRating(float ratio) {
 }
 
 void UserDataComponent::RunExitStep() {
-    if (auto* events = world().service<fw::EventComponent>())
-        events->fire_now(this, events->acquire<ExitGameEventArgs>());
+    if (auto* events = GF::Event()) events->fire_now(this, events->acquire<ExitGameEventArgs>());
     const DateTime now = std::chrono::floor<std::chrono::seconds>(Now());
     SetEXIT_TIME(now);
     engine::log_info(engine::format_message("Exit Time:{0}", {FormatDateTime(now)}));
@@ -380,7 +380,7 @@ void UserDataComponent::RunExitStep() {
 // In-memory values and colours ---------------------------------------------------------
 
 void UserDataComponent::SetIntValue(std::string_view key, int value) {
-    if (auto* tree = world().service<fw::DataNodeComponent>()) tree->set_data<int>(key, value);
+    if (auto* tree = GF::DataNode()) tree->set_data<int>(key, value);
 }
 
 void UserDataComponent::AddIntValue(std::string_view key, int num) {
@@ -388,7 +388,7 @@ void UserDataComponent::AddIntValue(std::string_view key, int num) {
 }
 
 int UserDataComponent::GetIntValue(std::string_view key) const {
-    auto* tree = world().service<fw::DataNodeComponent>();
+    auto* tree = GF::DataNode();
     if (!tree) return 0;
     return tree->get_or_add_node(key).get_data<int>().value_or(0);
 }

@@ -14,10 +14,10 @@
 // "UserData saved: GAME_LEVEL={0} MONEY={1} COMPLETE_LEVELS={2}" says what the store holds
 // on disk (tools/killtest checks the store against it).
 //
-// Needs these world services of the framework: SettingComponent (values), ConfigComponent
-// (defaults and limits), DataTableComponent (level, car and colour tables), EventComponent
-// (change events) and DataNodeComponent (in-memory values). Without one of them the
-// operations that need it log a warning and give the neutral result.
+// Needs these framework managers, reached through GF: Setting (values), Config (defaults
+// and limits), DataTable (level, car and colour tables), Event (change events) and
+// DataNode (in-memory values). Without one of them the operations that need it log a
+// warning and give the neutral result.
 #include <chrono>
 #include <functional>
 #include <map>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "game/core/gf.h"
 #include "game/core/utility_ext.h"
 #include "game/level/entity_base.h"
 #include "game/level/level_entity.h"
@@ -89,8 +90,7 @@ int ShowPopEmoji(fw::EntityComponent& entity, std::string_view emojiName, const 
     p->set(std::string(EntityParmKey::OnShow),
            EntityShowCallback([world, id, end, duration](EntityBase& shown) {
                RunPopSequence(shown, end, duration, [world, id] {
-                   if (auto* entities = world->service<fw::EntityComponent>())
-                       HideEntitySafe(*entities, id);
+                   if (auto* entities = GF::Entity()) HideEntitySafe(*entities, id);
                });
            }));
     const std::string asset = UtilityExt::Path::GetEntityPath(
@@ -109,7 +109,7 @@ int ShowPopMoney(fw::EntityComponent& entity, const engine::Vec3& start, const e
                if (auto* label = shown.node().get_component_in_children<engine::TextMesh>())
                    label->text = std::to_string(amount);
                RunPopSequence(shown, end, duration, [world, id] {
-                   auto* entities = world->service<fw::EntityComponent>();
+                   auto* entities = GF::Entity();
                    fw::Entity* e = entities ? entities->get_entity(id) : nullptr;
                    if (!e) return;  // hidden already; its instance may be another's now
                    if (engine::Node* n = e->node())

@@ -1,5 +1,6 @@
 #include "game/level/particle_entity.h"
 
+#include "game/core/gf.h"
 #include "game/level/entity_extension.h"
 
 namespace game {
@@ -22,8 +23,7 @@ void ParticleEntity::OnUpdate(float elapsedSeconds, float) {
     if (!autoHide) return;
     hideDelay -= elapsedSeconds;
     if (hideDelay <= 0)
-        if (auto* entities = world().service<fw::EntityComponent>())
-            EntityExtension::HideEntitySafe(*entities, this);
+        if (auto* entities = GF::Entity()) EntityExtension::HideEntitySafe(*entities, this);
 }
 
 }  // namespace game

@@ -26,8 +26,8 @@ namespace {
 constexpr std::string_view kResultPlacementType = "过关结算";
 constexpr std::string_view kResultPlacement = "过关结算_看广告领多倍";
 
-void PlaySound(engine::World& world, std::string_view name) {
-    if (auto* sound = world.service<fw::SoundComponent>()) SoundExtension::PlayEffect(*sound, name);
+void PlaySound(std::string_view name) {
+    if (auto* sound = GF::Sound()) SoundExtension::PlayEffect(*sound, name);
 }
 
 float XyDistance(const engine::Vec3& a, const engine::Vec3& b) {
@@ -189,7 +189,7 @@ void GameOverUIForm::OnUIShowComplete() {
         engine::Node* star = starNodes[static_cast<size_t>(i)];
         sequence.append_interval(StarIntervalSeconds).append_callback([this, star] {
             if (star) star->set_active(true);
-            PlaySound(world(), "star.wav");
+            PlaySound("star.wav");
         });
     }
     sequence.set_target(PartsTarget()).on_complete(finish);
@@ -228,7 +228,7 @@ void GameOverUIForm::InitStarParticlesLayer() {
 
 void GameOverUIForm::SetTitle(bool win) {
     fw::UIComponent* ui = UI();
-    const auto* localization = world().service<fw::LocalizationComponent>();
+    const auto* localization = GF::Localization();
     if (!ui || gameOverImgs.empty() || !gameOverImgs[0]) return;
     const fw::Language language = localization ? localization->language() : fw::Language::English;
     const bool chinese =
@@ -471,7 +471,7 @@ void GameOverUIForm::OnPreviewShown(EntityBase& car, int entityId) {
 }
 
 void GameOverUIForm::BreakApart(engine::Node& car) {
-    PlaySound(world(), "car_crash.wav");
+    PlaySound("car_crash.wav");
     for (auto* collider : car.get_components<engine::Collider>()) collider->set_trigger(true);
     if (auto* body = car.get_component<engine::Rigidbody>())
         for (engine::Collider* collider : std::vector<engine::Collider*>(body->colliders()))

@@ -29,7 +29,7 @@ tween::TweenManager* GameUIForm::Tweens() const {
 }
 
 std::string GameUIForm::LocalText(std::string_view key, int number) const {
-    const auto* localization = world().service<fw::LocalizationComponent>();
+    const auto* localization = GF::Localization();
     const std::string pattern =
         localization ? LocalizationExtension::GetLocalString(*localization, key) : std::string(key);
     return engine::format_message(pattern, {std::to_string(number)});
@@ -62,7 +62,7 @@ void GameUIForm::ResolveParts() {
 
 void GameUIForm::OnOpen(const fw::UserData& userData) {
     UIFormBase::OnOpen(userData);
-    if (auto* events = world().service<fw::EventComponent>())
+    if (auto* events = GF::Event())
         mUserDataSubscription = events->subscribe_scoped(
             UserDataChangedEventArgs::EventId,
             [this](fw::EventSender, const fw::GameEventArgs& args) { OnUserDataChanged(args); });

@@ -57,7 +57,7 @@ void LevelUIForm::OnOpen(const fw::UserData& userData) {
 
 std::vector<int> LevelUIForm::LevelIds() const {
     fw::DataTableComponent* tables = GF::DataTable();
-    if (!tables) tables = world().service<fw::DataTableComponent>();
+    if (!tables) tables = GF::DataTable();
     auto* table = tables ? tables->get_data_table<LevelTable>() : nullptr;
     std::vector<int> ids;
     if (!table) {

@@ -25,7 +25,7 @@ void MenuUIForm::OnOpen(const fw::UserData& userData) {
         engine::log_warning("MenuUIForm: no player data; the level and money labels stay");
     } else {
         if (levelNumText) {
-            const auto* localization = world().service<fw::LocalizationComponent>();
+            const auto* localization = GF::Localization();
             const std::string pattern = localization ? LocalizationExtension::GetLocalString(
                                                            *localization, LocalizationKeys::LEVEL_N)
                                                      : std::string(LocalizationKeys::LEVEL_N);

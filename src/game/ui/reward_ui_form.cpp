@@ -37,7 +37,7 @@ tween::TweenManager* RewardUIForm::Tweens() const {
 }
 
 std::string RewardUIForm::Local(std::string_view key) const {
-    const auto* localization = world().service<fw::LocalizationComponent>();
+    const auto* localization = GF::Localization();
     return localization ? LocalizationExtension::GetLocalString(*localization, key)
                         : std::string(key);
 }
@@ -75,7 +75,7 @@ void RewardUIForm::OnInit(const fw::UserData& userData) {
 
 void RewardUIForm::OnOpen(const fw::UserData& userData) {
     UIFormBase::OnOpen(userData);
-    if (auto* events = world().service<fw::EventComponent>())
+    if (auto* events = GF::Event())
         mUserDataSubscription = events->subscribe_scoped(
             UserDataChangedEventArgs::EventId,
             [this](fw::EventSender, const fw::GameEventArgs& args) { OnUserDataChanged(args); });

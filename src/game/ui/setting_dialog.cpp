@@ -17,8 +17,8 @@ namespace game {
 namespace {
 
 // The level play procedure when it is the current one, else null.
-GameProcedure* CurrentGameProcedure(engine::World& world) {
-    auto* procedures = world.service<fw::ProcedureComponent>();
+GameProcedure* CurrentGameProcedure() {
+    auto* procedures = GF::Procedure();
     return procedures ? dynamic_cast<GameProcedure*>(procedures->current_procedure()) : nullptr;
 }
 
@@ -65,7 +65,7 @@ void SettingDialog::OnInit(const fw::UserData& userData) {
 
 void SettingDialog::OnOpen(const fw::UserData& userData) {
     UIFormBase::OnOpen(userData);
-    if (auto* setting = world().service<fw::SettingComponent>()) {
+    if (auto* setting = GF::Setting()) {
         const Const::SoundGroup groups[] = {Const::SoundGroup::Sound, Const::SoundGroup::Vibrate};
         for (int i = 0; i < 2 && i < static_cast<int>(settingTgs.size()); ++i) {
             engine::Toggle* toggle = settingTgs[static_cast<size_t>(i)];
@@ -77,7 +77,7 @@ void SettingDialog::OnOpen(const fw::UserData& userData) {
             ShowOffPicture(i, muted);
         }
     }
-    const bool inLevel = CurrentGameProcedure(world()) != nullptr;
+    const bool inLevel = CurrentGameProcedure() != nullptr;
     if (homeBt) homeBt->set_active(inLevel);
     if (restartBt) restartBt->set_active(inLevel);
     clickCount = 0;
@@ -94,7 +94,7 @@ void SettingDialog::ShowOffPicture(int index, bool muted) {
 void SettingDialog::OnSettingToggle(int index, bool isOn) {
     const bool mute = !isOn;
     ShowOffPicture(index, mute);
-    auto* setting = world().service<fw::SettingComponent>();
+    auto* setting = GF::Setting();
     if (!setting) return;
     if (index == SoundToggle)
         SettingExtension::SetMediaMute(*setting, Const::SoundGroup::Sound, mute);
@@ -109,7 +109,7 @@ void SettingDialog::OnButtonClick(UIFormBase* sender, const std::string& btId) {
         return;
     }
     if (btId != HomeButton && btId != RestartButton) return;
-    if (GameProcedure* level = CurrentGameProcedure(world())) {
+    if (GameProcedure* level = CurrentGameProcedure()) {
         if (btId == HomeButton)
             level->ToMenuProcedure();
         else
@@ -122,7 +122,7 @@ void SettingDialog::OnClickVersionText() {
     const double now = GameTime();
     if (now - lastClickTime <= clickInterval) {
         if (++clickCount > FlipClickCount) {
-            if (auto* debugger = world().service<fw::DebuggerComponent>())
+            if (auto* debugger = GF::Debugger())
                 debugger->set_active_window(!debugger->get_active_window());
             clickCount = 0;
         }

@@ -57,7 +57,7 @@ const CarTable* ShopUIForm::Row(int carId) const {
 }
 
 std::string ShopUIForm::Local(std::string_view key) const {
-    const auto* localization = world().service<fw::LocalizationComponent>();
+    const auto* localization = GF::Localization();
     return localization ? LocalizationExtension::GetLocalString(*localization, key)
                         : std::string(key);
 }
@@ -106,7 +106,7 @@ void ShopUIForm::OnInit(const fw::UserData& userData) {
 
     skinList.clear();
     fw::DataTableComponent* tables = GF::DataTable();
-    if (!tables) tables = world().service<fw::DataTableComponent>();
+    if (!tables) tables = GF::DataTable();
     if (auto* cars = tables ? tables->get_data_table<CarTable>() : nullptr)
         skinList = cars->get_all_rows();
     else
@@ -135,7 +135,7 @@ void ShopUIForm::OnInit(const fw::UserData& userData) {
 void ShopUIForm::OnOpen(const fw::UserData& userData) {
     UIFormBase::OnOpen(userData);
     isLoading = false;
-    if (auto* events = world().service<fw::EventComponent>())
+    if (auto* events = GF::Event())
         mUserDataSubscription = events->subscribe_scoped(
             UserDataChangedEventArgs::EventId,
             [this](fw::EventSender, const fw::GameEventArgs& args) { OnUserDataChanged(args); });

@@ -35,7 +35,7 @@ void StarRatingDialog::OnInit(const fw::UserData& userData) {
                                 "'");
         return;
     }
-    const auto* localization = world().service<fw::LocalizationComponent>();
+    const auto* localization = GF::Localization();
     const std::string pattern = localization
                                     ? LocalizationExtension::GetLocalString(*localization, TipKey)
                                     : std::string(TipKey);
@@ -59,7 +59,7 @@ void StarRatingDialog::SetStar(int n) {
 void StarRatingDialog::OnButtonClick(UIFormBase* sender, const std::string& btId) {
     UIFormBase::OnButtonClick(sender, btId);
     if (btId != RateButton) return;
-    if (auto* setting = world().service<fw::SettingComponent>())
+    if (auto* setting = GF::Setting())
         setting->set_bool(std::string(UserDataComponent::RATED_FIVE), true);
     if (Star() > 4)
         if (ADComponent* ad = GF::AD()) ad->OpenAppstore();

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "game/core/gf.h"
 #include "game/ui/common_dialog.h"
 #include "game/ui/ui_extension.h"
 
@@ -79,16 +80,17 @@ engine::Routine ToastTips::LayoutRoutine() {
         toastEle->preferred_width = std::min(maxWidth, rect ? rect->size().x : maxWidth);
     }
     auto* tweens = world().service<tween::TweenManager>();
-    fw::UIComponent* ui = UI();
-    if (!tweens || !ui) co_return;
+    if (!tweens) co_return;
     const int id = serial_id();
     tweens->sequence()
         .append_interval(duration)
-        .append_callback([ui, id] { UIExtension::HideUIForm(*ui, id); })
+        .append_callback([id] {
+            if (fw::UIComponent* ui = GF::UI()) UIExtension::HideUIForm(*ui, id);
+        })
         .set_ease(tween::Ease::Linear)
         .set_clock(tween::Clock::Real)
         .set_target(TweenTarget())
-        .set_link(node());  // the UI manager it names goes no sooner than the form's node
+        .set_link(node());
 }
 
 void RegisterToastTips(engine::ComponentRegistry& registry) {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "game/core/const.h"
+#include "game/core/gf.h"
 #include "game/core/sound_extension.h"
 #include "game/core/utility_ext.h"
 #include "game/data/ui_table.h"
@@ -15,8 +16,8 @@ namespace game::UIExtension {
 
 namespace {
 
-const UITable* FindRow(fw::UIComponent& ui, UIViews view) {
-    auto* tables = ui.world().service<fw::DataTableComponent>();
+const UITable* FindRow(UIViews view) {
+    auto* tables = GF::DataTable();
     auto* table = tables ? tables->get_data_table<UITable>() : nullptr;
     return table ? table->get_row(static_cast<int>(view)) : nullptr;
 }
@@ -30,15 +31,15 @@ void AddMissing(fw::ParamDict& parms, std::string_view key, T value) {
 // is one, else read and decoded here.
 engine::TexturePtr ReadTexture(engine::World& world, const std::string& assetName) {
     if (auto* system = world.service<engine::UiSystem>()) return system->load_texture(assetName);
-    auto* resources = world.service<fw::ResourceComponent>();
+    auto* resources = GF::Resource();
     auto bytes = resources ? resources->read(assetName) : std::nullopt;
     return bytes ? engine::Texture::decode(*bytes, assetName) : nullptr;
 }
 
 // Starts a byte load of an existing asset; false (after the warning) when it is missing.
-bool LoadExisting(fw::UIComponent& ui, std::string_view name, const std::string& warning,
+bool LoadExisting(std::string_view name, const std::string& warning,
                   std::function<void(const fw::LoadedAsset&)> done) {
-    auto* resources = ui.world().service<fw::ResourceComponent>();
+    auto* resources = GF::Resource();
     if (!resources || !resources->has_asset(name)) {
         engine::log_warning(engine::format_message(warning, {std::string(name)}));
         return false;
@@ -54,7 +55,7 @@ bool LoadExisting(fw::UIComponent& ui, std::string_view name, const std::string&
 
 int ShowUIForm(fw::UIComponent& ui, UIViews view, fw::ParamDictPtr parms) {
     const int id = static_cast<int>(view);
-    const UITable* row = FindRow(ui, view);
+    const UITable* row = FindRow(view);
     if (!row) {
         engine::log_error(engine::format_message("UI表不存在id:{0}", {std::to_string(id)}));
         return -1;
@@ -123,8 +124,8 @@ void CloseUIForms(fw::UIComponent& ui, UIViews view, std::string_view groupName)
         if (ui.has_ui_form(id)) ui.close_ui_form(id);
 }
 
-std::string GetUIFormAssetName(fw::UIComponent& ui, UIViews view) {
-    auto* tables = ui.world().service<fw::DataTableComponent>();
+std::string GetUIFormAssetName(fw::UIComponent& /*ui*/, UIViews view) {
+    auto* tables = GF::DataTable();
     auto* table = tables ? tables->get_data_table<UITable>() : nullptr;
     if (!table) {
         engine::log_warning("GetUIFormAssetName is empty.");
@@ -154,7 +155,7 @@ int GetTopUIFormId(fw::UIComponent& ui) {
 void LoadSprite(fw::UIComponent& ui, std::string_view spriteName,
                 std::function<void(engine::SpritePtr)> callback) {
     LoadExisting(
-        ui, spriteName, "UIExtension.SetSprite()失败, 资源不存在:{0}",
+        spriteName, "UIExtension.SetSprite()失败, 资源不存在:{0}",
         [world = &ui.world(), callback = std::move(callback)](const fw::LoadedAsset& asset) {
             engine::SpritePtr sprite;
             // One texture per picture, however many images show it.
@@ -180,7 +181,7 @@ void LoadSprite(fw::UIComponent& ui, std::string_view spriteName,
 void LoadSpriteAtlas(fw::UIComponent& ui, std::string_view atlasName,
                      std::function<void(SpriteAtlasPtr)> callback) {
     LoadExisting(
-        ui, atlasName, "LoadSpriteAtlas失败, 资源不存在:{0}",
+        atlasName, "LoadSpriteAtlas失败, 资源不存在:{0}",
         [world = &ui.world(), callback = std::move(callback)](const fw::LoadedAsset& asset) {
             SpriteAtlasPtr atlas = SpriteAtlas::Parse(
                 asset.text(), [world](const std::string& n) { return ReadTexture(*world, n); });
@@ -196,14 +197,13 @@ void ShowRewardEffect(fw::UIComponent& ui, const engine::Vec3& centre, const eng
                       std::function<void()> onComplete, int count) {
     engine::World* world = &ui.world();
     auto* tweens = world->service<tween::TweenManager>();
-    auto* entities = world->service<fw::EntityComponent>();
+    auto* entities = GF::Entity();
     if (!tweens || !entities) {
         engine::log_warning("ShowRewardEffect needs the tweening engine and the entity manager");
         return;
     }
     tweens->sequence().append_interval(0.5f).append_callback([world] {
-        if (auto* sound = world->service<fw::SoundComponent>())
-            SoundExtension::PlayEffect(*sound, "add_money.wav");
+        if (auto* sound = GF::Sound()) SoundExtension::PlayEffect(*sound, "add_money.wav");
     });
 
     auto flying = std::make_shared<int>(count);
@@ -239,8 +239,7 @@ void ShowRewardEffect(fw::UIComponent& ui, const engine::Vec3& centre, const eng
                     .set_target(&node)
                     .set_link(node)
                     .on_complete([world, id, onComplete, flying] {
-                        if (auto* e = world->service<fw::EntityComponent>())
-                            EntityExtension::HideEntitySafe(*e, id);
+                        if (auto* e = GF::Entity()) EntityExtension::HideEntitySafe(*e, id);
                         if (--*flying <= 0 && onComplete) onComplete();
                     });
             }));

@@ -1,7 +1,7 @@
 #pragma once
 // UIExtension: the only way the game opens, closes and queries its forms, by UIViews id.
-// The first argument is the framework's UI manager; the data tables, resources, sounds,
-// entities and tweens it needs are the world services of the manager's world.
+// The first argument is the framework's UI manager; the data tables, resources, sounds and
+// entities it needs come from GF, the tweens from the manager's world.
 //
 // Parameter dictionaries: the keys of Const::UIParmKey hold EscapeClose as bool, SortOrder,
 // OpenAnimType and CloseAnimType as int, and the callbacks as the types of ui_form_base.h

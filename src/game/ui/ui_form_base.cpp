@@ -1,6 +1,7 @@
 #include "game/ui/ui_form_base.h"
 
 #include "game/core/const.h"
+#include "game/core/gf.h"
 #include "game/core/localization_extension.h"
 #include "game/core/sound_extension.h"
 #include "game/ui/ui_extension.h"
@@ -14,7 +15,7 @@ constexpr std::string_view kClickSound = "ui_click.wav";
 }  // namespace
 
 fw::UIComponent* UIFormBase::UI() const {
-    return world().service<fw::UIComponent>();
+    return GF::UI();
 }
 
 bool UIFormBase::Interactable() const {
@@ -125,8 +126,7 @@ void UIFormBase::CloseUIAnim(std::function<void()> completion) {
 // Buttons ------------------------------------------------------------------------------
 
 void UIFormBase::PlayClick() {
-    if (auto* sound = world().service<fw::SoundComponent>())
-        SoundExtension::PlayEffect(*sound, kClickSound);
+    if (auto* sound = GF::Sound()) SoundExtension::PlayEffect(*sound, kClickSound);
 }
 
 void UIFormBase::ClickUIButton(const std::string& bt_tag) {
@@ -156,7 +156,7 @@ void UIFormBase::BindButtons() {
 // Labels and layout --------------------------------------------------------------------
 
 void UIFormBase::InitLocalization() {
-    const auto* localization = world().service<fw::LocalizationComponent>();
+    const auto* localization = GF::Localization();
     for (engine::Text* label : node().get_components_in_children<engine::Text>(true)) {
         const auto* marker = label->node().get_component<engine::LocalizationKey>();
         if (!marker) continue;
