@@ -28,17 +28,16 @@ namespace {
 constexpr double kVirtualFrameSeconds = 1.0 / 60.0;
 
 // Offscreen runs (and any run without a display) have no one to listen: unless the caller
-// chose a driver, SDL's dummy audio driver keeps SDL from probing ALSA or PulseAudio.
-void choose_audio_driver(DisplayMode display) {
+// chose an SDL audio driver, their sounds go to the headless device, which keeps every
+// sound's state by the real clock with no audio thread mixing into nothing (and none to wait
+// for at exit).
+bool sounds_unheard(DisplayMode display) {
     const char* chosen = std::getenv("SDL_AUDIODRIVER");
-    if (chosen && *chosen) return;
+    if (chosen && *chosen) return false;
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool has_display = (x11 && *x11) || (wayland && *wayland);
-    if (display == DisplayMode::Offscreen || !has_display) {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        engine::log_info("Audio: offscreen or no display, using SDL's dummy audio driver");
-    }
+    return display == DisplayMode::Offscreen || !has_display;
 }
 
 const char* signal_name(int sig) {
@@ -87,8 +86,12 @@ bool App::open_platform() {
             return false;
         }
     }
-    if (!headless) choose_audio_driver(options_.display);
-    audio_ = engine::make_audio_device(headless);
+    const bool unheard = !headless && sounds_unheard(options_.display);
+    if (unheard)
+        engine::log_info(
+            "Audio: offscreen or no display, sounds play without output "
+            "(SDL_AUDIODRIVER chooses a driver)");
+    audio_ = engine::make_audio_device(headless || unheard);
     engine::log_info(std::string("Audio device: ") + audio_->backend_name());
     return true;
 }
@@ -108,10 +111,19 @@ void App::stop_session(Session& s) {
 }
 
 int App::run() {
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    auto ms_since = [](Clock::time_point from) {
+        return std::to_string(static_cast<long>(
+            std::chrono::duration<double, std::milli>(Clock::now() - from).count()));
+    };
     QuitSignal signals;
     if (!open_platform()) return 1;
+    const std::string platform_ms = ms_since(started);
+    const auto session_started = Clock::now();
     std::unique_ptr<Session> session = start_session();
     if (!session) return 1;
+    const std::string session_ms = ms_since(session_started);
 
     // The program playing itself: rebuilt with every session, gone before its world.
     std::unique_ptr<Autoplay> autoplay;
@@ -136,8 +148,8 @@ int App::run() {
     start_autoplay();
 
     const bool virtual_clock = options_.display != DisplayMode::Window;
-    using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    const auto loop_started = last;
     uint64_t frames = 0;
     int exit_code = 0;
     while (true) {
@@ -188,7 +200,13 @@ int App::run() {
             window_->swap();
         }
         // The start-up benchmark (bench/startup.cpp) waits for this line.
-        if (frames == 1) engine::log_debug("First frame shown");
+        if (frames == 1) {
+            engine::log_debug("First frame shown");
+            engine::log_debug("Start-up: platform (window, GL context, audio) " + platform_ms +
+                              " ms, session (renderer, launch scene) " + session_ms +
+                              " ms, first frame " + ms_since(loop_started) + " ms; " +
+                              ms_since(started) + " ms from the start of the run");
+        }
         if (stop) break;
 
         if (shutdown == fw::ShutdownType::Restart) {

@@ -41,7 +41,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(int channels) {
         log_error(std::string("Audio: SDL audio init failed: ") + SDL_GetError());
         return nullptr;
     }
-    // SDL's dummy driver (offscreen runs, no display) has no device to pace it: its thread
+    // SDL's dummy driver (SDL_AUDIODRIVER=dummy: tests) has no device to pace it: its thread
     // sleeps one buffer's length per turn, and closing the device waits out that sleep. A
     // short buffer there keeps quitting prompt; real devices keep the usual 23 ms buffer.
     const char* driver = SDL_GetCurrentAudioDriver();
@@ -50,7 +50,7 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::open(int channels) {
     want.freq = 44100;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = dummy ? 256 : 1024;
+    want.samples = dummy ? 128 : 1024;
     want.callback = &SdlAudioDevice::fill;
     // The mixer comes first: the callback is handed its address when the output opens.
     auto mixer = std::make_unique<Mixer>(channels);
