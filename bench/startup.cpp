@@ -2,7 +2,8 @@
 // process on SDL's offscreen driver, timed from the spawn:
 //   BM_BareProgram   the yardstick: window, GLES context, one cleared frame, quit.
 //   BM_FirstFrame    `parkpilot --offscreen --frames 1`: to the first launch-view frame
-//                    and the whole run with its exit; the ratios to the bare program.
+//                    and the whole run with its exit; the ratios to the bare program, and
+//                    the shared libraries the process has mapped at its first frame.
 //   BM_MenuReady     `parkpilot --offscreen` until the menu takes input (then SIGTERM).
 // Times come from the program's own debug lines ("First frame shown", "MenuProcedure: the
 // menu takes input") as they reach the pipe; peak RSS is the child's ru_maxrss. The data
@@ -21,7 +22,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,7 +41,21 @@ struct Run {
     double stop_line_ms = -1;    // when the awaited line arrived
     double exit_ms = -1;         // when the process was reaped
     double peak_rss_mib = 0;
+    int libraries = 0;  // shared objects mapped when the first frame was shown
 };
+
+// The shared objects a live process has mapped (each file once).
+int mapped_libraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> files;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        if (path.find(".so") != std::string::npos) files.insert(path);
+    }
+    return static_cast<int>(files.size());
+}
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -82,8 +99,10 @@ Run run_program(const std::vector<std::string>& args, const std::string& stop_li
         pending.append(buf, static_cast<size_t>(n));
         for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
             const std::string line = pending.substr(0, nl);
-            if (r.first_frame_ms < 0 && line.find("First frame shown") != std::string::npos)
+            if (r.first_frame_ms < 0 && line.find("First frame shown") != std::string::npos) {
                 r.first_frame_ms = ms_since(start);
+                r.libraries = mapped_libraries(pid);
+            }
             if (!stop_line.empty() && !stopped && line.find(stop_line) != std::string::npos) {
                 r.stop_line_ms = ms_since(start);
                 kill(pid, SIGTERM);
@@ -189,6 +208,7 @@ void BM_BareProgram(benchmark::State& state) {
         state.SetIterationTime(r.exit_ms / 1000);
         f.add("first_frame_ms", r.first_frame_ms);
         f.add("peak_rss_MiB", r.peak_rss_mib);
+        f.add("libraries", r.libraries);
     }
     f.report(state);
 }
@@ -213,6 +233,7 @@ void BM_FirstFrame(benchmark::State& state) {
         f.add("run_x_bare", r.exit_ms / y.run_ms);
         f.add("peak_rss_MiB", r.peak_rss_mib);
         f.add("rss_x_bare", r.peak_rss_mib / y.rss_mib);
+        f.add("libraries", r.libraries);
     }
     f.report(state);
 }

@@ -481,8 +481,8 @@ struct GlesBackend::State {
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_fbo);
         if (direct_resolve != 0) {
-            while (glGetError() != GL_NO_ERROR) {
-            }
+            // Clears earlier errors, so that the check below is this blit's own.
+            for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) continue;
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glBlitFramebuffer(0, 0, screen_w, screen_h, 0, 0, screen_w, screen_h,
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
