@@ -28,6 +28,7 @@ pp_fuzz_target(player_data LIBS framework_core SOURCES src/game/core/user_data_t
 pp_fuzz_target(version_list LIBS engine_core pp::zlib SOURCES src/framework/runtime/version_list.cpp)
 pp_fuzz_target(version_file LIBS engine_core pp::json SOURCES src/game/flow/version_info.cpp)
 pp_fuzz_target(gltf LIBS engine_render)
+pp_fuzz_target(wav LIBS engine_audio)
 
 # The list tools/fuzz.sh runs for "all".
 file(WRITE ${PROJECT_BINARY_DIR}/fuzz_targets.txt "${PP_FUZZ_TARGETS}\n")
