@@ -3,7 +3,14 @@
 // clips are decoded once into float stereo at the output rate; the audio thread mixes the
 // channels (loop, start offset, gain, fade-in, fade-out stop, pause) under SDL's audio lock,
 // which every call here takes. Opens the audio subsystem itself; with SDL_AUDIODRIVER=dummy
-// it runs with no sound card. Not implemented: pitch.
+// it runs with no sound card.
+//
+// Checklist of what this backend implements: load_clip (PCM WAV: 8/16/24/32-bit integers,
+// 32-bit floats, any channel count and rate), play (loop, volume, fade-in, start offset),
+// stop (with fade-out, also on a muted channel), set_volume, pause/resume per channel and
+// all (sounds started during a pause of all wait for its end), is_playing, clip_on, update
+// (lets go of finished clips). Not implemented: pitch; compressed formats (the game ships
+// WAV only).
 #include <memory>
 #include <vector>
 
