@@ -5,12 +5,11 @@
 namespace fw {
 
 engine::Node* Entity::node() const {
-    auto n = node_.lock();
-    return n ? n.get() : nullptr;
+    return node_.expired() ? nullptr : node_address_;
 }
 
 EntityLogic* Entity::logic() const {
-    auto n = node_.lock();
+    const engine::Node* n = node();
     return n && !n->is_destroyed() ? logic_ : nullptr;
 }
 

@@ -41,6 +41,9 @@ class Entity {
     std::string asset_name_;
     EntityGroup* group_ = nullptr;
     engine::NodeRef node_;
+    // The node node_ refers to, read while node_ has not expired: the look-ups run many
+    // times a frame, and a lock of node_ costs two atomic counts each.
+    engine::Node* node_address_ = nullptr;
     EntityLogic* logic_ = nullptr;
     bool shown_ = false;
     bool hiding_ = false;

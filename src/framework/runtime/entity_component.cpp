@@ -157,6 +157,7 @@ void EntityComponent::show_now(PendingShow& p, const TemplatePtr& tmpl) {
         auto created = std::make_unique<Entity>();
         created->asset_name_ = p.asset;
         created->node_ = n->ref();
+        created->node_address_ = n;
         record_layers(*n, created->layers_);
         e = &p.group->add_instance(std::move(created));
     }
