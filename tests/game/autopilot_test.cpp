@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -386,6 +387,77 @@ TEST_F(AutopilotLevelTest, ABarrierArmIsAGateWhereverItStandsAndItsPostABlock) {
         EXPECT_NEAR(g.halfZ, 0.08f, 0.01f);
         EXPECT_NEAR(std::cos(g.yaw), 0, 0.01f) << "its length along z";
         EXPECT_EQ(g.barrier.lock().get(), &barrier->node());
+    }
+}
+
+// The autopilot keeps a course's map while the blocks it is made of stay the same: they
+// must see every change the map would, and the map made from them is the level's map.
+TEST_F(AutopilotLevelTest, CourseBlocksSeeEveryChangeOfTheCourse) {
+    engine::Node* course = Instantiate(R"({"name": "Course", "children": [
+        {"name": "MoveRectangle", "children": [
+            {"name": "A", "position": [-10, 0, -10]}, {"name": "B", "position": [10, 0, -10]},
+            {"name": "C", "position": [10, 0, 10]}, {"name": "D", "position": [-10, 0, 10]}]},
+        {"name": "SpawnPoint", "position": [0, 0, -8]},
+        {"template": "Assets/MainGame/Templates/Entity/Levels/Wall.json", "name": "Wall",
+         "position": [2, 0, 3]}]})",
+                                       "blocks.json");
+    ASSERT_NE(course, nullptr);
+    PlayFrame();
+    engine::Node* wall = course->find("Wall");
+    ASSERT_NE(wall, nullptr);
+    const game::CourseBlocks before = game::CourseBlocks::Of(*course);
+    ASSERT_EQ(before.boxes.size(), 1u);
+    EXPECT_TRUE(game::CourseBlocks::Of(*course).SameAs(before)) << "read twice";
+    {
+        const CourseMap direct = CourseMap::FromLevel(*course);
+        const CourseMap made = CourseMap::FromBlocks(before);
+        ASSERT_EQ(made.Width(), direct.Width());
+        ASSERT_EQ(made.Height(), direct.Height());
+        for (int z = 0; z < made.Height(); ++z)
+            for (int x = 0; x < made.Width(); ++x)
+                ASSERT_EQ(made.CellClearance(x, z), direct.CellClearance(x, z)) << x << ", " << z;
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> change, undo;
+    };
+    const Case cases[] = {
+        {"the wall moved a millimetre",
+         [&] {
+             wall->set_local_position({2.001f, 0, 3});
+         },
+         [&] {
+             wall->set_local_position({2, 0, 3});
+         }},
+        {"the wall turned",
+         [&] {
+             wall->set_local_euler_angles({0, 1, 0});
+         },
+         [&] {
+             wall->set_local_euler_angles({0, 0, 0});
+         }},
+        {"the wall switched off", [&] { wall->set_active(false); },
+         [&] { wall->set_active(true); }},
+        {"a border corner moved",
+         [&] {
+             course->find("MoveRectangle/C")->set_local_position({11, 0, 10});
+         },
+         [&] {
+             course->find("MoveRectangle/C")->set_local_position({10, 0, 10});
+         }},
+        {"the spawn point moved",
+         [&] {
+             course->find("SpawnPoint")->set_local_position({0, 0, -7});
+         },
+         [&] {
+             course->find("SpawnPoint")->set_local_position({0, 0, -8});
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_FALSE(game::CourseBlocks::Of(*course).SameAs(before)) << c.name;
+        c.undo();
+        EXPECT_TRUE(game::CourseBlocks::Of(*course).SameAs(before)) << c.name << ", undone";
     }
 }
 

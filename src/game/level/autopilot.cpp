@@ -114,7 +114,7 @@ void Autopilot::poll(engine::Input& input, uint64_t) {
 void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     ++mPlans;
     mSinceResult = 0;
-    const CourseMap map = CourseMap::FromLevel(level.node());
+    const CourseMap& map = MapOf(level);
     mGates = GatesOf(level.node());
     PlanRequest request;
     request.start = PoseOf(car.node());
@@ -223,6 +223,15 @@ std::string Autopilot::Status() const {
     return out;
 }
 
+const CourseMap& Autopilot::MapOf(const LevelEntity& level) {
+    CourseBlocks blocks = CourseBlocks::Of(level.node());
+    if (!mMap || !mBlocks || !blocks.SameAs(*mBlocks)) {
+        mMap = CourseMap::FromBlocks(blocks);
+        mBlocks = std::move(blocks);
+    }
+    return *mMap;
+}
+
 int Autopilot::EscapeDirection(const CourseMap& map, const CarShape& car, const Pose2& pose,
                                int lastDir) {
     const Footprint footprint(car);
@@ -239,8 +248,7 @@ int Autopilot::EscapeDirection(const CourseMap& map, const CarShape& car, const 
 
 void Autopilot::StartEscape(LevelEntity& level, VehicleEntity& car) {
     const Pose2 pose = PoseOf(car.node());
-    mEscapeDir = mLastEscapeDir =
-        EscapeDirection(CourseMap::FromLevel(level.node()), mCar, pose, mLastEscapeDir);
+    mEscapeDir = mLastEscapeDir = EscapeDirection(MapOf(level), mCar, pose, mLastEscapeDir);
     mEscapeTime = 0;
     mEscapeFrom = pose;
 }

@@ -21,6 +21,7 @@
 // through GF's entity manager each frame and leaves the stick alone while no level is
 // being driven (the menu, the result screens).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ class Autopilot : public engine::InputSource {
     };
 
     void Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot);
+    // The map of the course as it stands: the one made last while the layout is the same
+    // (most plans of a level see the same course), else a new one.
+    const CourseMap& MapOf(const LevelEntity& level);
     // "lot 2 of 4 at (-6.0, 12.0) facing 90"
     std::string Goal(const LevelEntity& level, const ParkingLot& lot) const;
     // "the Truck (5.6 x 2.1 m) at (-6.2, -20.8) heading -12"
@@ -109,6 +113,8 @@ class Autopilot : public engine::InputSource {
     std::vector<PathPoint> mPath;
     std::vector<float> mRoom;  // the car's room at each point of the way
     std::vector<Gate> mGates;
+    std::optional<CourseBlocks> mBlocks;  // what mMap was made of
+    std::optional<CourseMap> mMap;
     size_t mSegBegin = 0;  // first point of the current segment (one driving direction)
     size_t mNearest = 0;   // the point of the way nearest the car
     Phase mPhase = Phase::Drive;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -20,9 +21,8 @@ namespace {
 constexpr float kGroundTop = 0.01f;  // colliders whose top is this low are the ground
 constexpr float kMapMargin = 2.f;    // metres of map beyond the outline
 
-struct Box {
-    float cx, cz, halfX, halfZ, yaw;
-};
+using Box = CourseBlocks::Box;
+static_assert(sizeof(Box) == 5 * sizeof(float), "blocks are compared bit by bit");
 
 // The ground footprint of a box collider; none for one that does not stand above ground.
 std::optional<Box> FootprintOf(const engine::BoxCollider& box) {
@@ -205,8 +205,9 @@ std::vector<Gate> GatesOf(const engine::Node& level) {
     return gates;
 }
 
-CourseMap CourseMap::FromLevel(const engine::Node& level, float cell) {
-    std::vector<Box> boxes;
+CourseBlocks CourseBlocks::Of(const engine::Node& level) {
+    CourseBlocks blocks;
+    std::vector<Box>& boxes = blocks.boxes;
     const std::vector<const engine::Node*> arms = BarrierArms(level);
     for (auto* box : level.get_components_in_children<engine::BoxCollider>()) {
         if (box->is_trigger() || !box->is_active_and_enabled()) continue;
@@ -221,11 +222,37 @@ CourseMap CourseMap::FromLevel(const engine::Node& level, float cell) {
     for (auto* shuttle : level.get_components_in_children<MoveObsTarget>())
         if (auto b = SweepOf(*shuttle)) boxes.push_back(*b);
 
-    std::vector<engine::Vec2> outline;
     if (const engine::Node* rect = level.find_child("MoveRectangle"))
         for (const engine::Node* c : rect->children())
-            outline.push_back({c->position().x, c->position().z});
+            blocks.outline.push_back({c->position().x, c->position().z});
+    if (const engine::Node* spawn = level.find_child("SpawnPoint"))
+        blocks.spawn = engine::Vec2(spawn->position().x, spawn->position().z);
+    return blocks;
+}
 
+namespace {
+
+template <class T>
+bool SameBitsOf(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+}  // namespace
+
+bool CourseBlocks::SameAs(const CourseBlocks& other) const {
+    if (spawn.has_value() != other.spawn.has_value()) return false;
+    if (spawn && std::memcmp(&*spawn, &*other.spawn, sizeof(engine::Vec2)) != 0) return false;
+    return SameBitsOf(boxes, other.boxes) && SameBitsOf(outline, other.outline);
+}
+
+CourseMap CourseMap::FromLevel(const engine::Node& level, float cell) {
+    return FromBlocks(CourseBlocks::Of(level), cell);
+}
+
+CourseMap CourseMap::FromBlocks(const CourseBlocks& blocks, float cell) {
+    const std::vector<Box>& boxes = blocks.boxes;
+    const std::vector<engine::Vec2>& outline = blocks.outline;
     float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
     auto extend = [&](float x, float z) {
         minX = std::min(minX, x), maxX = std::max(maxX, x);
@@ -239,8 +266,7 @@ CourseMap CourseMap::FromLevel(const engine::Node& level, float cell) {
             extend(b.cx - r, b.cz - r);
             extend(b.cx + r, b.cz + r);
         }
-        if (const engine::Node* spawn = level.find_child("SpawnPoint"))
-            extend(spawn->position().x, spawn->position().z);
+        if (blocks.spawn) extend(blocks.spawn->x, blocks.spawn->y);
     }
     if (minX > maxX) minX = maxX = minZ = maxZ = 0;
     CourseMap map(minX - kMapMargin, minZ - kMapMargin, maxX + kMapMargin, maxZ + kMapMargin, cell);

@@ -62,12 +62,29 @@ struct Gate {
 // The gates of `level` (a LevelEntity's node): one per barrier arm with a collider.
 std::vector<Gate> GatesOf(const engine::Node& level);
 
+// What a course's map is made of, read from the level as it stands: the ground footprints
+// of its solid colliders and of the lanes its shuttles sweep, its border outline and its
+// spawn point. The map is a function of these alone, so a caller that plans often keeps the
+// map while they stay the same (equal to the bit).
+struct CourseBlocks {
+    struct Box {
+        float cx = 0, cz = 0, halfX = 0, halfZ = 0, yaw = 0;
+    };
+    std::vector<Box> boxes;
+    std::vector<engine::Vec2> outline;  // "MoveRectangle"'s corners, in order
+    std::optional<engine::Vec2> spawn;  // "SpawnPoint" (x, z)
+
+    static CourseBlocks Of(const engine::Node& level);
+    bool SameAs(const CourseBlocks& other) const;
+};
+
 class CourseMap {
   public:
     static constexpr float kDefaultCell = 0.1f;
 
     // The plan of `level` (a LevelEntity's node) as it stands now.
     static CourseMap FromLevel(const engine::Node& level, float cell = kDefaultCell);
+    static CourseMap FromBlocks(const CourseBlocks& blocks, float cell = kDefaultCell);
 
     // An empty map covering [minX, maxX] x [minZ, maxZ]; add blocks, then Finish().
     CourseMap(float minX, float minZ, float maxX, float maxZ, float cell);
