@@ -36,6 +36,11 @@ function(pp_test_program target gl)
   # Test sources are many and heavy with GoogleTest's templates; optimising them costs more
   # build time than it saves at run time. The code under test keeps the build's own flags.
   target_compile_options(${target} PRIVATE -O0)
+  # GLM's functions are inline templates: an -O0 test source would emit its own unoptimised
+  # copies, and the linker may keep those for the optimised code under test too (the engine's
+  # matrix products then run several times slower in every test). Forced inline, test
+  # sources emit none.
+  target_compile_definitions(${target} PRIVATE GLM_FORCE_INLINE)
   include(GoogleTest)
   gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
