@@ -354,6 +354,27 @@ class AutopilotLevelTest : public game_test::LevelPlayTest {
         return gameOvers.empty() ? -1 : gameOvers.front();
     }
     float maxStick = 0;  // the longest stick seen
+
+    // Every shipped level with the driven car: each won within its three-star budget, every
+    // plan finding a way, the stick inside the joystick's disc.
+    void PlayEveryLevel() {
+        game::Autopilot pilot(world);
+        int threeStars = 0;
+        for (int id = 1; id <= static_cast<int>(levels->count()); ++id) {
+            SCOPED_TRACE("level " + std::to_string(id));
+            ASSERT_NE(ShowLevel(id), nullptr);
+            const double start = world.time().time;
+            const int stars = Play(180);
+            std::printf("level %2d: %d stars, %d hp, %.1f s, %d plans\n", id, stars, level->CurHp(),
+                        world.time().time - start, pilot.Plans());
+            EXPECT_EQ(stars, 3) << "won within the level's three-star budget; " << pilot.Status();
+            if (stars == 3) ++threeStars;
+            HideLevel();
+        }
+        EXPECT_EQ(pilot.FailedPlans(), 0);
+        EXPECT_LE(maxStick, 1.0001f) << "the stick stays in the joystick's disc";
+        std::printf("three stars in %d levels\n", threeStars);
+    }
 };
 
 TEST_F(AutopilotLevelTest, ABarrierArmIsAGateWhereverItStandsAndItsPostABlock) {
@@ -462,23 +483,27 @@ TEST_F(AutopilotLevelTest, CourseBlocksSeeEveryChangeOfTheCourse) {
 }
 
 TEST_F(AutopilotLevelTest, WinsEveryShippedLevelWithTheFirstCar) {
-    game::Autopilot pilot(world);
-    int threeStars = 0;
-    for (int id = 1; id <= static_cast<int>(levels->count()); ++id) {
-        SCOPED_TRACE("level " + std::to_string(id));
-        ASSERT_NE(ShowLevel(id), nullptr);
-        const double start = world.time().time;
-        const int stars = Play(180);
-        std::printf("level %2d: %d stars, %d hp, %.1f s, %d plans\n", id, stars, level->CurHp(),
-                    world.time().time - start, pilot.Plans());
-        EXPECT_EQ(stars, 3) << "won within the level's three-star budget";
-        if (stars == 3) ++threeStars;
-        HideLevel();
-    }
-    EXPECT_EQ(pilot.FailedPlans(), 0);
-    EXPECT_LE(maxStick, 1.0001f) << "the stick stays in the joystick's disc";
-    std::printf("three stars in %d levels\n", threeStars);
+    PlayEveryLevel();
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The heaviest car (the truck, 5.6 m long) the same way. Left out of the sanitizer
+// build, where it would double the longest test's time for little more: the planner and the
+// tracking are the same code for every car.
+TEST_F(AutopilotLevelTest, WinsEveryShippedLevelWithTheHeaviestCar) {
+    game::UserDataComponent* user = game::GF::UserData();
+    ASSERT_NE(user, nullptr);
+    auto* cars = game::GF::DataTable()->get_data_table<game::CarTable>();
+    ASSERT_NE(cars, nullptr);
+    const game::CarTable* heaviest = nullptr;
+    for (const game::CarTable* row : cars->get_all_rows())
+        if (!heaviest || row->Mass() > heaviest->Mass()) heaviest = row;
+    ASSERT_NE(heaviest, nullptr);
+    user->SetTestDriveCarId(heaviest->Id());
+    ASSERT_EQ(user->DrivenCarId(), heaviest->Id());
+    PlayEveryLevel();
+}
+#endif
 
 // The longest car (the limousine, 6 m) does not fit where its origin is on the lot's
 // centre in two courses: at level 4 it can only touch the final lot, at level 21 its tail
