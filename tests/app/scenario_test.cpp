@@ -17,6 +17,7 @@
 #include "game/flow/menu_procedure.h"
 #include "game/level/level_entity.h"
 #include "game/level/vehicle_entity.h"
+#include "platform/physics.h"
 
 namespace flow_test {
 namespace {
@@ -113,6 +114,36 @@ TEST_F(ScenarioTest, AutoplayTestDrivesTheChosenCarAndLeavesThePlayersCarsAlone)
     EXPECT_EQ(Lines(unknown.str()).front(),
               "autoplay: there is no car 99 in the car table (ids 1 to 12)");
     EXPECT_EQ(user->TestDriveCarId(), 0);
+}
+
+// A car held where it stands (its body made kinematic once it is driven): the flow stalls,
+// and the line says in which procedure and what the autopilot was doing, where.
+TEST_F(ScenarioTest, AStalledFlowSaysWhatTheAutopilotWasDoingAndWhere) {
+    ASSERT_TRUE(Start());
+    std::ostringstream out;
+    app::Autoplay play(World(), {1, 1}, out);
+    int code = -1;
+    const int frames = static_cast<int>((app::Autoplay::kStallSeconds + 30) * 60);
+    for (int i = 0; i < frames && code < 0; ++i) {
+        Frame();
+        if (std::optional<int> done = play.AfterFrame()) code = *done;
+        auto* level = IsCurrent<game::GameProcedure>()
+                          ? Procedure<game::GameProcedure>()->LvEntity()
+                          : nullptr;
+        game::VehicleEntity* car = level ? level->CurVehicle() : nullptr;
+        if (car && car->CanControl() && car->rbody && !car->rbody->is_kinematic())
+            car->rbody->set_kinematic(true);
+    }
+    ASSERT_EQ(code, 1) << out.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("autoplay: the flow stalled for 60 s (level 1, procedure GameProcedure, "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("; autopilot: driving to lot 1 of 1 at (0.0, 7.0) facing 0 or 180, "
+                        "the Sedan (4.2 x 1.8 m) at (0.0, -10.0) heading 0, 17.0 m from it"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" times pushing without moving"), std::string::npos) << text;
 }
 
 TEST_F(ScenarioTest, PicturingTheScreensLosesALevelOnPurposeForNoCoinsAndNoInterstitial) {

@@ -182,11 +182,16 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
 
 std::string Autopilot::Goal(const LevelEntity& level, const ParkingLot& lot) const {
     const Pose2 p = PoseOf(lot.node());
+    const float yaw = glm::degrees(p.yaw);
     char text[160];
-    std::snprintf(text, sizeof text, "lot %d of %zu at (%.1f, %.1f) %s %.0f",
-                  level.curMissionIdx + 1, level.targetLotList.size(), p.x, p.z,
-                  lot.IsMatchDir() ? "facing" : "either way along", glm::degrees(p.yaw));
-    return text;
+    std::snprintf(text, sizeof text, "lot %d of %zu at (%.1f, %.1f) facing %.0f",
+                  level.curMissionIdx + 1, level.targetLotList.size(), p.x, p.z, yaw);
+    std::string out = text;
+    if (!lot.IsMatchDir()) {
+        std::snprintf(text, sizeof text, " or %.0f", yaw > 0 ? yaw - 180 : yaw + 180);
+        out += text;
+    }
+    return out;
 }
 
 std::string Autopilot::Where(const VehicleEntity& car) const {
@@ -209,12 +214,15 @@ std::string Autopilot::Status() const {
         return "between missions, " + Where(*car) + " not under control";
     const Pose2 c = PoseOf(car->node()), l = PoseOf(lot->node());
     char text[200];
+    const int hp = level->LvTable() ? level->LvTable()->StarLimit().z : 0;
     std::snprintf(text, sizeof text,
-                  ", %.1f m from it, %d hit points left; %d plans, %d without a way",
-                  std::hypot(c.x - l.x, c.z - l.z), level->CurHp(), mPlans, mFailedPlans);
+                  ", %.1f m from it, %d of %d hit points left; so far %d plans, %d without a way, "
+                  "stalled %d times pushing without moving",
+                  std::hypot(c.x - l.x, c.z - l.z), level->CurHp(), hp, mPlans, mFailedPlans,
+                  mStalls);
     std::string doing = mEscapeDir > 0          ? "driving straight forward to get free"
                         : mEscapeDir < 0        ? "backing straight to get free"
-                        : mPath.empty()         ? "without a way"
+                        : mPath.empty()         ? "about to plan again"
                         : mPhase == Phase::Hold ? "standing in the lot, not yet taken"
                                                 : "following a way";
     std::string out =
@@ -434,6 +442,7 @@ Autopilot::Stick Autopilot::DriveSegment(VehicleEntity& car, const Pose2& pose, 
     if (std::abs(speed) < 0.05f) {
         mStalled += dt;
         if (mStalled >= kStallSeconds) {
+            ++mStalls;
             mPath.clear();
             mSinceResult = 0;
             return {};

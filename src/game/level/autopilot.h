@@ -123,6 +123,7 @@ class Autopilot : public engine::InputSource {
     float mSinceResult = 0;  // seconds since a plan failed
     int mMissedLots = 0;     // approaches of this mission's lot that it did not take
     int mPlans = 0, mFailedPlans = 0;
+    int mStalls = 0;         // times the car did not move for kStallSeconds of stick
     std::string mNoWay;      // what the last plan without a way found
     int mEscapeDir = 0;      // +1 forward, -1 back while escaping, else 0
     int mLastEscapeDir = 0;  // the direction of the last escape, tried second next time
