@@ -196,68 +196,75 @@ class Figures {
     std::map<std::string, std::vector<double>> values_;
 };
 
-void BM_BareProgram(benchmark::State& state) {
-    use_offscreen_drivers();
+// Runs `args` once per iteration (stopped at `stop_line` when given): the iteration's time
+// is `time_ms` of the run, `add` records its figures; a failed run skips the benchmark with
+// `failure`.
+template <class TimeMs, class Add>
+void time_runs(benchmark::State& state, const std::vector<std::string>& args,
+               const std::string& stop_line, const char* failure, TimeMs time_ms, Add add) {
     Figures f;
     for (auto _ : state) {
-        const Run r = run_program({std::string(PP_BUILD_DIR) + "/bare_sdl_egl"});
+        const Run r = run_program(args, stop_line);
         if (!r.ok) {
-            state.SkipWithError("the bare program failed");
+            state.SkipWithError(failure);
             break;
         }
-        state.SetIterationTime(r.exit_ms / 1000);
-        f.add("first_frame_ms", r.first_frame_ms);
-        f.add("peak_rss_MiB", r.peak_rss_mib);
-        f.add("libraries", r.libraries);
+        state.SetIterationTime(time_ms(r) / 1000);
+        add(r, f);
     }
     f.report(state);
+}
+
+// The yardstick for the ratios; null, and the benchmark skipped, when the bare program
+// could not run.
+const Yardstick* bare_or_skip(benchmark::State& state) {
+    const Yardstick& y = bare();
+    if (y.run_ms > 0) return &y;
+    state.SkipWithError("the bare program failed");
+    return nullptr;
+}
+
+void BM_BareProgram(benchmark::State& state) {
+    use_offscreen_drivers();
+    time_runs(
+        state, {std::string(PP_BUILD_DIR) + "/bare_sdl_egl"}, "", "the bare program failed",
+        [](const Run& r) { return r.exit_ms; },
+        [](const Run& r, Figures& f) {
+            f.add("first_frame_ms", r.first_frame_ms);
+            f.add("peak_rss_MiB", r.peak_rss_mib);
+            f.add("libraries", r.libraries);
+        });
 }
 BENCHMARK(BM_BareProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FirstFrame(benchmark::State& state) {
-    const Yardstick& y = bare();
-    if (y.run_ms <= 0) {
-        state.SkipWithError("the bare program failed");
-        return;
-    }
-    Figures f;
-    for (auto _ : state) {
-        const Run r = run_program(game_args(true));
-        if (!r.ok) {
-            state.SkipWithError("parkpilot --offscreen --frames 1 failed");
-            break;
-        }
-        state.SetIterationTime(r.exit_ms / 1000);
-        f.add("first_frame_ms", r.first_frame_ms);
-        f.add("first_frame_x_bare", r.first_frame_ms / y.first_frame_ms);
-        f.add("run_x_bare", r.exit_ms / y.run_ms);
-        f.add("peak_rss_MiB", r.peak_rss_mib);
-        f.add("rss_x_bare", r.peak_rss_mib / y.rss_mib);
-        f.add("libraries", r.libraries);
-    }
-    f.report(state);
+    const Yardstick* y = bare_or_skip(state);
+    if (!y) return;
+    time_runs(
+        state, game_args(true), "", "parkpilot --offscreen --frames 1 failed",
+        [](const Run& r) { return r.exit_ms; },
+        [y](const Run& r, Figures& f) {
+            f.add("first_frame_ms", r.first_frame_ms);
+            f.add("first_frame_x_bare", r.first_frame_ms / y->first_frame_ms);
+            f.add("run_x_bare", r.exit_ms / y->run_ms);
+            f.add("peak_rss_MiB", r.peak_rss_mib);
+            f.add("rss_x_bare", r.peak_rss_mib / y->rss_mib);
+            f.add("libraries", r.libraries);
+        });
 }
 BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MenuReady(benchmark::State& state) {
-    const Yardstick& y = bare();
-    if (y.run_ms <= 0) {
-        state.SkipWithError("the bare program failed");
-        return;
-    }
-    Figures f;
-    for (auto _ : state) {
-        const Run r = run_program(game_args(false), "MenuProcedure: the menu takes input");
-        if (!r.ok) {
-            state.SkipWithError("parkpilot --offscreen did not reach the menu");
-            break;
-        }
-        state.SetIterationTime(r.stop_line_ms / 1000);
-        f.add("menu_x_bare", r.stop_line_ms / y.run_ms);
-        f.add("peak_rss_MiB", r.peak_rss_mib);
-        f.add("rss_x_bare", r.peak_rss_mib / y.rss_mib);
-    }
-    f.report(state);
+    const Yardstick* y = bare_or_skip(state);
+    if (!y) return;
+    time_runs(
+        state, game_args(false), "MenuProcedure: the menu takes input",
+        "parkpilot --offscreen did not reach the menu", [](const Run& r) { return r.stop_line_ms; },
+        [y](const Run& r, Figures& f) {
+            f.add("menu_x_bare", r.stop_line_ms / y->run_ms);
+            f.add("peak_rss_MiB", r.peak_rss_mib);
+            f.add("rss_x_bare", r.peak_rss_mib / y->rss_mib);
+        });
 }
 BENCHMARK(BM_MenuReady)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -149,18 +149,6 @@ class ResultScreenRender
     }
 };
 
-TEST_F(ResultScreenRender, WonWithThreeStarsInEnglish) {
-    UseLanguage(fw::Language::English, "English");
-    GameOverUIForm* form = OpenResult(3);
-    ASSERT_NE(form, nullptr);
-    DrawAndSave("result_won_en");
-    CheckCommon(*form, 3);
-    const Rgb ad = AtRect(form->buttons[1]->node(), 0.93f, 0.3f);
-    EXPECT_GT(ad.g, ad.r + 60) << "the green ad button";
-    const Rgb coin = AtRect(*form->bonusPanel, 0.1f, 0.3f);
-    EXPECT_GT(coin.r, coin.b + 100) << "the bonus panel's coin";
-}
-
 // Sparkles and coins are 3D renderers on the UI layer: they show over the form only because
 // the UI camera draws them among the canvases by sorting order.
 TEST_F(ResultScreenRender, SparklesOverTheStarsAndCoinsFlyingToTheWallet) {
@@ -193,29 +181,44 @@ TEST_F(ResultScreenRender, SparklesOverTheStarsAndCoinsFlyingToTheWallet) {
     EXPECT_GT(coins, 10u) << "the coins draw over the form";
 }
 
-TEST_F(ResultScreenRender, WonWithTwoStarsInChinese) {
-    UseLanguage(fw::Language::ChineseSimplified, "ChineseSimplified");
-    GameOverUIForm* form = OpenResult(2);
+// The screen of each outcome in a language: the stars earned gold and the others empty,
+// the car in its preview, the money, the ribbon; a won level offers the ad multiplier and
+// shows its bonus coins, a lost one has no ad button.
+struct ResultCase {
+    const char* name;  // the picture's name
+    fw::Language language;
+    const char* dictionary;
+    int stars;
+};
+
+const ResultCase kResultCases[] = {
+    {"result_won_en", fw::Language::English, "English", 3},
+    {"result_won_zh", fw::Language::ChineseSimplified, "ChineseSimplified", 2},
+    {"result_lost_en", fw::Language::English, "English", 0},
+    {"result_lost_zh", fw::Language::ChineseTraditional, "ChineseTraditional", 0},
+};
+
+class ResultOutcomeRender : public ResultScreenRender,
+                            public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ResultOutcomeRender, StarsCarMoneyAndTheAdButton) {
+    const ResultCase& c = GetParam();
+    UseLanguage(c.language, c.dictionary);
+    GameOverUIForm* form = OpenResult(c.stars);
     ASSERT_NE(form, nullptr);
-    DrawAndSave("result_won_zh");
-    CheckCommon(*form, 2);
+    DrawAndSave(c.name);
+    CheckCommon(*form, c.stars);
+    if (c.stars == 0) {
+        EXPECT_FALSE(form->buttons[1]->node().active_self()) << "no ad after a loss";
+        return;
+    }
+    const Rgb ad = AtRect(form->buttons[1]->node(), 0.93f, 0.3f);
+    EXPECT_GT(ad.g, ad.r + 60) << "the green ad button";
+    const Rgb coin = AtRect(*form->bonusPanel, 0.1f, 0.3f);
+    EXPECT_GT(coin.r, coin.b + 100) << "the bonus panel's coin";
 }
 
-TEST_F(ResultScreenRender, LostInEnglishWithTheCarFallingApart) {
-    UseLanguage(fw::Language::English, "English");
-    GameOverUIForm* form = OpenResult(0);
-    ASSERT_NE(form, nullptr);
-    DrawAndSave("result_lost_en");
-    CheckCommon(*form, 0);
-    EXPECT_FALSE(form->buttons[1]->node().active_self());
-}
-
-TEST_F(ResultScreenRender, LostInChinese) {
-    UseLanguage(fw::Language::ChineseTraditional, "ChineseTraditional");
-    GameOverUIForm* form = OpenResult(0);
-    ASSERT_NE(form, nullptr);
-    DrawAndSave("result_lost_zh");
-    CheckCommon(*form, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Outcomes, ResultOutcomeRender, ::testing::ValuesIn(kResultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
