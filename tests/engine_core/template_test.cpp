@@ -5,6 +5,7 @@
 #include "engine/core/scenes.h"
 #include "engine/core/templates.h"
 #include "engine/core/world.h"
+#include "support/memory_assets.h"
 
 using namespace engine;
 
@@ -19,15 +20,7 @@ struct Spinner : Component {
     void on_created() override { created_sees_children = static_cast<int>(node().child_count()); }
 };
 
-struct MemoryAssets : AssetSource {
-    std::map<std::string, std::string, std::less<>> files;
-    bool exists(std::string_view n) const override { return files.find(n) != files.end(); }
-    std::optional<std::string> read(std::string_view n) const override {
-        auto it = files.find(n);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-};
+using test_support::MemoryAssets;
 
 struct TemplateTest : ::testing::Test {
     World world;

@@ -13,12 +13,13 @@
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "support/memory_assets.h"
 
 namespace fwtest {
 
 // Collects every log line while it lives (lines still reach no other sink's stderr).
 class LogCapture {
-public:
+  public:
     struct Line {
         engine::LogLevel level;
         std::string text;
@@ -61,27 +62,18 @@ public:
         lines_.clear();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Line> lines_;
     int sink_ = 0;
     engine::LogLevel previous_;
 };
 
-class MemoryAssets : public engine::AssetSource {
-public:
-    std::map<std::string, std::string, std::less<>> files;
-    bool exists(std::string_view name) const override { return files.count(name) != 0; }
-    std::optional<std::string> read(std::string_view name) const override {
-        auto it = files.find(name);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-};
+using test_support::MemoryAssets;
 
 // A fresh empty folder below the system temp folder, removed with its content at the end.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "fwcore-test-XXXXXX").string();
@@ -94,7 +86,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -19,21 +19,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/assets.h"
+#include "support/memory_assets.h"
 
 namespace test_gltf {
 
 // Files by asset name, for worlds that load the models made here.
-class MemoryAssets : public engine::AssetSource {
-  public:
-    std::map<std::string, std::string, std::less<>> files;
-    bool exists(std::string_view name) const override { return files.count(name) != 0; }
-    std::optional<std::string> read(std::string_view name) const override {
-        auto it = files.find(name);
-        if (it == files.end()) return std::nullopt;
-        return it->second;
-    }
-};
+using test_support::MemoryAssets;
 
 struct Glb {
     nlohmann::json json;
