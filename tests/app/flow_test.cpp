@@ -350,6 +350,7 @@ TEST_F(FlowTest, AWinRaisesTheLevelPaysByStarsAndOpensTheUnlockThenTheResultScre
     ASSERT_TRUE(ToMenu());
     User().SetGAME_LEVEL(7);
     ASSERT_NE(Play(7), nullptr);
+    game::GF::AD()->lastShowAdTime = -1e6f;  // an interstitial is due
     game::GameOverProcedure* over = EndLevel(2);
     ASSERT_NE(over, nullptr);
     EXPECT_TRUE(over->IsWin());
@@ -364,13 +365,16 @@ TEST_F(FlowTest, AWinRaisesTheLevelPaysByStarsAndOpensTheUnlockThenTheResultScre
     EXPECT_EQ(Description("Level_Complete"), "Level-7 Complete");
     EXPECT_EQ(Count("Level_Failed"), 0u);
 
-    // 1.5 s later the unlock screen (a car is still to unlock), then the result screen.
+    // 1.5 s later, once the win effect has played, the interstitial and the unlock screen (a
+    // car is still to unlock), then the result screen.
     Run(1.3f);
     EXPECT_FALSE(game::UIExtension::HasUIForm(UI(), game::UIViews::RewardUIForm));
     EXPECT_FALSE(game::UIExtension::IsLoadingUIForm(UI(), game::UIViews::RewardUIForm));
+    EXPECT_EQ(Count("ShowInterAd"), 0u) << "no ad over the win effect";
     Run(0.2f);
     ASSERT_TRUE(RunUntil(
         [&] { return game::UIExtension::HasUIForm(UI(), game::UIViews::RewardUIForm); }, 0.2f));
+    EXPECT_EQ(Count("ShowInterAd"), 1u);
     EXPECT_LT(over->ResultFormId(), 0) << "the result screen waits for the unlock screen";
     game::UIExtension::CloseUIForms(UI(), game::UIViews::RewardUIForm, "");
     Frame();

@@ -394,18 +394,25 @@ void ADComponent::ShowInterAd(std::string_view adPosTp, std::string_view adPos,
         ForceLoadAd(ADType::InterAd);
 }
 
-void ADComponent::TryTriggerInterAd() {
+bool ADComponent::InterAdDue() const {
     UserDataComponent* userData = GF::UserData();
     fw::ConfigComponent* config = GF::Config();
     if (!userData || !config) {
         engine::log_warning("ADComponent: no player data or configuration; no interstitial");
-        return;
+        return false;
     }
-    if (userData->GAME_LEVEL() < kInterAdFromLevel) return;
-    if (RealTime() - lastShowAdTime < config->get_float("SHOW_AD_INTERVAL")) return;
+    if (userData->GAME_LEVEL() < kInterAdFromLevel) return false;
+    return RealTime() - lastShowAdTime >= config->get_float("SHOW_AD_INTERVAL");
+}
+
+void ADComponent::TriggerInterAd() {
     engine::log_info("Show InterAD");
     ShowInterAd("过关插屏", "过关插屏", nullptr);
     SendEvent("ShowInterAd", "Show InterstitialAd when the level completed.");
+}
+
+void ADComponent::TryTriggerInterAd() {
+    if (InterAdDue()) TriggerInterAd();
 }
 
 // Saved values ------------------------------------------------------------------------------

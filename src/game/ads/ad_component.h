@@ -116,8 +116,12 @@ class ADComponent : public engine::Component, public sdk::ConversionListener {
     void ShowVideoAd(std::string_view adPosTp, std::string_view adPos, VideoAdCallback callback);
     // Shows a loaded interstitial (callback with Close when it closes), else forces a load.
     void ShowInterAd(std::string_view adPosTp, std::string_view adPos, InterAdCallback callback);
-    // After a won level: from level 4 on, an interstitial once "SHOW_AD_INTERVAL" seconds of
-    // real time have passed since the last ad opened or closed.
+    // After a won level: whether an interstitial is due, from level 4 on once
+    // "SHOW_AD_INTERVAL" seconds of real time have passed since the last ad opened or closed.
+    bool InterAdDue() const;
+    // Shows the level-end interstitial and reports it ("ShowInterAd").
+    void TriggerInterAd();
+    // TriggerInterAd when InterAdDue.
     void TryTriggerInterAd();
     bool IsAdReady(ADType type) const;
 

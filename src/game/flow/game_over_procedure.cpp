@@ -35,6 +35,7 @@ void GameOverProcedure::on_enter(fw::ProcedureOwner& fsm) {
     mLevelId = fsm.get_data<int>(GameProcedure::LevelIdKey).value_or(0);
     mRewardNum = 0;
     mRewardFormId = mResultFormId = -1;
+    mInterAdDue = false;
     mSubscriptions.Add(
         fw::OpenUIFormFailureEventArgs::EventId,
         [this](fw::EventSender, const fw::GameEventArgs& a) { OnFormFailed(a); }, this);
@@ -74,8 +75,9 @@ const engine::Node* GameOverProcedure::WinningCar() {
 }
 
 void GameOverProcedure::SettleWin() {
-    // The interstitial first: the ads component judges by the level as it was in play.
-    if (ADComponent* ad = GF::AD()) ad->TryTriggerInterAd();
+    // The interstitial is judged first, by the level as it was in play; it shows after the
+    // win effect.
+    if (ADComponent* ad = GF::AD()) mInterAdDue = ad->InterAdDue();
     if (fw::SoundComponent* sound = GF::Sound())
         SoundExtension::PlayEffect(*sound, "level_complete.wav", false);
     UserDataComponent* user = GF::UserData();
@@ -110,6 +112,8 @@ void GameOverProcedure::SettleWin() {
 }
 
 void GameOverProcedure::ShowScreens() {
+    if (ADComponent* ad = GF::AD(); ad && mInterAdDue) ad->TriggerInterAd();
+    mInterAdDue = false;
     UserDataComponent* user = GF::UserData();
     fw::UIComponent* ui = GF::UI();
     if (IsWin() && user && ui) {

@@ -48,6 +48,7 @@ class GameOverProcedure : public fw::ProcedureBase {
     void SettleWin();
     // The car of the level just won, where the win effect goes off; null without one.
     static const engine::Node* WinningCar();
+    // After the delay: the interstitial when one was due, then the unlock or result screen.
     void ShowScreens();
     void ShowGameOverUIForm();
     void OnFormFailed(const fw::GameEventArgs& args);
@@ -60,6 +61,9 @@ class GameOverProcedure : public fw::ProcedureBase {
     int mRewardNum = 0;
     int mRewardFormId = -1;
     int mResultFormId = -1;
+    // A won level's interstitial, judged as the level ends and shown once the win effect
+    // has played (an ad at once would hide the celebration).
+    bool mInterAdDue = false;
     tween::Sequence mDelay;
     Flow::Subscriptions mSubscriptions;
 };
