@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "car_stage.h"
 #include "game/ads/builtin_view_component.h"
 #include "game/core/gf.h"
 #include "game/core/utility_ext.h"
@@ -103,11 +104,7 @@ class VehicleTest : public game_test::GameWorldTest {
         });
     }
 
-    void Ground() {
-        engine::Node& n = world.create_node("Ground");
-        n.add_component<engine::BoxCollider>().set_size({400, 1, 400});
-        n.get_component<engine::BoxCollider>()->set_center({0, -0.5f, 0});
-    }
+    void Ground() { game_test::AddGround(world, "Ground"); }
     engine::Node& Wall(const std::string& name, const engine::Vec3& position,
                        const engine::Vec3& size) {
         engine::Node& n = world.create_node(name);
@@ -120,16 +117,7 @@ class VehicleTest : public game_test::GameWorldTest {
     VehicleEntity* ShowCar(int id, const engine::Vec3& position = {0, 0.4f, 0}, float yaw = 0) {
         const CarTable* row = cars ? cars->get_row(id) : nullptr;
         if (!row) return nullptr;
-        fw::ParamDictPtr p = fw::make_params();
-        p->set("position", position);
-        p->set("rotation", engine::Vec3(0, yaw, 0));
-        p->set("CarData", row);
-        const int carId = game::EntityExtension::ShowEntity(
-            *entities, game::UtilityExt::Path::GetEntityPath(row->PfbName()), row->CtrlLogic(),
-            game::Const::EntityGroup::Cars, p);
-        for (int i = 0; i < 60 && !entities->has_entity(carId); ++i) Frame();
-        fw::Entity* e = entities->get_entity(carId);
-        car = e ? dynamic_cast<VehicleEntity*>(e->logic()) : nullptr;
+        car = game_test::ShowTableCar(world, *entities, *row, position, yaw);
         if (car) {
             car->OnDamgeTrigger = [this](int, const engine::Vec3& p) { damages.push_back(p); };
             car->OnParkedTrigger = [this] { ++parked; };
@@ -139,8 +127,7 @@ class VehicleTest : public game_test::GameWorldTest {
     // Shows the car, lets it settle and hands it the controls.
     VehicleEntity* DrivenCar(int id, const engine::Vec3& position = {0, 0.4f, 0}) {
         if (!ShowCar(id, position)) return nullptr;
-        Run(1.0f);
-        car->SetCanControl(true);
+        game_test::SettleAndControl(world, *car);
         return car;
     }
     // How straight the visual front wheels stand: the cosine between their axles and the

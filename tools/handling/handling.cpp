@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "car_stage.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/register.h"
 #include "framework/core/core_components.h"
@@ -126,9 +127,8 @@ class Bench {
             if (!cars->parse_text(text, {}, error))
                 engine::log_error("handling: car table: " + error);
         }
-        // Wheels sink into a ground box much larger than this (the suspension's ray misses).
-        Box("Ground", {0, 0, 0}, 0, {400, 1, 400});
-        Box("Slope", kSlopeOrigin, kSlopeDegrees, {200, 1, 200});
+        game_test::AddGround(world, "Ground");
+        game_test::AddGround(world, "Slope", kSlopeOrigin, kSlopeDegrees, {200, 1, 200});
     }
     ~Bench() {
         world.destroy_all();
@@ -141,23 +141,13 @@ class Bench {
         Hide();
         const CarTable* row = cars ? cars->get_row(id) : nullptr;
         if (!row || !entities) return nullptr;
-        fw::ParamDictPtr p = fw::make_params();
-        p->set("position", position);
-        p->set("rotation", engine::Vec3(0, 0, 0));
-        p->set("CarData", row);
-        carId = game::EntityExtension::ShowEntity(
-            *entities, game::UtilityExt::Path::GetEntityPath(row->PfbName()), row->CtrlLogic(),
-            game::Const::EntityGroup::Cars, p);
-        for (int i = 0; i < 60 && !entities->has_entity(carId); ++i) world.frame(kStep);
-        fw::Entity* e = entities->get_entity(carId);
-        car = e ? dynamic_cast<VehicleEntity*>(e->logic()) : nullptr;
+        car = game_test::ShowTableCar(world, *entities, *row, position, 0, &carId);
         if (!car || !car->rbody) {
             engine::log_error("handling: car " + std::to_string(id) + " does not show");
             car = nullptr;
             return nullptr;
         }
-        Run(1.0f);
-        car->SetCanControl(true);
+        game_test::SettleAndControl(world, *car);
         return car;
     }
     void Hide() {
@@ -195,16 +185,6 @@ class Bench {
     VehicleEntity* car = nullptr;
 
   private:
-    void Box(const std::string& name, const engine::Vec3& position, float tiltDegrees,
-             const engine::Vec3& size) {
-        engine::Node& n = world.create_node(name);
-        n.set_local_position(position);
-        n.set_local_euler_angles({tiltDegrees, 0, 0});
-        auto& box = n.add_component<engine::BoxCollider>();
-        box.set_size(size);
-        box.set_center({0, -size.y / 2, 0});
-    }
-
     engine::FileAssetSource assets;
     engine::World world;
     std::unique_ptr<engine::UiSystem> uiSystem = std::make_unique<engine::UiSystem>(world);
