@@ -4,32 +4,22 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/templates.h"
-#include "engine/core/world.h"
 #include "engine/render/camera.h"
-#include "engine/render/gles_backend.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model.h"
-#include "engine/render/renderer.h"
 #include "engine/sdl/screenshot.h"
-#include "engine/sdl/window.h"
+#include "offscreen_window_test.h"
 #include "support/gltf_fixture.h"
 
 namespace engine {
 namespace {
 
-TEST(ModelRender, ALoadedModelIsLitInItsBaseColourAndItsLampGlows) {
-    WindowOptions o;
-    o.width = 240;
-    o.height = 320;
-    o.offscreen = true;
-    auto window = SdlWindow::create(o);
-    if (!window) GTEST_SKIP() << "no offscreen GL context";
-    auto backend = GlesBackend::create();
-    if (!backend) GTEST_SKIP() << "no GLES 3 backend";
-    World world;
-    window->update_screen(world.screen());
-    auto renderer = std::make_unique<Renderer>(world, std::move(backend));
+class ModelRender : public OffscreenWindowTest {};
+
+TEST_F(ModelRender, ALoadedModelIsLitInItsBaseColourAndItsLampGlows) {
+    OpenWindow(240, 320);
+    if (IsSkipped()) return;
     register_render_components(world.registry());
     clear_model_cache();
 

@@ -6,16 +6,13 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/core/world.h"
-#include "engine/render/gles_backend.h"
 #include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
-#include "engine/render/renderer.h"
 #include "engine/render/text_mesh.h"
 #include "engine/sdl/screenshot.h"
-#include "engine/sdl/window.h"
+#include "offscreen_window_test.h"
 
 namespace engine {
 namespace {
@@ -30,26 +27,10 @@ std::string temp_png(const std::string& name) {
     return ::testing::TempDir() + name;
 }
 
-class OffscreenRender : public ::testing::Test {
+class OffscreenRender : public OffscreenWindowTest {
   protected:
     void SetUp() override { open(240, 320); }
-    void open(int w, int h) {
-        WindowOptions o;
-        o.width = w;
-        o.height = h;
-        o.offscreen = true;
-        window = SdlWindow::create(o);
-        if (!window) GTEST_SKIP() << "no offscreen GL context";
-        auto backend = GlesBackend::create();
-        if (!backend) GTEST_SKIP() << "no GLES 3 backend";
-        window->update_screen(world.screen());
-        renderer = std::make_unique<Renderer>(world, std::move(backend));
-    }
-    void TearDown() override {
-        renderer.reset();
-        world.destroy_all();
-        window.reset();
-    }
+    void open(int w, int h) { OpenWindow(w, h); }
 
     Node& add_mesh(const char* name, MeshPtr mesh, Vec3 pos, const char* layer = "Default") {
         Node& n = world.create_node(name);
@@ -77,9 +58,6 @@ class OffscreenRender : public ::testing::Test {
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
 
-    World world;
-    std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<Renderer> renderer;
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
 };

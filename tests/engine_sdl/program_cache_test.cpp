@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "engine/render/program_cache.h"
-#include "engine/sdl/window.h"
+#include "offscreen_window_test.h"
 
 namespace engine {
 namespace {
@@ -29,15 +29,12 @@ out vec4 o_color;
 void main() { o_color = u_color; }
 )";
 
-class ProgramCacheTest : public ::testing::Test {
+// A GL context alone: the cache compiles and links without a renderer.
+class ProgramCacheTest : public OffscreenWindowTest {
   protected:
     void SetUp() override {
-        WindowOptions o;
-        o.width = 16;
-        o.height = 16;
-        o.offscreen = true;
-        window = SdlWindow::create(o);
-        if (!window) GTEST_SKIP() << "no offscreen GL context";
+        OpenWindow(16, 16, false);
+        if (IsSkipped()) return;
         folder = (fs::path(::testing::TempDir()) /
                   ("program_cache_" +
                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
@@ -47,7 +44,7 @@ class ProgramCacheTest : public ::testing::Test {
     }
     void TearDown() override {
         for (unsigned p : programs) glDeleteProgram(p);
-        window.reset();
+        OffscreenWindowTest::TearDown();
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
@@ -70,7 +67,6 @@ class ProgramCacheTest : public ::testing::Test {
         return n;
     }
 
-    std::unique_ptr<SdlWindow> window;
     std::string folder;
     std::vector<unsigned> programs;
 };

@@ -4,12 +4,9 @@
 
 #include <array>
 
-#include "engine/core/world.h"
 #include "engine/render/camera.h"
-#include "engine/render/gles_backend.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/renderer.h"
-#include "engine/sdl/window.h"
+#include "offscreen_window_test.h"
 
 namespace {
 // LeakSanitizer's exit-time check crashes in its own thread tracer (signal 11) after these
@@ -25,20 +22,12 @@ extern "C" int __lsan_is_turned_off() {
 namespace engine {
 namespace {
 
-class TextureRelease : public ::testing::Test {
+class TextureRelease : public OffscreenWindowTest {
   protected:
     void SetUp() override {
         gSkipExitLeakCheck = true;
-        WindowOptions o;
-        o.width = 32;
-        o.height = 32;
-        o.offscreen = true;
-        window = SdlWindow::create(o);
-        if (!window) GTEST_SKIP() << "no offscreen GL context";
-        auto backend = GlesBackend::create();
-        if (!backend) GTEST_SKIP() << "no GLES 3 backend";
-        window->update_screen(world.screen());
-        renderer = std::make_unique<Renderer>(world, std::move(backend));
+        OpenWindow(32, 32);
+        if (IsSkipped()) return;
         // A plane filling the view of a camera looking down on it.
         auto material = std::make_shared<Material>("Unlit");
         material->set_main_texture(texture);
@@ -50,11 +39,6 @@ class TextureRelease : public ::testing::Test {
         cam.set_position({0, 5, 0});
         cam.set_euler_angles({90, 0, 0});
         cam.add_component<Camera>();
-    }
-    void TearDown() override {
-        renderer.reset();
-        world.destroy_all();
-        window.reset();
     }
     // The colour at the middle of the screen after one frame.
     std::array<int, 3> Centre() {
@@ -68,9 +52,6 @@ class TextureRelease : public ::testing::Test {
 
     TexturePtr texture = std::make_shared<Texture>(
         2, 2, std::vector<uint8_t>{200, 0, 0, 255, 200, 0, 0, 255, 200, 0, 0, 255, 200, 0, 0, 255});
-    World world;
-    std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<Renderer> renderer;
 };
 
 TEST_F(TextureRelease, AReleasedPictureStillDrawsAndCanBeWrittenAgain) {

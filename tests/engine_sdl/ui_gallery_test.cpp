@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "engine/core/assets.h"
-#include "engine/core/world.h"
-#include "engine/render/gles_backend.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/renderer.h"
 #include "engine/sdl/screenshot.h"
-#include "engine/sdl/window.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/joystick.h"
@@ -29,6 +25,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_effect.h"
 #include "engine/ui/ui_system.h"
+#include "offscreen_window_test.h"
 
 namespace engine {
 namespace {
@@ -44,20 +41,12 @@ struct Rgb {
     int saturation() const { return std::max({r, g, b}) - std::min({r, g, b}); }
 };
 
-class UiGallery : public ::testing::Test {
+class UiGallery : public OffscreenWindowTest {
   protected:
     void SetUp() override {
-        WindowOptions o;
-        o.width = kWidth;
-        o.height = kHeight;
-        o.offscreen = true;
-        window = SdlWindow::create(o);
-        if (!window) GTEST_SKIP() << "no offscreen GL context";
-        auto backend = GlesBackend::create();
-        if (!backend) GTEST_SKIP() << "no GLES 3 backend";
-        window->update_screen(world.screen());
+        OpenWindow(kWidth, kHeight);
+        if (IsSkipped()) return;
         world.set_assets(&assets);
-        renderer = std::make_unique<Renderer>(world, std::move(backend));
         ui = std::make_unique<UiSystem>(world);
         world.input().add_source(&script);
     }
@@ -65,8 +54,7 @@ class UiGallery : public ::testing::Test {
         world.input().remove_source(&script);
         world.destroy_all();
         ui.reset();
-        renderer.reset();
-        window.reset();
+        OffscreenWindowTest::TearDown();
     }
 
     // --- building ---------------------------------------------------------------------
@@ -341,10 +329,7 @@ class UiGallery : public ::testing::Test {
         Node* node;
     };
 
-    World world;
     FileAssetSource assets{std::string(PP_SOURCE_DIR) + "/assets"};
-    std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<Renderer> renderer;
     std::unique_ptr<UiSystem> ui;
     ScriptedInput script;
     std::vector<uint8_t> pixels;
