@@ -237,4 +237,42 @@ TEST(PropView, TurnsTowardItsTarget) {
     EXPECT_GT(glm::dot(scene.find_child("Sign")->forward(), engine::Vec3{1, 0, 0}), 0.999f);
 }
 
+// The light bar's two lamps take turns, half a period each: just before half-way the red
+// one still glows, just after it the blue one; just after the full period red again.
+TEST(PropLightBar, TheLampsTakeTurnsEachHalfAPeriod) {
+    const struct {
+        double seconds;
+        bool red;
+    } cases[] = {{0, true}, {0.249, true}, {0.251, false}, {0.499, false}, {0.501, true}};
+    for (const auto& c : cases) EXPECT_EQ(LightBar::RedLit(c.seconds, 0.5f), c.red) << c.seconds;
+    EXPECT_TRUE(LightBar::RedLit(3, 0)) << "no period: steady";
+}
+
+TEST(PropLightBar, DimsTheUnlitLampOnItsOwnMaterial) {
+    PropWorld w;
+    engine::Node& bar = w.Build(R"({"name": "Car", "components": [
+        {"type": "LightBar", "red": "Bar/Red", "blue": "Bar/Blue", "period": 0.5, "dim": 0.1}],
+        "children": [{"name": "Bar", "children": [
+          {"name": "Red", "components": [{"type": "MeshRenderer", "mesh": {"shape": "box"}}]},
+          {"name": "Blue", "components": [{"type": "MeshRenderer", "mesh": {"shape": "box"}}]}]}]})");
+    auto emission = [&](const char* lamp) {
+        return bar.find(std::string("Bar/") + lamp)
+            ->get_component<engine::MeshRenderer>()
+            ->material()
+            .get_color("_EmissionColor", engine::Color(0, 0, 0, 1));
+    };
+    bar.find("Bar/Red")->get_component<engine::MeshRenderer>()->material().set_color(
+        "_EmissionColor", engine::Color(1, 0, 0, 1));
+    bar.find("Bar/Blue")
+        ->get_component<engine::MeshRenderer>()
+        ->material()
+        .set_color("_EmissionColor", engine::Color(0, 0, 1, 1));
+    w.Run(0.1);  // red's half
+    EXPECT_NEAR(emission("Red").r, 1, 1e-5f);
+    EXPECT_NEAR(emission("Blue").b, 0.1f, 1e-5f);
+    w.Run(0.3);  // blue's half
+    EXPECT_NEAR(emission("Red").r, 0.1f, 1e-5f);
+    EXPECT_NEAR(emission("Blue").b, 1, 1e-5f);
+}
+
 }  // namespace

@@ -534,4 +534,31 @@ TEST_F(VehicleTest, ImpactLevelSetsTheBodyHardness) {
     EXPECT_EQ(car->Hp(), 0);
 }
 
+// The police car's roof bar flashes red and blue in turn.
+TEST_F(VehicleTest, ThePoliceCarsLightBarFlashes) {
+    const CarTable* police = nullptr;
+    for (size_t i = 0; i < cars->count(); ++i)
+        if (cars->row_at(i)->PfbName() == "Cars/Police") police = cars->row_at(i);
+    ASSERT_NE(police, nullptr);
+    ASSERT_NE(ShowCar(police->Id()), nullptr);
+    auto glow = [&](const char* lamp) {
+        engine::Node* n = car->node().find(std::string("Graphics/LightBar/") + lamp);
+        auto* r = n ? n->get_component_in_children<engine::MeshRenderer>() : nullptr;
+        const engine::Color c =
+            r ? r->material().get_color("_EmissionColor", engine::Color(0, 0, 0, 1))
+              : engine::Color(0, 0, 0, 1);
+        return c.r + c.g + c.b;
+    };
+    // Over one period and a bit: each lamp glows at times and is dim at others, never both.
+    int redTimes = 0, blueTimes = 0;
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        const bool red = glow("LightBarRed") > 0.5f, blue = glow("LightBarBlue") > 0.5f;
+        EXPECT_NE(red, blue) << "frame " << i << ": one lamp at a time";
+        redTimes += red, blueTimes += blue;
+    }
+    EXPECT_GT(redTimes, 5);
+    EXPECT_GT(blueTimes, 5);
+}
+
 }  // namespace

@@ -335,7 +335,9 @@ void register_render_components(ComponentRegistry& registry) {
                                 return read_gradient(j, r.color, e);
                             }));
 
-    registry.add<Billboard>("Billboard");
+    registry.add<Billboard>("Billboard")
+        .field("view_size", &Billboard::view_size)
+        .field("view_margin", &Billboard::view_margin);
 
     auto text = registry.add<TextMesh>("TextMesh");
     add_common(text);

@@ -31,6 +31,11 @@ void RegisterLevelComponents(engine::ComponentRegistry& registry) {
     registry.add<GroundTilingFix>("GroundTilingFix")
         .field("maxTiling", &GroundTilingFix::maxTiling);
     registry.add<View>("View").field("Target", &View::Target);
+    registry.add<LightBar>("LightBar")
+        .field("red", &LightBar::red)
+        .field("blue", &LightBar::blue)
+        .field("period", &LightBar::period)
+        .field("dim", &LightBar::dim);
     registry.add<CourseDressing>("CourseDressing")
         .field("bays", &CourseDressing::bays)
         .field("surroundings", &CourseDressing::surroundings)

@@ -190,6 +190,9 @@ void ParkingLot::LayoutSign() {
     engine::Node& label = textMesh->node();
     const engine::Vec3 at = label.local_position();
     label.set_local_position({width * 0.5f - kSignPadding - textWidth * 0.5f, at.y, at.z});
+    // The whole plate stays on screen while the lot is in view, also at the screen's edge.
+    if (auto* billboard = sign->get_component<engine::Billboard>())
+        billboard->view_size = {width, plateSpr->sprite->world_size().y * plate->local_scale().y};
 }
 
 void ParkingLot::PlayEffect() {

@@ -1,5 +1,6 @@
 #include "game/level/props.h"
 
+#include <cmath>
 #include <typeindex>
 
 #include "game/core/gf.h"
@@ -106,6 +107,51 @@ void View::on_start() {
 
 void View::on_update() {
     if (engine::Node* t = target.lock().get()) node().look_at(t->position(), engine::kUp);
+}
+
+// LightBar ------------------------------------------------------------------------------
+
+bool LightBar::RedLit(double seconds, float period) {
+    if (!(period > 0)) return true;
+    const double phase = std::fmod(seconds, static_cast<double>(period));
+    return phase < static_cast<double>(period) / 2;
+}
+
+void LightBar::Collect(const std::string& path, bool isRed) {
+    engine::Node* lamp = path.empty() ? nullptr : node().find(path);
+    if (!lamp) return;
+    for (auto* r : lamp->get_components_in_children<engine::MeshRenderer>(true))
+        lamps.push_back({r->node().ref(),
+                         r->material().get_color("_EmissionColor", engine::Color(0, 0, 0, 1)),
+                         isRed});
+}
+
+void LightBar::on_start() {
+    lamps.clear();
+    lookups = 0;
+}
+
+void LightBar::on_update() {
+    // The car's model builds its nodes after this component starts: the lamps are looked
+    // up until they are there, and reported once when they never come.
+    if (lamps.empty() && lookups >= 0) {
+        Collect(red, true);
+        Collect(blue, false);
+        if (lamps.empty() && ++lookups == kLookups) {
+            engine::log_warning("'" + node().name() + "': LightBar finds no lamps at \"" + red +
+                                "\" and \"" + blue + "\"");
+            lookups = -1;
+        }
+    }
+    const bool redLit = RedLit(world().time().time, period);
+    for (const Lamp& lamp : lamps) {
+        engine::Node* n = lamp.node.lock().get();
+        auto* r = n ? n->get_component<engine::MeshRenderer>() : nullptr;
+        if (!r) continue;
+        const float k = lamp.red == redLit ? 1.0f : dim;
+        r->material().set_color(
+            "_EmissionColor", engine::Color(lamp.glow.r * k, lamp.glow.g * k, lamp.glow.b * k, 1));
+    }
 }
 
 }  // namespace game

@@ -10,8 +10,12 @@
 //   GroundTilingFix  at start, tiles its mesh's texture by "maxTiling" × the world scale's
 //                    x and z, so the ground texture keeps its size on a larger ground.
 //   View             turns its node toward "Target" (node path) every frame, world up.
+//   LightBar         flashes a light bar: the lamps below "red" and "blue" (node paths)
+//                    glow in turn, each for half of "period" seconds of game time, while the
+//                    other is dimmed to "dim" times its glow (the police car's roof bar).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -81,6 +85,31 @@ class View : public engine::Component {
 
   private:
     engine::NodeRef target;
+};
+
+class LightBar : public engine::Component {
+  public:
+    std::string red, blue;  // node paths of the two lamps
+    float period = 0.5f;    // seconds of one red-and-blue cycle
+    float dim = 0.08f;      // the unlit lamp's share of its glow
+
+    // Whether the red lamp glows at game time `seconds` (the blue one glows otherwise).
+    static bool RedLit(double seconds, float period);
+
+  protected:
+    void on_start() override;
+    void on_update() override;
+
+  private:
+    struct Lamp {
+        engine::NodeRef node;  // a renderer's node below a lamp
+        engine::Color glow;    // its emission as the model made it
+        bool red = false;
+    };
+    void Collect(const std::string& path, bool isRed);
+    static constexpr int kLookups = 30;  // frames the lamps are looked for
+    std::vector<Lamp> lamps;
+    int lookups = 0;  // frames looked so far; -1 once given up
 };
 
 }  // namespace game
