@@ -126,8 +126,10 @@ void UiSystem::layout_node(Node& node, const RectTransform* parent, Vec2 parent_
         else
             rt->apply_within(parent, parent_size);
     }
-    for (LayoutController* lc : node.get_components<LayoutController>())
-        if (dynamic_cast<Component*>(lc)->enabled()) lc->layout_node();
+    // Most nodes have no controller: ask without building a list for each.
+    if (node.has_component<LayoutController>())
+        for (LayoutController* lc : node.get_components<LayoutController>())
+            if (dynamic_cast<Component*>(lc)->enabled()) lc->layout_node();
     // After the controllers, which may size this rect; each child then needs only its own
     // fields and this size, not a walk up to the root.
     const Vec2 size = !rt ? Vec2{0, 0} : top ? rt->size() : rt->size_within(parent, parent_size);
