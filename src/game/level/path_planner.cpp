@@ -101,9 +101,15 @@ class GroundDistance {
                 dist_[i] = 0;
                 open.push({0.f, i});
             }
+        // Whether the car's width fits a cell, asked of the map once per cell rather than at
+        // every visit from a neighbour (-1: not asked yet).
+        std::vector<signed char> fits(static_cast<size_t>(w_ * h_), -1);
         auto passable = [&](int ix, int iz) {
-            return map_.Clearance(map_.MinX() + (ix + 0.5f) * kCell,
-                                  map_.MinZ() + (iz + 0.5f) * kCell) >= halfWidth;
+            signed char& f = fits[static_cast<size_t>(iz * w_ + ix)];
+            if (f < 0)
+                f = map_.Clearance(map_.MinX() + (ix + 0.5f) * kCell,
+                                   map_.MinZ() + (iz + 0.5f) * kCell) >= halfWidth;
+            return f != 0;
         };
         while (!open.empty()) {
             auto [d, i] = open.top();
