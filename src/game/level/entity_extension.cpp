@@ -86,10 +86,9 @@ int ShowPopEmoji(fw::EntityComponent& entity, std::string_view emojiName, const 
                  const engine::Vec3& end, float duration) {
     const int id = GenerateEntityId(entity);
     fw::ParamDictPtr p = PopParms(start);
-    engine::World* world = &entity.world();
     p->set(std::string(EntityParmKey::OnShow),
-           EntityShowCallback([world, id, end, duration](EntityBase& shown) {
-               RunPopSequence(shown, end, duration, [world, id] {
+           EntityShowCallback([id, end, duration](EntityBase& shown) {
+               RunPopSequence(shown, end, duration, [id] {
                    if (auto* entities = GF::Entity()) HideEntitySafe(*entities, id);
                });
            }));
@@ -103,12 +102,11 @@ int ShowPopMoney(fw::EntityComponent& entity, const engine::Vec3& start, const e
                  int amount, float duration) {
     const int id = GenerateEntityId(entity);
     fw::ParamDictPtr p = PopParms(start);
-    engine::World* world = &entity.world();
     p->set(std::string(EntityParmKey::OnShow),
-           EntityShowCallback([world, id, end, amount, duration](EntityBase& shown) {
+           EntityShowCallback([id, end, amount, duration](EntityBase& shown) {
                if (auto* label = shown.node().get_component_in_children<engine::TextMesh>())
                    label->text = std::to_string(amount);
-               RunPopSequence(shown, end, duration, [world, id] {
+               RunPopSequence(shown, end, duration, [id] {
                    auto* entities = GF::Entity();
                    fw::Entity* e = entities ? entities->get_entity(id) : nullptr;
                    if (!e) return;  // hidden already; its instance may be another's now

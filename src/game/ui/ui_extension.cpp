@@ -202,7 +202,7 @@ void ShowRewardEffect(fw::UIComponent& ui, const engine::Vec3& centre, const eng
         engine::log_warning("ShowRewardEffect needs the tweening engine and the entity manager");
         return;
     }
-    tweens->sequence().append_interval(0.5f).append_callback([world] {
+    tweens->sequence().append_interval(0.5f).append_callback([] {
         if (auto* sound = GF::Sound()) SoundExtension::PlayEffect(*sound, "add_money.wav");
     });
 
@@ -238,7 +238,7 @@ void ShowRewardEffect(fw::UIComponent& ui, const engine::Vec3& centre, const eng
                                 .set_ease(tween::Ease::Linear))
                     .set_target(&node)
                     .set_link(node)
-                    .on_complete([world, id, onComplete, flying] {
+                    .on_complete([id, onComplete, flying] {
                         if (auto* e = GF::Entity()) EntityExtension::HideEntitySafe(*e, id);
                         if (--*flying <= 0 && onComplete) onComplete();
                     });
