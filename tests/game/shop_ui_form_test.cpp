@@ -273,6 +273,40 @@ TEST(ShopStatBar, FillIsHeldWithinTheBar) {
             << c.value << " in " << c.min << ".." << c.max;
 }
 
+// Every car, the long ones too, shows whole in the preview however far it has turned: the
+// corners of its body's box stay inside the preview camera's view.
+TEST_F(ShopTest, EveryCarShowsWholeInThePreviewAtEveryTurn) {
+    std::vector<int> all;
+    for (const CarTable* row : tables->get_data_table<CarTable>()->get_all_rows())
+        all.push_back(row->Id());
+    Own(all);
+    ShopUIForm* shop = OpenShop();
+    ASSERT_NE(shop, nullptr);
+    auto* camera = shop->RenderCamera()->get_component<engine::Camera>();
+    for (int id : all) {
+        shop->OnItemClick(id);
+        WaitIdle(*shop);
+        EntityBase* car = shop->CarEntity();
+        ASSERT_NE(car, nullptr);
+        SCOPED_TRACE(car->node().name());
+        const engine::Node* body = car->node().find("Collider");
+        const auto* box = body->get_component<engine::BoxCollider>();
+        for (float yaw = 0; yaw < 360; yaw += 30) {
+            car->node().set_euler_angles({0, yaw, 0});
+            for (int k = 0; k < 8; ++k) {
+                const engine::Vec3 half = box->size() * 0.5f;
+                const engine::Vec3 corner =
+                    box->center() + engine::Vec3(k & 1 ? half.x : -half.x, k & 2 ? half.y : -half.y,
+                                                 k & 4 ? half.z : -half.z);
+                const engine::Vec3 v =
+                    camera->world_to_viewport_point(body->transform_point(corner));
+                EXPECT_TRUE(v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1)
+                    << "yaw " << yaw << " corner " << k << " at " << v.x << ", " << v.y;
+            }
+        }
+    }
+}
+
 TEST_F(ShopTest, ACarWithoutHitPointsShowsNoIcons) {
     auto* cars = tables->get_data_table<CarTable>();
     std::string text = game_test::ReadShipped("MainGame/DataTable/CarTable.txt");

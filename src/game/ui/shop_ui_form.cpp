@@ -30,6 +30,8 @@ constexpr std::string_view kPreviewLayer = "Shop";
 const engine::Vec3 kCameraOffset{0, 2.15f, 5};
 const engine::Vec3 kCameraEuler{15, 180, 0};
 const engine::Vec3 kPreviewEuler{0, 45, 0};
+constexpr float kPreviewFov = 60;      // degrees: the preview camera's view of a usual car
+constexpr float kPreviewMaxFov = 110;  // degrees: the widest it opens for a long one
 
 bool Owns(const std::vector<int>& owned, int carId) {
     return std::find(owned.begin(), owned.end(), carId) != owned.end();
@@ -210,6 +212,7 @@ void ShopUIForm::InitPreview() {
     camNode.set_euler_angles(kCameraEuler);
     auto& camera = camNode.add_component<engine::Camera>();
     camera.orthographic = false;
+    camera.field_of_view = kPreviewFov;
     camera.clear = engine::CameraClear::SolidColor;
     camera.background_color = engine::Color(0, 0, 0, 0);  // only the car shows on the form
     camera.culling_mask = 1u << world().layers().index(kPreviewLayer);
@@ -240,11 +243,32 @@ void ShopUIForm::SetPreviewCar(int carId) {
                    // The preview turns in place: its body only moves by hand.
                    if (auto* body = car.node().get_component<engine::Rigidbody>())
                        body->set_kinematic(true);
+                   FitPreviewCamera(car);
                    isLoading = false;
                })));
     carEntityId = EntityExtension::ShowEntity<SampleEntity>(
         *entities, UtilityExt::Path::GetEntityPath(row->PfbName()), Const::EntityGroup::UnRecycle,
         parms);
+}
+
+void ShopUIForm::FitPreviewCamera(const EntityBase& car) {
+    engine::Node* camNode = renderCam.lock().get();
+    auto* camera = camNode ? camNode->get_component<engine::Camera>() : nullptr;
+    if (!camera) return;
+    camera->field_of_view = kPreviewFov;
+    const engine::Node* body = car.node().find("Collider");
+    const auto* box = body ? body->get_component<engine::BoxCollider>() : nullptr;
+    if (!box) return;
+    // The sphere around the body's box, whatever way the car is turned, inside the view.
+    const engine::Vec3 centre = body->transform_point(box->center());
+    const float radius = glm::length(box->size() * body->lossy_scale()) * 0.5f;
+    const engine::Vec3 toCar = centre - camNode->position();
+    const float distance = glm::length(toCar);
+    if (distance <= radius) return;
+    const float aside = glm::degrees(
+        std::acos(std::clamp(glm::dot(toCar / distance, camNode->forward()), -1.0f, 1.0f)));
+    const float needed = 2 * (glm::degrees(std::asin(radius / distance)) + aside);
+    camera->field_of_view = std::clamp(needed, kPreviewFov, kPreviewMaxFov);
 }
 
 // Labels -------------------------------------------------------------------------------

@@ -118,6 +118,8 @@ class ShopUIForm : public UIFormBase {
     void SetItemData(engine::Node& slot, int id, const engine::SpritePtr& sprite, bool isUnlocked);
     void PlayItmeAnim(int id, bool selected);
     void SetPreviewCar(int carId);
+    // Opens the preview camera's view for a car too long for it, so it shows whole.
+    void FitPreviewCamera(const EntityBase& car);
     void RefreshCarInfo(const CarTable* row);
     void SetCarHp(int num);
     // The glow over the page's locked icons, then the new car becomes the selected one.
