@@ -249,6 +249,20 @@ TEST_F(GameOverFormTest, ThePreviewCameraDrawsOnlyTheWaterLayerIntoTheRenderText
     EXPECT_FALSE(entities->has_entity(carId));
 }
 
+// Every car, the long ones too, shows whole however the player turns it.
+TEST_F(GameOverFormTest, EveryCarShowsWholeInThePreviewAtEveryTurn) {
+    GameOverUIForm* form = OpenResult(3);
+    ASSERT_NE(form, nullptr);
+    Frames(2);
+    auto* camera = form->RenderCamera()->get_component<engine::Camera>();
+    for (const CarTable* row : tables->get_data_table<CarTable>()->get_all_rows()) {
+        form->SetPreviewCar(row->Id());
+        Frames(2);
+        ASSERT_NE(Car(*form), nullptr) << row->PfbName();
+        game_test::ExpectWholeInView(*camera, *Car(*form));
+    }
+}
+
 TEST_F(GameOverFormTest, ADragTurnsThePreviewAndTheNextCarKeepsTheAngle) {
     GameOverUIForm* form = OpenResult(3);
     ASSERT_NE(form, nullptr);

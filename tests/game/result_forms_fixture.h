@@ -34,6 +34,30 @@
 
 namespace game_test {
 
+// Checks that the preview `camera` sees the whole body box (the "Collider" child) of `car`
+// however it is turned: its eight corners inside the view every 30 degrees of a full turn.
+// The car is left at its first heading.
+inline void ExpectWholeInView(const engine::Camera& camera, engine::Node& car) {
+    const engine::Node* body = car.find("Collider");
+    const auto* box = body ? body->get_component<engine::BoxCollider>() : nullptr;
+    ASSERT_NE(box, nullptr) << car.name() << " has no body box";
+    const engine::Vec3 heading = car.euler_angles();
+    const engine::Vec3 half = box->size() * 0.5f;
+    for (float yaw = 0; yaw < 360; yaw += 30) {
+        car.set_euler_angles({0, yaw, 0});
+        for (int k = 0; k < 8; ++k) {
+            const engine::Vec3 corner =
+                box->center() + engine::Vec3(k & 1 ? half.x : -half.x, k & 2 ? half.y : -half.y,
+                                             k & 4 ? half.z : -half.z);
+            const engine::Vec3 v = camera.world_to_viewport_point(body->transform_point(corner));
+            EXPECT_TRUE(v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1)
+                << car.name() << " at " << yaw << " degrees: corner " << k << " at " << v.x << ", "
+                << v.y;
+        }
+    }
+    car.set_euler_angles(heading);
+}
+
 inline const char* kResultConfig =
     "#\tName\tType\tValue\n"
     "\tDEFAULT_COINS\tint\t200\n"

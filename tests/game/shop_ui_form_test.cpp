@@ -288,22 +288,7 @@ TEST_F(ShopTest, EveryCarShowsWholeInThePreviewAtEveryTurn) {
         WaitIdle(*shop);
         EntityBase* car = shop->CarEntity();
         ASSERT_NE(car, nullptr);
-        SCOPED_TRACE(car->node().name());
-        const engine::Node* body = car->node().find("Collider");
-        const auto* box = body->get_component<engine::BoxCollider>();
-        for (float yaw = 0; yaw < 360; yaw += 30) {
-            car->node().set_euler_angles({0, yaw, 0});
-            for (int k = 0; k < 8; ++k) {
-                const engine::Vec3 half = box->size() * 0.5f;
-                const engine::Vec3 corner =
-                    box->center() + engine::Vec3(k & 1 ? half.x : -half.x, k & 2 ? half.y : -half.y,
-                                                 k & 4 ? half.z : -half.z);
-                const engine::Vec3 v =
-                    camera->world_to_viewport_point(body->transform_point(corner));
-                EXPECT_TRUE(v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1)
-                    << "yaw " << yaw << " corner " << k << " at " << v.x << ", " << v.y;
-            }
-        }
+        game_test::ExpectWholeInView(*camera, car->node());
     }
 }
 

@@ -15,6 +15,7 @@
 #include "game/level/entity_extension.h"
 #include "game/level/sample_entity.h"
 #include "game/ui/form_parts.h"
+#include "game/ui/preview_camera.h"
 #include "game/ui/ui_extension.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -467,6 +468,10 @@ void GameOverUIForm::OnPreviewShown(EntityBase& car, int entityId) {
     if (entityId != carEntityId) return;  // an older preview, replaced meanwhile
     // The preview stands still: its body is only moved by hand.
     if (auto* body = car.node().get_component<engine::Rigidbody>()) body->set_kinematic(true);
+    // A long car shows whole however it is turned.
+    if (engine::Node* camNode = renderCam.lock().get())
+        if (auto* camera = camNode->get_component<engine::Camera>())
+            FitPreviewCamera(*camera, car.node(), PreviewFov, PreviewMaxFov);
     if (!IsWin()) BreakApart(car.node());
 }
 

@@ -40,6 +40,7 @@ class GameOverUIForm : public UIFormBase {
     static constexpr int RewardCoins = 30;  // coins of the fly to the wallet
     static constexpr int DefaultAdMulti = 2;
     static constexpr float PreviewFov = 70;
+    static constexpr float PreviewMaxFov = 110;  // the widest view for a long car
     static constexpr engine::Vec3 CameraOffset{0, 2.15f, 5};
     static constexpr engine::Vec3 CameraEuler{15, 180, 0};
     static constexpr float PartSpeed = 3;          // m/s of a lost car's parts, outwards

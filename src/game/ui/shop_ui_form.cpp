@@ -14,6 +14,7 @@
 #include "game/level/entity_extension.h"
 #include "game/level/sample_entity.h"
 #include "game/ui/form_parts.h"
+#include "game/ui/preview_camera.h"
 #include "game/ui/ui_extension.h"
 #include "platform/physics.h"
 
@@ -253,22 +254,8 @@ void ShopUIForm::SetPreviewCar(int carId) {
 
 void ShopUIForm::FitPreviewCamera(const EntityBase& car) {
     engine::Node* camNode = renderCam.lock().get();
-    auto* camera = camNode ? camNode->get_component<engine::Camera>() : nullptr;
-    if (!camera) return;
-    camera->field_of_view = kPreviewFov;
-    const engine::Node* body = car.node().find("Collider");
-    const auto* box = body ? body->get_component<engine::BoxCollider>() : nullptr;
-    if (!box) return;
-    // The sphere around the body's box, whatever way the car is turned, inside the view.
-    const engine::Vec3 centre = body->transform_point(box->center());
-    const float radius = glm::length(box->size() * body->lossy_scale()) * 0.5f;
-    const engine::Vec3 toCar = centre - camNode->position();
-    const float distance = glm::length(toCar);
-    if (distance <= radius) return;
-    const float aside = glm::degrees(
-        std::acos(std::clamp(glm::dot(toCar / distance, camNode->forward()), -1.0f, 1.0f)));
-    const float needed = 2 * (glm::degrees(std::asin(radius / distance)) + aside);
-    camera->field_of_view = std::clamp(needed, kPreviewFov, kPreviewMaxFov);
+    if (auto* camera = camNode ? camNode->get_component<engine::Camera>() : nullptr)
+        game::FitPreviewCamera(*camera, car.node(), kPreviewFov, kPreviewMaxFov);
 }
 
 // Labels -------------------------------------------------------------------------------
