@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/assets.h"
+#include "engine/core/memory.h"
 #include "engine/core/scenes.h"
 #include "engine/core/templates.h"
 
@@ -15,6 +16,10 @@ World::~World() {
     destroy_all();
     graveyard_.clear();
     dead_components_.clear();
+    if (release_memory_) {
+        release_memory_ = false;
+        release_free_memory();
+    }
 }
 
 Node& World::create_node(std::string name, Node* parent) {
@@ -221,6 +226,10 @@ void World::frame(double real_seconds) {
 
     graveyard_.clear();
     dead_components_.clear();
+    if (release_memory_) {
+        release_memory_ = false;
+        release_free_memory();
+    }
     if (null_slots_ > 64 && null_slots_ * 4 > components_.size()) {
         std::erase(components_, nullptr);
         for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;

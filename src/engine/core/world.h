@@ -89,6 +89,10 @@ class World {
     void remove_system(SystemId id);
     // Runs one frame of `real_seconds` of real time (clamped to 1/3 s).
     void frame(double real_seconds);
+    // Asks that, once this frame's destroyed nodes are freed at its end, the allocator hands
+    // its free memory back to the system (release_free_memory): for whoever destroys
+    // something large, such as a level. Asked many times in a frame, it runs once.
+    void release_free_memory_after_frame() { release_memory_ = true; }
     // Stops routines of `owner` and of every component of `node`'s subtree.
     void stop_routines_of(Node& node);
 
@@ -159,6 +163,7 @@ class World {
     double fixed_accumulator_ = 0;
     uint64_t last_node_id_ = 0;
     uint64_t structure_version_ = 0;
+    bool release_memory_ = false;
     std::unordered_map<std::type_index, void*> services_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> caches_;
     uint64_t services_version_ = 0;

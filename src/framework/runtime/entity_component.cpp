@@ -286,7 +286,10 @@ void EntityComponent::hide(Entity& e, bool is_shutdown, const UserData& user_dat
     std::unique_ptr<Entity> gone = whole ? e.group_->release(e) : e.group_->remove_instance(e);
     if (gone) {
         if (gone->logic_ && alive(*gone)) gone->logic_->entity_ = nullptr;
-        if (engine::Node* n = gone->node(); n && !shut_down_) n->destroy();
+        if (engine::Node* n = gone->node(); n && !shut_down_) {
+            n->destroy();
+            world().release_free_memory_after_frame();  // what the instance held goes back
+        }
         released_.push_back(std::move(gone));
     }
 }
