@@ -22,6 +22,8 @@ using namespace physics_detail;
 
 namespace {
 
+constexpr int kContactPoolSize = 256;  // pooled contact manifolds and collision algorithms
+
 struct ObjectInfo {
     const Rigidbody* body = nullptr;
     bool trigger = false;
@@ -110,7 +112,13 @@ class RayCallback : public btCollisionWorld::RayResultCallback {
 
 PhysicsWorld::PhysicsWorld(World& world) : world_(world) {
     matrix_.fill(kAllLayers);
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4096 contact manifolds and collision algorithms (4.4 MB,
+    // allocated up front); a level has a few dozen touching pairs at most, and beyond the
+    // pools Bullet allocates as needed.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
+    config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
