@@ -41,6 +41,8 @@ TexturePtr TextureCache::load(const AssetSource* assets, std::string_view asset_
         if (TexturePtr t = it->second.texture.lock()) return t;
     TexturePtr t = decode_picture(*bytes, asset_name, sampling);
     if (!t) return nullptr;
+    // Shared, so never changed: once on the GPU its CPU copy can go (headless keeps it).
+    t->release_after_upload = true;
     ++decodes_;
     forget_unused();
     entries_[std::move(key)] = {hash, bytes->size(), t};

@@ -6,7 +6,8 @@
 // The cache holds its pictures weakly: a picture goes with its last user (the level that
 // showed it is left), so the cache never keeps what no scene shows. The bytes are read at
 // every load (cheap beside a decode) so that a file whose bytes changed (an updated resource)
-// is decoded anew; the old picture stays with whoever still holds it.
+// is decoded anew; the old picture stays with whoever still holds it. A shared picture is
+// never changed in place: a GPU backend drops its CPU copy once uploaded.
 //
 // The renderer owns one and publishes it as the world's TextureCache service.
 #include <compare>
