@@ -270,6 +270,14 @@ TEST(PropLightBar, DimsTheUnlitLampOnItsOwnMaterial) {
     w.Run(0.1);  // red's half
     EXPECT_NEAR(emission("Red").r, 1, 1e-5f);
     EXPECT_NEAR(emission("Blue").b, 0.1f, 1e-5f);
+    const auto colour = [&](const char* lamp) {
+        return bar.find(std::string("Bar/") + lamp)
+            ->get_component<engine::MeshRenderer>()
+            ->material()
+            .color();
+    };
+    EXPECT_NEAR(colour("Red").g, 1, 1e-5f) << "lit: its own colour";
+    EXPECT_NEAR(colour("Blue").g, 0.1f, 1e-5f) << "dark in the sun too";
     w.Run(0.3);  // blue's half
     EXPECT_NEAR(emission("Red").r, 0.1f, 1e-5f);
     EXPECT_NEAR(emission("Blue").b, 1, 1e-5f);

@@ -120,10 +120,11 @@ bool LightBar::RedLit(double seconds, float period) {
 void LightBar::Collect(const std::string& path, bool isRed) {
     engine::Node* lamp = path.empty() ? nullptr : node().find(path);
     if (!lamp) return;
-    for (auto* r : lamp->get_components_in_children<engine::MeshRenderer>(true))
-        lamps.push_back({r->node().ref(),
-                         r->material().get_color("_EmissionColor", engine::Color(0, 0, 0, 1)),
-                         isRed});
+    for (auto* r : lamp->get_components_in_children<engine::MeshRenderer>(true)) {
+        const engine::Material& m = r->material();
+        lamps.push_back({r->node().ref(), m.get_color("_EmissionColor", engine::Color(0, 0, 0, 1)),
+                         m.color(), isRed});
+    }
 }
 
 void LightBar::on_start() {
@@ -149,8 +150,11 @@ void LightBar::on_update() {
         auto* r = n ? n->get_component<engine::MeshRenderer>() : nullptr;
         if (!r) continue;
         const float k = lamp.red == redLit ? 1.0f : dim;
-        r->material().set_color(
-            "_EmissionColor", engine::Color(lamp.glow.r * k, lamp.glow.g * k, lamp.glow.b * k, 1));
+        const engine::Color& g = lamp.glow;
+        const engine::Color& c = lamp.colour;
+        engine::Material& m = r->material();
+        m.set_color("_EmissionColor", engine::Color(g.r * k, g.g * k, g.b * k, 1));
+        m.set_color(engine::Color(c.r * k, c.g * k, c.b * k, c.a));
     }
 }
 

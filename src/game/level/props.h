@@ -12,7 +12,8 @@
 //   View             turns its node toward "Target" (node path) every frame, world up.
 //   LightBar         flashes a light bar: the lamps below "red" and "blue" (node paths)
 //                    glow in turn, each for half of "period" seconds of game time, while the
-//                    other is dimmed to "dim" times its glow (the police car's roof bar).
+//                    other is dimmed to "dim" times its glow and colour, so that it also
+//                    looks dark in sunlight (the police car's roof bar).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -91,7 +92,7 @@ class LightBar : public engine::Component {
   public:
     std::string red, blue;  // node paths of the two lamps
     float period = 0.5f;    // seconds of one red-and-blue cycle
-    float dim = 0.08f;      // the unlit lamp's share of its glow
+    float dim = 0.25f;      // the unlit lamp's share of its glow and colour
 
     // Whether the red lamp glows at game time `seconds` (the blue one glows otherwise).
     static bool RedLit(double seconds, float period);
@@ -104,6 +105,7 @@ class LightBar : public engine::Component {
     struct Lamp {
         engine::NodeRef node;  // a renderer's node below a lamp
         engine::Color glow;    // its emission as the model made it
+        engine::Color colour;  // its base colour as the model made it
         bool red = false;
     };
     void Collect(const std::string& path, bool isRed);
