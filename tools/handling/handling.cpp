@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "car_stage.h"
+#include "engine/physics/body_pitch.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/register.h"
 #include "framework/core/core_components.h"
@@ -51,6 +52,7 @@ constexpr float kTurnSpeed = 8.f;     // km/h the turning circle is driven at
 constexpr float kSlopeDegrees = 5.f;  // the slope the creep is measured on
 constexpr float kCreepSeconds = 5.f;  // how long a car left alone is watched
 constexpr float kStopFrom = 20.f;     // km/h the stops start from
+constexpr float kPitchSettle = 0.5f;  // seconds the body's pitch is watched after a stop
 constexpr engine::Vec3 kSlopeOrigin{1000, 0, 0};
 
 // The framework node reduced to what a car reaches through GF: resources, data tables and
@@ -85,6 +87,7 @@ struct Figures {
     float top = 0;                       // km/h, the most in 10 s of full stick
     float hold02 = 0, hold05 = 0;        // km/h after 6 s of stick 0.2 / 0.5
     float stopDist = 0, stopG = 0;       // stick released from 20 km/h: metres, mean g
+    float stopPitch = 0;                 // the body's most nose-down degrees in that stop
     float revDist = 0, revG = 0;         // full reverse from 20 km/h: metres, mean g
     float turnSpeed = 0;                 // km/h, mean while the circle is recorded
     float circleCentre = 0, circleKerb = 0, circleWall = 0;  // diameters, metres
@@ -208,21 +211,31 @@ std::vector<engine::Vec2> BodyCorners(const VehicleEntity& car) {
     return out;
 }
 
+// The body's pitch now (degrees, + nose down); 0 for a car without a BodyPitch.
+float Pitch(const VehicleEntity& car) {
+    const auto* pitch = car.node().get_component<engine::BodyPitch>();
+    return pitch ? pitch->pitch() : 0.f;
+}
+
 // Drives the stops from kStopFrom km/h with the stick at `v` (0 released, -1 reverse) until
-// the car stands or rolls back: metres travelled and the mean deceleration in g.
-void Stop(Bench& b, float v, float& metres, float& g) {
+// the car stands or rolls back: metres travelled, the mean deceleration in g and the body's
+// most nose-down pitch, watched on to kPitchSettle seconds after the stop (the body lags).
+void Stop(Bench& b, float v, float& metres, float& g, float& pitch) {
     for (int i = 0; i < 500 && b.Speed() < kStopFrom; ++i) b.Step(0, 1);
     const float from = b.ForwardSpeed() / kMsToKmh;
     engine::Vec3 last = b.car->node().position();
     float distance = 0;
     int steps = 0;
+    pitch = 0;
     while (steps < 500 && b.ForwardSpeed() > 0.1f) {
         b.Step(0, v);
         ++steps;
         const engine::Vec3 p = b.car->node().position();
         distance += glm::length(Flat(p - last));
         last = p;
+        pitch = std::max(pitch, Pitch(*b.car));
     }
+    if (v == 0) b.Hold(0, 0, kPitchSettle, [&] { pitch = std::max(pitch, Pitch(*b.car)); });
     metres = distance;
     g = steps > 0 ? from / (steps * kStep) / kGravity : 0;
 }
@@ -255,8 +268,9 @@ Figures Measure(Bench& b, const CarTable& row, int column) {
         f.hold05 = b.Speed();
     }
     // Stops from 20 km/h.
-    if (start(next())) Stop(b, 0, f.stopDist, f.stopG);
-    if (start(next())) Stop(b, -1, f.revDist, f.revG);
+    float revPitch = 0;
+    if (start(next())) Stop(b, 0, f.stopDist, f.stopG, f.stopPitch);
+    if (start(next())) Stop(b, -1, f.revDist, f.revG, revPitch);
 
     // Turning circle at full right lock near kTurnSpeed: full lock is full motor torque
     // (the stick's length), so the speed is held by releasing the stick (full brake) above it.
@@ -356,10 +370,10 @@ std::string Num(float v, const char* format) {
 }
 
 const std::vector<std::string> kHeader = {
-    "car",         "t10 s",      "t20 s",      "t30 s",     "top km/h",    "0.2 km/h",
-    "0.5 km/h",    "stop m",     "stop g",     "rev m",     "rev g",       "turn km/h",
-    "centre m",    "kerb m",     "wall m",     "rev° axle", "rev° centre", "creep cm",
-    "5° creep cm", "5° roll cm", "move steps", "turn steps"};
+    "car",       "t10 s",       "t20 s",      "t30 s",      "top km/h",  "0.2 km/h",
+    "0.5 km/h",  "stop m",      "stop g",     "pitch°",     "rev m",     "rev g",
+    "turn km/h", "centre m",    "kerb m",     "wall m",     "rev° axle", "rev° centre",
+    "creep cm",  "5° creep cm", "5° roll cm", "move steps", "turn steps"};
 
 std::vector<std::string> Cells(const Figures& f) {
     return {f.name,
@@ -371,6 +385,7 @@ std::vector<std::string> Cells(const Figures& f) {
             Num(f.hold05, "%.1f"),
             Num(f.stopDist, "%.2f"),
             Num(f.stopG, "%.2f"),
+            Num(f.stopPitch, "%.1f"),
             Num(f.revDist, "%.2f"),
             Num(f.revG, "%.2f"),
             Num(f.turnSpeed, "%.1f"),

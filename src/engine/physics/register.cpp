@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/core/templates.h"
+#include "engine/physics/body_pitch.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
@@ -139,6 +140,16 @@ void register_physics_components(ComponentRegistry& registry) {
         .field("motor_torque", &WheelCollider::motor_torque)
         .field("brake_torque", &WheelCollider::brake_torque)
         .field("steer_angle", &WheelCollider::steer_angle);
+
+    registry.add<BodyPitch>("BodyPitch")
+        .field("nodes", &BodyPitch::nodes)
+        .field("pivot", &BodyPitch::pivot)
+        .field("dive_per_accel", &BodyPitch::dive_per_accel)
+        .field("squat_per_accel", &BodyPitch::squat_per_accel)
+        .field("max_dive", &BodyPitch::max_dive)
+        .field("max_squat", &BodyPitch::max_squat)
+        .field("frequency", &BodyPitch::frequency)
+        .field("damping", &BodyPitch::damping);
 }
 
 }  // namespace engine
