@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/components.h"
+#include "engine/physics/body_pitch.h"
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_instance.h"
@@ -411,6 +412,44 @@ TEST_F(ContentTemplates, EveryCarDrawsAModelWithTheNodesTheGameNeeds) {
                 << wheel->name() << " tucked into its arch";
             EXPECT_LE(std::abs(w.center().z) + w.size().z / 2, half.z) << wheel->name();
         }
+        car->destroy();
+        world.frame(0);
+    }
+}
+
+// Every car tips its shell (never its wheels or shadow) under braking and pick-up, and at
+// the most tip the shell's wheel arches (6 cm larger than the tyre) stay clear of the
+// wheels: no wheel centre moves more than kArchClearance against the shell.
+TEST_F(ContentTemplates, EveryCarPitchesItsShellClearOfTheWheels) {
+    constexpr float kArchClearance = 0.05f;  // metres, a centimetre inside the arch's gap
+    for (const CarTable* row : cars.get_all_rows()) {
+        const std::string asset = UtilityExt::Path::GetEntityPath(row->PfbName());
+        SCOPED_TRACE(asset);
+        game_test::LogCapture log;
+        std::string error;
+        engine::Node* car = engine::instantiate_template_asset(world, asset, nullptr, &error);
+        ASSERT_NE(car, nullptr) << error;
+        auto* pitch = car->get_component<engine::BodyPitch>();
+        ASSERT_NE(pitch, nullptr) << "no BodyPitch";
+        EXPECT_NE(std::find(pitch->nodes.begin(), pitch->nodes.end(), "Graphics/Body"),
+                  pitch->nodes.end());
+        for (const std::string& path : pitch->nodes) {
+            EXPECT_NE(car->find(path), nullptr) << path;
+            EXPECT_EQ(path.find("Wheels"), std::string::npos) << path;
+            EXPECT_EQ(path.find("ContactShadow"), std::string::npos) << path;
+        }
+        EXPECT_GE(pitch->max_dive, 1.f);
+        EXPECT_GE(pitch->max_squat, 0.5f);
+        for (engine::Node* wheel : car->find("Graphics/Wheels")->children()) {
+            const engine::Vec3 w = car->inverse_transform_point(wheel->position());
+            for (float degrees : {pitch->max_dive, -pitch->max_squat}) {
+                const engine::Quat turn = glm::angleAxis(glm::radians(degrees), engine::kRight);
+                const engine::Vec3 moved = pitch->pivot + turn * (w - pitch->pivot);
+                EXPECT_LE(glm::length(moved - w), kArchClearance)
+                    << wheel->name() << " at " << degrees << "°";
+            }
+        }
+        EXPECT_EQ(ErrorLines(log), "");
         car->destroy();
         world.frame(0);
     }
