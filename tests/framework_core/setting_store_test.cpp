@@ -159,47 +159,64 @@ TEST(SettingStoreKill, ChildSavesUntilKilled) {
     std::_Exit(0);
 }
 
+// Starts this test program as a child running only the test `name` on `folder`; it reports
+// each finished step as one byte on the pipe whose reading end goes to `from_child`.
+pid_t start_child(const std::string& name, const std::string& folder, int& from_child) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return -1;
+    // Everything the child needs is made before the fork: it only closes and execs.
+    std::vector<std::string> env_texts = {
+        std::string(kChildFolder) + "=" + folder,
+        std::string(kChildFd) + "=" + std::to_string(pipe_fds[1])};
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (auto& t : env_texts) env.push_back(t.data());
+    env.push_back(nullptr);
+    const std::string filter = "--gtest_filter=" + name;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipe_fds[0]);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        execle(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr), env.data());
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    from_child = pipe_fds[0];
+    return child;
+}
+
+// Kills the child once it has reported `steps` steps and `then_us` more microseconds have
+// passed; the steps it reported in all (those that finished before the kill), or -1 when it
+// was not the kill that stopped it.
+int kill_child_after(pid_t child, int from_child, int steps, int then_us) {
+    char byte;
+    int seen = 0;
+    while (seen < steps && read(from_child, &byte, 1) == 1) ++seen;
+    usleep(static_cast<useconds_t>(then_us));
+    kill(child, SIGKILL);
+    while (read(from_child, &byte, 1) == 1) ++seen;  // steps that finished meanwhile
+    close(from_child);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) return -1;
+    return seen;
+}
+
 TEST(SettingStoreKill, NeverLeavesAHalfWrittenStore) {
     fwtest::TempFolder folder;
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
     int acknowledged = 0;  // saves the children reported as returned, over all runs
     // Kill after a different number of saves and at a different moment inside a save.
     for (int run = 0; run < 6; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        int pipe_fds[2];
-        ASSERT_EQ(pipe(pipe_fds), 0);
-        // Everything the child needs is made before the fork: it only closes and execs.
-        std::vector<std::string> env_texts = {
-            std::string(kChildFolder) + "=" + folder.path(),
-            std::string(kChildFd) + "=" + std::to_string(pipe_fds[1])};
-        std::vector<char*> env;
-        for (char** e = environ; *e; ++e) env.push_back(*e);
-        for (auto& t : env_texts) env.push_back(t.data());
-        env.push_back(nullptr);
-        const std::string filter = "--gtest_filter=SettingStoreKill.ChildSavesUntilKilled";
-        const pid_t child = fork();
+        int from_child = -1;
+        const pid_t child =
+            start_child("SettingStoreKill.ChildSavesUntilKilled", folder.path(), from_child);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipe_fds[0]);
-            const int null_fd = open("/dev/null", O_WRONLY);
-            dup2(null_fd, 1);
-            dup2(null_fd, 2);
-            execle(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr),
-                   env.data());
-            _exit(127);
-        }
-        close(pipe_fds[1]);
         const int wait_saves = 3 + run * 4;
-        char byte;
-        int seen = 0;
-        while (seen < wait_saves && read(pipe_fds[0], &byte, 1) == 1) ++seen;
-        usleep(static_cast<useconds_t>(run * 700));  // somewhere inside a later save
-        kill(child, SIGKILL);
-        while (read(pipe_fds[0], &byte, 1) == 1) ++seen;  // saves that returned meanwhile
-        close(pipe_fds[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped by itself: " << status;
+        const int seen = kill_child_after(child, from_child, wait_saves, run * 700);
+        ASSERT_GE(seen, 0) << "the child stopped by itself";
         ASSERT_GE(seen, wait_saves) << "the child failed before saving";
         acknowledged += seen;
 
@@ -218,6 +235,75 @@ TEST(SettingStoreKill, NeverLeavesAHalfWrittenStore) {
         }
         acknowledged = round;  // the next child goes on from the store it finds
     }
+}
+
+// The child makes a new store in folder/0, folder/1, ... until it is killed.
+TEST(SettingStoreKill, ChildMakesStoresUntilKilled) {
+    const char* folder = std::getenv(kChildFolder);
+    const char* fd_text = std::getenv(kChildFd);
+    if (!folder || !fd_text) GTEST_SKIP() << "run by SettingStoreKill.NeverLeavesAStoreHalfMade";
+    const int fd = std::atoi(fd_text);
+    for (int n = 0; n < 100000; ++n) {
+        fw::SettingStore store;
+        if (!store.open(std::string(folder) + "/" + std::to_string(n))) std::_Exit(3);
+        store.close();
+        const char done = 'x';
+        if (write(fd, &done, 1) != 1) std::_Exit(5);
+    }
+    std::_Exit(0);
+}
+
+// A first start killed while it makes the store leaves no store or an empty one that opens
+// cleanly: never a file without its table, which the next start would take for damage.
+TEST(SettingStoreKill, NeverLeavesAStoreHalfMade) {
+    fwtest::TempFolder folder;
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string runs = folder.file(std::to_string(run));
+        fs::create_directories(runs);
+        int from_child = -1;
+        const pid_t child =
+            start_child("SettingStoreKill.ChildMakesStoresUntilKilled", runs, from_child);
+        ASSERT_GE(child, 0);
+        const int made = kill_child_after(child, from_child, 2 + run, run * 300);
+        ASSERT_GE(made, 2 + run) << "the child stopped by itself or failed";
+        for (int n = 0; n <= made; ++n) {
+            const std::string one = runs + "/" + std::to_string(n);
+            if (!fs::exists(one + "/" + fw::SettingStore::kFileName)) {
+                EXPECT_EQ(n, made) << "only the store being made when the kill came may be missing";
+                continue;
+            }
+            fwtest::LogCapture log;
+            fw::SettingStore store;
+            ASSERT_TRUE(store.open(one));
+            EXPECT_EQ(store.last_open_result(), Result::Opened) << "store " << n;
+            EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 0u)
+                << "store " << n;
+        }
+    }
+}
+
+// What a creation cut short leaves beside the store's place is cleared by the next one.
+TEST(SettingStoreOpen, ANewStoreIsMadeWholeOverWhatAnEarlierAttemptLeft) {
+    fwtest::TempFolder folder;
+    const std::string db = folder.file(fw::SettingStore::kFileName);
+    write_file(db + ".new", "");
+    write_file(db + ".new-journal", std::string(512, 'J'));
+    fwtest::LogCapture log;
+    {
+        fw::SettingStore store;
+        ASSERT_TRUE(store.open(folder.path()));
+        EXPECT_EQ(store.last_open_result(), Result::Created);
+        EXPECT_EQ(log.count(LogLevel::Warning) + log.count(LogLevel::Error), 0u);
+        EXPECT_EQ(files_starting_with(folder.path(), "settings.db.new"),
+                  std::vector<std::string>{});
+        store.set_int("money", 7);
+        ASSERT_TRUE(store.save());
+    }
+    fw::SettingStore store;
+    ASSERT_TRUE(store.open(folder.path()));
+    EXPECT_EQ(store.last_open_result(), Result::Opened);
+    EXPECT_EQ(store.get_int("money"), 7);
 }
 
 class DamagedStore : public ::testing::Test {

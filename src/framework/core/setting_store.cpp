@@ -240,6 +240,43 @@ void remove_stale_backup_temps(const std::string& folder, const std::string& bac
     }
 }
 
+// Makes an empty store (the settings table, nothing else) as the new file `file`, whole or
+// not at all: it is built and committed under a side name, then renamed into place. A
+// crash while a store is first made thus leaves no store or an empty one, never a file
+// without its table, which the next start would have to take for damage. False with `err`
+// when it cannot be made (the side file is removed).
+bool create_store_file(const std::string& file, const std::string& folder, SqlError& err) {
+    const std::string making = file + ".new";
+    remove_quietly(making);  // what a creation cut short left
+    for (const char* s : kSideSuffixes) remove_quietly(making + s);
+    sqlite3* db = nullptr;
+    const int rc =
+        sqlite3_open_v2(making.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        err.rc = rc;
+        err.text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    } else {
+        exec(db,
+             "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA; "
+             "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+             err);
+    }
+    sqlite3_close(db);
+    if (err.rc == SQLITE_OK) {
+        std::error_code ec;
+        fs::rename(making, file, ec);
+        if (ec) {
+            err.rc = SQLITE_CANTOPEN;
+            err.text = ec.message();
+        }
+        sync_folder(folder);
+    }
+    if (err.rc == SQLITE_OK) return true;
+    remove_quietly(making);
+    for (const char* s : kSideSuffixes) remove_quietly(making + s);
+    return false;
+}
+
 }  // namespace
 
 SettingStore::~SettingStore() {
@@ -301,26 +338,26 @@ bool SettingStore::open_database(const std::string& file, bool create, bool exis
     damaged = false;
     values_.clear();
     unreadable_.clear();
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     SqlError err;
-    int rc = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+    // Only a new file gets the table (made whole before it takes the store's name); one that
+    // was there must already hold it.
+    if (create && !existed) create_store_file(file, folder_, err);
+    const int rc = err.rc != SQLITE_OK
+                       ? err.rc
+                       : sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
-        err.rc = rc;
-        err.text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        if (err.rc == SQLITE_OK) {
+            err.rc = rc;
+            err.text = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        }
     } else {
         sqlite3_busy_timeout(db_, 2000);
         // Rollback journal with full sync: a crash mid-save rolls back to the previous save
         // when the file is next opened. EXTRA, not FULL: the commit is the journal's unlink,
         // and only EXTRA syncs the folder after it, so that a power cut right after a save
         // cannot bring the journal back and roll that save away.
-        // Only a new file gets the table; one that was there must already hold it.
         if (exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;", err) &&
-            quick_check(db_, err) &&
-            (existed ? check_layout(db_, err)
-                     : exec(db_,
-                            "CREATE TABLE IF NOT EXISTS settings ("
-                            "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
-                            err))) {
+            quick_check(db_, err) && check_layout(db_, err)) {
             std::string load_error;
             if (load_values(db_, load_error, damaged)) return true;
             err.rc = damaged ? SQLITE_CORRUPT : SQLITE_ERROR;
