@@ -33,9 +33,16 @@ function(pp_test_program target gl)
   if(gl)
     target_compile_definitions(${target} PRIVATE PP_TESTS_OPEN_GL)
   endif()
-  # Test sources are many and heavy with GoogleTest's templates; optimising them costs more
-  # build time than it saves at run time. The code under test keeps the build's own flags.
-  target_compile_options(${target} PRIVATE -O0)
+  # Test sources are many and heavy with GoogleTest's templates: they build at -O1, which
+  # costs no more than -O0 and gives less code. Not -O0: the inline templates the tests share
+  # with the code under test (containers, json) are linked once, from the first object that
+  # has them, a test's; at -O0 the game's hot loops would run those copies. Under the
+  # sanitizers -O1 doubles a test file's compile time, so there they stay at -O0.
+  if(PP_SANITIZE OR PP_TSAN)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
   # GLM's functions are inline templates: an -O0 test source would emit its own unoptimised
   # copies, and the linker may keep those for the optimised code under test too (the engine's
   # matrix products then run several times slower in every test). Forced inline, test
