@@ -7,14 +7,18 @@
 //     stars never go back from a finished save. In an autopilot run they only grow.
 // Each run starts at the level the store has reached, so progress carries across kills.
 //
-//   build/killtest [--kills N] [--seed S] [--min-ms A] [--max-ms B]
+//   build/killtest [--kills N] [--seed S] [--lines L] [--min-ms A] [--max-ms B]
 //                  [--game PROGRAM] [--data-dir DIR] [--keep]
 //
-// Defaults: 1000 kills, a random seed (printed, so a failure can be replayed), kill moments
-// from 200 to 3000 ms after the start, the parkpilot beside this program, and a fresh
-// folder "killtest-data" in the working directory, removed after a passing run unless
-// --keep. Exit code 0 when every kill passed, 1 on the first failure (its folder is kept),
-// 2 for a bad command line or a game that cannot be started.
+// The kill moment is tied to the game's progress, not to the clock: each run is killed
+// after a random one of the first L lines of its log (start-up, the store, the scene, then
+// two save lines per level), A to B ms after that line came. So a slow or loaded machine
+// kills at the same places in the game as a fast one, only later. Defaults: 1000 kills, a
+// random seed (printed, so a failure can be replayed), L = 30, 0 to 250 ms, the parkpilot
+// beside this program, and a fresh folder "killtest-data" in the working directory,
+// removed after a passing run unless --keep. Exit code 0 when every kill passed, 1 on the
+// first failure (its folder is kept), 2 for a bad command line or a game that cannot be
+// started.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -103,7 +107,8 @@ std::optional<Progress> parse_save_line(const std::string& line) {
 struct Options {
     int kills = 1000;
     uint64_t seed = std::random_device{}();
-    int min_ms = 200, max_ms = 3000;
+    int lines = 30;
+    int min_ms = 0, max_ms = 250;
     std::string game;
     std::string data_dir = "killtest-data";
     bool keep = false;
@@ -125,6 +130,8 @@ bool parse_args(int argc, char** argv, Options& o) {
             ok = number(o.kills) && o.kills > 0;
         else if (a == "--seed")
             ok = number(o.seed);
+        else if (a == "--lines")
+            ok = number(o.lines) && o.lines > 0;
         else if (a == "--min-ms")
             ok = number(o.min_ms);
         else if (a == "--max-ms")
@@ -138,9 +145,10 @@ bool parse_args(int argc, char** argv, Options& o) {
         else
             ok = false;
         if (!ok) {
-            std::fprintf(stderr,
-                         "usage: killtest [--kills N] [--seed S] [--min-ms A] [--max-ms B] "
-                         "[--game PROGRAM] [--data-dir DIR] [--keep]\n");
+            std::fprintf(
+                stderr,
+                "usage: killtest [--kills N] [--seed S] [--lines L] [--min-ms A] [--max-ms B] "
+                "[--game PROGRAM] [--data-dir DIR] [--keep]\n");
             return false;
         }
     }
@@ -156,8 +164,14 @@ struct Run {
     std::string tail;             // its last lines, for a failure report
 };
 
-// Starts the game at level `level` and kills it `after` into its run.
-std::optional<Run> run_game(const Options& o, int level, std::chrono::milliseconds after) {
+// When a run is killed: `after` its `line`-th log line.
+struct KillMoment {
+    int line = 1;
+    std::chrono::milliseconds after{0};
+};
+
+// Starts the game at level `level` and kills it at `moment` of its run.
+std::optional<Run> run_game(const Options& o, int level, KillMoment moment) {
     int out[2];
     if (pipe(out) != 0) return std::nullopt;
     const std::string range = std::to_string(level) + "-";
@@ -179,6 +193,8 @@ std::optional<Run> run_game(const Options& o, int level, std::chrono::millisecon
     close(out[1]);
     Run run;
     std::string pending;
+    int lines = 0;
+    std::optional<Clock::time_point> deadline;  // set when the moment's line has come
     auto take = [&](const char* data, ssize_t n) {
         pending.append(data, static_cast<size_t>(n));
         size_t nl;
@@ -188,17 +204,21 @@ std::optional<Run> run_game(const Options& o, int level, std::chrono::millisecon
             if (auto p = parse_save_line(line)) run.saves.push_back(*p);
             run.tail += line + "\n";
             if (run.tail.size() > 4000) run.tail.erase(0, run.tail.size() - 4000);
+            if (++lines == moment.line) deadline = Clock::now() + moment.after;
         }
     };
-    const Clock::time_point deadline = Clock::now() + after;
     char buf[4096];
     bool open_pipe = true;
     while (open_pipe) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) break;
+        int wait_ms = -1;  // until the moment's line comes, however long the game takes
+        if (deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0) break;
+            wait_ms = static_cast<int>(left.count());
+        }
         pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        if (poll(&p, 1, wait_ms) <= 0) continue;
         const ssize_t n = read(out[0], buf, sizeof buf);
         if (n <= 0)
             open_pipe = false;
@@ -273,21 +293,26 @@ int main(int argc, char** argv) {
     fs::create_directories(o.data_dir, ec);
     // The log of the store opened here goes only to the sink above, not to the screen.
     engine::set_log_threshold(engine::LogLevel::Warning);
-    std::printf("killtest: %d kills of '%s' in '%s', %d..%d ms, seed %llu\n", o.kills,
-                o.game.c_str(), o.data_dir.c_str(), o.min_ms, o.max_ms,
-                static_cast<unsigned long long>(o.seed));
+    std::printf(
+        "killtest: %d kills of '%s' in '%s', %d..%d ms after one of the first %d lines, "
+        "seed %llu\n",
+        o.kills, o.game.c_str(), o.data_dir.c_str(), o.min_ms, o.max_ms, o.lines,
+        static_cast<unsigned long long>(o.seed));
     std::fflush(stdout);
 
     std::mt19937_64 random(o.seed);
-    std::uniform_int_distribution<int> moment(o.min_ms, o.max_ms);
+    std::uniform_int_distribution<int> line(1, o.lines);
+    std::uniform_int_distribution<int> delay(o.min_ms, o.max_ms);
     const std::string db = (fs::path(o.data_dir) / fw::SettingStore::kFileName).string();
     Progress expected;  // the most any finished save (or an earlier check) showed
     bool any_save = false;
     int kills = 0, ended = 0, saves = 0;
     const Clock::time_point start = Clock::now();
     for (int k = 0; k < o.kills; ++k) {
-        const std::chrono::milliseconds after(moment(random));
-        const std::optional<Run> run = run_game(o, expected.level, after);
+        KillMoment moment;
+        moment.line = line(random);
+        moment.after = std::chrono::milliseconds(delay(random));
+        const std::optional<Run> run = run_game(o, expected.level, moment);
         if (!run) {
             std::fprintf(stderr, "killtest: cannot start '%s'\n", o.game.c_str());
             return 2;
@@ -309,10 +334,10 @@ int main(int argc, char** argv) {
 
         auto fail = [&](const std::string& why) {
             std::fprintf(stderr,
-                         "killtest: run %d (killed after %lld ms): %s\nfolder kept: %s\n"
+                         "killtest: run %d (killed %lld ms after line %d): %s\nfolder kept: %s\n"
                          "the game's last lines:\n%s",
-                         k + 1, static_cast<long long>(after.count()), why.c_str(),
-                         o.data_dir.c_str(), run->tail.c_str());
+                         k + 1, static_cast<long long>(moment.after.count()), moment.line,
+                         why.c_str(), o.data_dir.c_str(), run->tail.c_str());
             return 1;
         };
         if (!fs::exists(db)) {
