@@ -27,7 +27,11 @@ pp_fuzz_target(templates LIBS engine_core SOURCES src/framework/runtime/group_li
 pp_fuzz_target(player_data LIBS framework_core SOURCES src/game/core/user_data_text.cpp)
 pp_fuzz_target(version_list LIBS engine_core pp::zlib SOURCES src/framework/runtime/version_list.cpp)
 pp_fuzz_target(version_file LIBS engine_core pp::json SOURCES src/game/flow/version_info.cpp)
-pp_fuzz_target(gltf LIBS engine_render)
+# The model parser's own files only: the rest of the renderer (drawing, GL) is no part of it.
+pp_fuzz_target(gltf LIBS engine_core pp::stb pp::tinygltf
+               SOURCES src/engine/render/model.cpp src/engine/render/mesh.cpp
+                       src/engine/render/material.cpp src/engine/render/texture.cpp
+                       src/engine/render/tiny_gltf.cpp)
 pp_fuzz_target(wav LIBS engine_audio)
 
 # The list tools/fuzz.sh runs for "all".
