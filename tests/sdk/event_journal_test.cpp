@@ -187,8 +187,10 @@ TEST_F(JournalTest, StoppingDoesNotWaitForACollectorThatDoesNotAnswer) {
     const auto start = std::chrono::steady_clock::now();
     journal.reset();  // the first batch is in flight
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    // Far below the 60 s the request may take: the stop ends it.
-    EXPECT_LT(took.count(), 1.0);
+    // The stop ends the request instead of waiting out its 60 s. The bound is far from
+    // both that and the stop's usual tenth of a second, so a loaded machine passes too;
+    // how fast a stop is belongs to a benchmark.
+    EXPECT_LT(took.count(), 20.0);
     EXPECT_EQ(EventJournal(File(), {}).PendingLines().size(), 120u) << "unsent lines stay";
 }
 
