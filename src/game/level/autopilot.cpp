@@ -156,14 +156,14 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     request.goalAngle *= closer;
     for (float margin : kMargins) {
         request.margin = margin;
-        mPath = PlanPath(map, mCar, request);
+        mPath = PlanPath(map, mCar, request, nullptr, &mPlanScratch);
         if (!mPath.empty()) break;
     }
     PlanReport report;
     if (mPath.empty()) {
         request.margin = kLongSearchMargin;
         request.maxExpansions = kLongSearchExpansions;
-        mPath = PlanPath(map, mCar, request, &report);
+        mPath = PlanPath(map, mCar, request, &report, &mPlanScratch);
     }
     if (mPath.empty()) {
         ++mFailedPlans;

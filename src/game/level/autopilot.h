@@ -115,8 +115,9 @@ class Autopilot : public engine::InputSource {
     std::vector<Gate> mGates;
     std::optional<CourseBlocks> mBlocks;  // what mMap was made of
     std::optional<CourseMap> mMap;
-    size_t mSegBegin = 0;  // first point of the current segment (one driving direction)
-    size_t mNearest = 0;   // the point of the way nearest the car
+    PlanScratch mPlanScratch;  // the planner's tables, kept between plans
+    size_t mSegBegin = 0;      // first point of the current segment (one driving direction)
+    size_t mNearest = 0;       // the point of the way nearest the car
     Phase mPhase = Phase::Drive;
     float mStalled = 0;      // seconds the stick pushed without the car moving
     float mHeld = 0;         // seconds at rest at the end of the way

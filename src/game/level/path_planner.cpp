@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <queue>
 
 namespace game {
@@ -86,6 +88,16 @@ struct Record {
     int steer = 2;  // index into kSteers
 };
 
+// The arc ends the closing-arc scan tries depend only on the turn and the direction, and a
+// goal's staging poses share its heading: each (turn, direction) is swept once per pose,
+// its ends kept as far as a target's scan went.
+struct Sweep {
+    float turn = 0;
+    int dir = 1;
+    std::vector<float> lengths;  // sMin, then every 0.2 m up to sMin + kShotLength
+    std::vector<Heading> ends;   // the arc end at each of the lengths computed so far
+};
+
 // Ground distance to the nearest goal over the cells the car's width fits through.
 class GroundDistance {
   public:
@@ -150,6 +162,45 @@ class GroundDistance {
 
 }  // namespace
 
+struct PlanScratch::Tables {
+    // The least cost found into each (cell, heading) bin, valid only for the search that
+    // stamped it: a new search takes a new stamp instead of clearing the table.
+    struct Visit {
+        float g = 0;
+        std::uint32_t search = 0;
+    };
+    std::vector<Visit> best;
+    std::uint32_t search = 0;
+    std::vector<Record> records;
+    std::vector<std::pair<float, int>> open;  // a min-heap on the first
+    std::vector<Sweep> sweeps;
+    std::vector<PathPoint> shot;
+
+    // Starts a search over `bins` visited bins.
+    void Begin(size_t bins) {
+        if (best.size() < bins) best.resize(bins);
+        if (++search == 0) {  // the stamps wrapped: forget them all once
+            for (Visit& v : best) v.search = 0;
+            search = 1;
+        }
+        records.clear();
+        open.clear();
+    }
+    float Best(size_t bin) const {
+        return best[bin].search == search ? best[bin].g : std::numeric_limits<float>::infinity();
+    }
+    void SetBest(size_t bin, float g) { best[bin] = {g, search}; }
+    // A long search's lists are not kept for the next (they can reach hundreds of MB).
+    void End() {
+        constexpr size_t kKeep = size_t{1} << 17;
+        if (records.capacity() > kKeep) std::vector<Record>().swap(records);
+        if (open.capacity() > kKeep) std::vector<std::pair<float, int>>().swap(open);
+    }
+};
+
+PlanScratch::PlanScratch() : tables_(std::make_unique<Tables>()) {}
+PlanScratch::~PlanScratch() = default;
+
 std::string DescribePlanEnd(const PlanReport& report) {
     char text[200];
     switch (report.end) {
@@ -176,9 +227,12 @@ std::string DescribePlanEnd(const PlanReport& report) {
 }
 
 std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
-                                const PlanRequest& request, PlanReport* report) {
-    PlanReport scratch;
-    PlanReport& out = report ? *report : scratch;
+                                const PlanRequest& request, PlanReport* report,
+                                PlanScratch* scratch) {
+    PlanReport noReport;
+    PlanReport& out = report ? *report : noReport;
+    std::optional<PlanScratch> ownScratch;
+    PlanScratch::Tables& tables = (scratch ? *scratch : ownScratch.emplace()).tables();
     out = PlanReport{};
     out.closest = request.start;
     out.closestDistance = std::numeric_limits<float>::infinity();
@@ -232,16 +286,8 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     // steering limit) that turns the car onto a goal's heading, then a straight run onto
     // the goal. The arc's length is found where the goal's offset across the run changes
     // sign. Fills `shot` with the poses after `p`.
-    // The arc ends the scan below tries depend only on the turn and the direction, and a
-    // goal's staging poses share its heading: each (turn, direction) is swept once per pose,
-    // its ends kept as far as a target's scan went.
-    struct Sweep {
-        float turn = 0;
-        int dir = 1;
-        std::vector<float> lengths;  // sMin, then every 0.2 m up to sMin + kShotLength
-        std::vector<Heading> ends;   // the arc end at each of the lengths computed so far
-    };
-    std::vector<Sweep> sweeps;
+    // Each (turn, direction) of the scan below is swept once per pose (Sweep).
+    std::vector<Sweep>& sweeps = tables.sweeps;
     size_t sweepsUsed = 0;
     auto analyticShot = [&](const Heading& from, std::vector<PathPoint>& shot, size_t& reached) {
         const Pose2& p = from.pose;
@@ -351,11 +397,14 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         if (ih < 0) ih += kHeadings;
         return (iz * gw + ix) * kHeadings + ih;
     };
-    std::vector<float> best(static_cast<size_t>(gw) * gh * kHeadings,
-                            std::numeric_limits<float>::infinity());
-    std::vector<Record> records;
-    using Item = std::pair<float, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+    tables.Begin(static_cast<size_t>(gw) * gh * kHeadings);
+    std::vector<Record>& records = tables.records;
+    // The open list as a heap in the kept vector, ordered as a priority_queue would be.
+    std::vector<std::pair<float, int>>& open = tables.open;
+    auto push = [&](float f, int i) {
+        open.emplace_back(f, i);
+        std::push_heap(open.begin(), open.end(), std::greater<>());
+    };
     // A car that starts closer to something than the margin (or, by the map's cells,
     // overlapping it) may still drive off: near the start it only has to keep the room it
     // has, so it cannot press deeper into what it touches.
@@ -373,18 +422,20 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         return {};
     }
     records.push_back({request.start, 0, 0, -1, 1, 2});
-    open.push({heuristic(request.start), 0});
+    push(heuristic(request.start), 0);
 
     int found = -1;
     size_t reached = 0;
-    std::vector<PathPoint> shot;
+    std::vector<PathPoint>& shot = tables.shot;
+    shot.clear();
     int expansions = 0;
     for (; !open.empty() && expansions < request.maxExpansions; ++expansions) {
-        const int i = open.top().second;
-        open.pop();
+        const int i = open.front().second;
+        std::pop_heap(open.begin(), open.end(), std::greater<>());
+        open.pop_back();
         const Record cur = records[static_cast<size_t>(i)];
         const int k = key(cur.pose);
-        if (k >= 0 && cur.g > best[static_cast<size_t>(k)]) continue;
+        if (k >= 0 && cur.g > tables.Best(static_cast<size_t>(k))) continue;
         for (const Pose2& g : request.goals)
             if (const float d = std::hypot(g.x - cur.pose.x, g.z - cur.pose.z);
                 d < out.closestDistance)
@@ -417,16 +468,16 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                           kSteerChangeCost * std::abs(kSteers[s] - kSteers[cur.steer]);
                 if (cur.parent >= 0 && dir != cur.dir) g += kSwitchCost;
                 const int nk = key(p);
-                if (nk < 0 || g >= best[static_cast<size_t>(nk)]) continue;
-                best[static_cast<size_t>(nk)] = g;
+                if (nk < 0 || g >= tables.Best(static_cast<size_t>(nk))) continue;
+                tables.SetBest(static_cast<size_t>(nk), g);
                 records.push_back({p, g, cur.travelled + kArc, i, dir, s});
-                open.push(
-                    {g + kHeuristicWeight * heuristic(p), static_cast<int>(records.size()) - 1});
+                push(g + kHeuristicWeight * heuristic(p), static_cast<int>(records.size()) - 1);
             }
     }
     out.expansions = expansions;
     if (found < 0) {
         out.end = open.empty() ? PlanReport::End::Exhausted : PlanReport::End::Budget;
+        tables.End();
         return {};
     }
     out.end = PlanReport::End::Found;
@@ -456,6 +507,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 {{from.x + (goal.x - from.x) * k, from.z + (goal.z - from.z) * k, goal.yaw}, dir});
         }
     }
+    tables.End();
     return path;
 }
 

@@ -6,6 +6,7 @@
 // way keeps the car's box a margin away from the course's blocked cells. The
 // heuristic is the obstacle-aware ground distance to the goals (a grid search from them),
 // so walls and lanes do not make the search wander.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,28 @@ struct PlanReport {
     float closestDistance = 0;  // metres from it to that goal
 };
 
+// The tables one search leaves for the next: a caller that plans often (the autopilot)
+// keeps one, so that a search neither allocates its tables nor clears the visited one (its
+// entries are stamped with the search that wrote them). Results do not depend on it.
+class PlanScratch {
+  public:
+    PlanScratch();
+    ~PlanScratch();
+    PlanScratch(const PlanScratch&) = delete;
+    PlanScratch& operator=(const PlanScratch&) = delete;
+    struct Tables;
+    Tables& tables() { return *tables_; }
+
+  private:
+    std::unique_ptr<Tables> tables_;
+};
+
 // Says what `report` found no way for, in words ("every pose reachable ... was tried").
 std::string DescribePlanEnd(const PlanReport& report);
 
 // The poses from the start to a goal every ~0.25 m; empty when there is no way.
 std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
-                                const PlanRequest& request, PlanReport* report = nullptr);
+                                const PlanRequest& request, PlanReport* report = nullptr,
+                                PlanScratch* scratch = nullptr);
 
 }  // namespace game
