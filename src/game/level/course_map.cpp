@@ -395,6 +395,12 @@ float CourseMap::RoomAbove(const Footprint& car, const Pose2& pose, float fx, fl
     const float mx = hl - inscribed, mz = hw - inscribed;  // the middle line's half extents
     const engine::Vec2 m0 = at(-mx, -mz), m1 = at(mx, mz);
     const engine::Vec2 fl = at(hl, -hw), fr = at(hl, hw), rl = at(-hl, -hw), rr = at(-hl, hw);
+    // Every walk takes its start first: where one of them is already below the floor, so is
+    // the walk, and a box against a wall is turned down without walking its outline.
+    for (const auto& [p, depth] :
+         {std::pair{m0, inscribed}, std::pair{m1, inscribed}, std::pair{fl, 0.f},
+          std::pair{fr, 0.f}, std::pair{rr, 0.f}, std::pair{rl, 0.f}})
+        if (const float room = Clearance(p.x, p.y) - depth; room < floor) return room;
     const bool ok = walk(m0, m1, inscribed, inscribed) && walk(fl, fr, 0, 0) &&
                     walk(fr, rr, 0, 0) && walk(rr, rl, 0, 0) && walk(rl, fl, 0, 0) &&
                     walk(m1, fl, inscribed, 0) && walk(m1, fr, inscribed, 0) &&

@@ -42,6 +42,7 @@ constexpr float kStartRelief = 1.8f;
 struct ArcsFrom {
     Pose2 p;
     float rearAxle, fx, fz, rx, rz;
+    mutable float lastYaw = std::numeric_limits<float>::quiet_NaN(), lastSin = 0, lastCos = 1;
     ArcsFrom(const Pose2& start, float axle, float sinYaw, float cosYaw)
         : p(start),
           rearAxle(axle),
@@ -62,7 +63,10 @@ struct ArcsFrom {
         // Centre of the turn, to the car's right for k > 0: right = (cos, -sin).
         const float cx = rx + fz / k, cz = rz - fx / k;
         const float yaw = p.yaw + k * distance;
-        s = std::sin(yaw), c = std::cos(yaw);
+        // The closing-arc scan's arcs all turn by one amount, so their end yaws are mostly
+        // the same float: its sine and cosine are taken once.
+        if (yaw != lastYaw) lastYaw = yaw, lastSin = std::sin(yaw), lastCos = std::cos(yaw);
+        s = lastSin, c = lastCos;
         const float ex = cx - c / k, ez = cz + s / k;
         return {ex + s * rearAxle, ez + c * rearAxle, yaw};
     }
