@@ -94,12 +94,13 @@ struct Record {
 
 // The arc ends the closing-arc scan tries depend only on the turn and the direction, and a
 // goal's staging poses share its heading: each (turn, direction) is swept once per pose,
-// its ends kept as far as a target's scan went.
+// its ends computed as a target's scan needs them.
 struct Sweep {
     float turn = 0;
     int dir = 1;
     std::vector<float> lengths;  // sMin, then every 0.2 m up to sMin + kShotLength
-    std::vector<Heading> ends;   // the arc end at each of the lengths computed so far
+    std::vector<Heading> ends;   // the arc end at each length, where `known`
+    std::vector<unsigned char> known;
 };
 
 // Ground distance to the nearest goal over the cells the car's width fits through.
@@ -303,9 +304,11 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
             if (sweepsUsed == sweeps.size()) sweeps.emplace_back();
             Sweep& w = sweeps[sweepsUsed++];
             w.turn = turn, w.dir = dir;
-            w.lengths.clear(), w.ends.clear();
+            w.lengths.clear();
             w.lengths.push_back(sMin);
             for (float b = sMin + 0.2f; b <= sMin + kShotLength; b += 0.2f) w.lengths.push_back(b);
+            w.ends.resize(w.lengths.size());
+            w.known.assign(w.lengths.size(), 0);
             return w;
         };
         auto across = [](const Heading& q, const Pose2& g) {
@@ -333,25 +336,46 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 } else {
                     Sweep& w = sweepOf(turn, dir, sMin);
                     auto endAt = [&](size_t j) -> const Heading& {
-                        while (w.ends.size() <= j) w.ends.push_back(end(w.lengths[w.ends.size()]));
+                        if (!w.known[j]) w.ends[j] = end(w.lengths[j]), w.known[j] = 1;
                         return w.ends[j];
                     };
-                    float a = sMin, fa = across(endAt(0), g);
-                    for (size_t j = 1; j < w.lengths.size() && s < 0; ++j) {
+                    // Every arc of the sweep turns by the same amount, so its end lies on one
+                    // straight line from the start, as far out as the arc is long, with one
+                    // heading: the offset across the run is a straight line in the length.
+                    // Where that line is clearly on one side of zero (beyond what rounding
+                    // can move), the side is taken from it; only near zero is the end itself
+                    // computed. The side found is the computed end's every time.
+                    const size_t n = w.lengths.size();
+                    const float f0 = across(endAt(0), g);
+                    const float sN = w.lengths[n - 1];
+                    const float slope = n > 1 ? (across(endAt(n - 1), g) - f0) / (sN - sMin) : 0;
+                    const float guard =
+                        1e-4f + 2e-5f * (std::abs(p.x) + std::abs(p.z) + std::abs(g.x) +
+                                         std::abs(g.z) + 2 * sN / std::abs(turn) +
+                                         16 * (std::abs(p.yaw) + std::abs(turn) + 1));
+                    auto belowAt = [&](size_t j) {  // across(end at lengths[j]) <= 0
+                        const float line = f0 + slope * (w.lengths[j] - sMin);
+                        if (line > guard) return false;
+                        if (line < -guard) return true;
+                        return across(endAt(j), g) <= 0;
+                    };
+                    float a = sMin;
+                    bool belowA = f0 <= 0;
+                    for (size_t j = 1; j < n && s < 0; ++j) {
                         const float b = w.lengths[j];
-                        const float fb = across(endAt(j), g);
-                        if ((fa <= 0) != (fb <= 0)) {
-                            float lo = a, hi = b, flo = fa;
+                        const bool belowB = belowAt(j);
+                        if (belowA != belowB) {
+                            float lo = a, hi = b;
                             for (int it = 0; it < 14; ++it) {
                                 const float mid = 0.5f * (lo + hi), fm = across(end(mid), g);
-                                if ((fm <= 0) == (flo <= 0))
-                                    lo = mid, flo = fm;
+                                if ((fm <= 0) == belowA)
+                                    lo = mid;
                                 else
                                     hi = mid;
                             }
                             s = 0.5f * (lo + hi);
                         }
-                        a = b, fa = fb;
+                        a = b, belowA = belowB;
                     }
                 }
                 if (s < 0) continue;
