@@ -202,6 +202,52 @@ TEST(PathPlannerTest, ALongCarPassesAWallGapThatFitsItsBoxAndNoNarrowerOne) {
     }
 }
 
+// A scratch kept between searches must not carry one search's visited bins or lists into
+// the next: each search on it finds what a fresh search finds, pose for pose, whatever ran
+// before (a larger map, a search that found nothing, the same search again).
+TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
+    CourseMap large(-12, -12, 12, 12, 0.1f);
+    large.BlockBox(0, 0, 6, 0.2f, 0);
+    large.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
+    large.Finish();
+    CourseMap small(-6, -6, 6, 6, 0.1f);
+    small.BlockBox(-2, 0, 2, 0.2f, 0);
+    small.BlockOutside({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}});
+    small.Finish();
+    PlanRequest around;
+    around.start = {0, -6, 0};
+    around.goals = {{0, 6, 0}};
+    PlanRequest walledIn = around;  // the goal inside the wall: no way, the budget spent
+    walledIn.goals = {{0, 0, 0}};
+    walledIn.maxExpansions = 3000;
+    PlanRequest turn;
+    turn.start = {-3, -3, 0};
+    turn.goals = {{3, 3, 1.5708f}};
+    struct Search {
+        const CourseMap* map;
+        const PlanRequest* request;
+    };
+    game::PlanScratch scratch;
+    int n = 0;
+    for (const Search s :
+         {Search{&large, &around}, Search{&small, &turn}, Search{&large, &walledIn},
+          Search{&large, &around}, Search{&small, &turn}}) {
+        SCOPED_TRACE(n++);
+        game::PlanReport fresh, kept;
+        const std::vector<PathPoint> expected = PlanPath(*s.map, Sedan(), *s.request, &fresh);
+        const std::vector<PathPoint> got = PlanPath(*s.map, Sedan(), *s.request, &kept, &scratch);
+        EXPECT_EQ(kept.end, fresh.end);
+        EXPECT_EQ(kept.expansions, fresh.expansions);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].pose.x, expected[i].pose.x) << i;
+            EXPECT_EQ(got[i].pose.z, expected[i].pose.z) << i;
+            EXPECT_EQ(got[i].pose.yaw, expected[i].pose.yaw) << i;
+            EXPECT_EQ(got[i].dir, expected[i].dir) << i;
+        }
+    }
+}
+
 TEST(PathPlannerTest, DrivesAroundAWallForwardAndReversesStraightBack) {
     CourseMap map(-12, -12, 12, 12, 0.1f);
     map.BlockBox(0, 0, 6, 0.2f, 0);  // a wall across the middle
