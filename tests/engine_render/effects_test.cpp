@@ -20,6 +20,8 @@ namespace engine {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
+// Mesh colours are kept in bytes: a channel is within half a step of 1/255 of its value.
+constexpr float kByteStep = 0.5f / 255 + 1e-5f;
 
 struct Effects : ::testing::Test {
     World world;
@@ -132,10 +134,10 @@ TEST_F(Effects, LineColourAndAlphaKeysBlendAlongItsLength) {
     Mesh m = line.build_mesh(eye_at({0, 0, 0}, {0, 0, 1}));
     for (size_t i = 0; i < m.vertex_count(); ++i) {
         float t = m.positions[i].x / 4;
-        const Color& c = m.colors[i];
-        EXPECT_NEAR(c.r, 1 - t, 1e-4f);
-        EXPECT_NEAR(c.b, t, 1e-4f);
-        EXPECT_NEAR(c.a, t <= 0.5f ? 1 : 2 - 2 * t, 1e-4f) << "t " << t;
+        const Color c = m.colors[i];
+        EXPECT_NEAR(c.r, 1 - t, kByteStep);
+        EXPECT_NEAR(c.b, t, kByteStep);
+        EXPECT_NEAR(c.a, t <= 0.5f ? 1 : 2 - 2 * t, kByteStep) << "t " << t;
     }
 }
 
@@ -222,8 +224,8 @@ TEST_F(Particles, SizeAndColourFollowTheirCurvesOverLife) {
     ASSERT_EQ(m.vertex_count(), 4u);
     EXPECT_NEAR(m.bounds.size().x, 2 * 0.75f, 1e-4f);
     EXPECT_NEAR(m.bounds.size().y, 2 * 0.75f, 1e-4f);
-    EXPECT_NEAR(m.colors[0].a, 0.75f, 1e-4f);
-    EXPECT_NEAR(m.colors[0].g, 0.5f, 1e-4f);
+    EXPECT_NEAR(Color(m.colors[0]).a, 0.75f, kByteStep);
+    EXPECT_NEAR(Color(m.colors[0]).g, 0.5f, kByteStep);
     // A scaled effect is bigger as a whole.
     ps.clear();
     ps.node().set_local_scale({3, 3, 3});
@@ -320,7 +322,7 @@ TEST_F(Effects, TrailWidthAndColourRunFromHeadToTail) {
     for (size_t i = 0; i < m.vertex_count(); ++i) {
         float t = 1 - m.positions[i].z;  // the head is at z = 1
         EXPECT_NEAR(std::abs(m.positions[i].x), 0.2f * (1 - t), 1e-4f);
-        EXPECT_NEAR(m.colors[i].a, 1 - t, 1e-4f);
+        EXPECT_NEAR(Color(m.colors[i]).a, 1 - t, kByteStep);
     }
 }
 
@@ -367,7 +369,7 @@ TEST_F(Effects, TextDrawsAGlyphQuadPerVisibleCharacterChineseIncluded) {
     label.color = Color(1, 0.8f, 0);
     Mesh m = label.build_mesh(&renderer.fonts());
     EXPECT_EQ(m.vertex_count(), 4u * 4);  // the space has no quad
-    for (const Color& c : m.colors) EXPECT_EQ(c, label.color);
+    for (const Rgba8& c : m.colors) EXPECT_EQ(c, Rgba8(label.color));
     for (const Vec2& uv : m.uvs) {
         EXPECT_GE(uv.x, 0);
         EXPECT_LE(uv.x, 1);

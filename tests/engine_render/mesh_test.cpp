@@ -1,5 +1,7 @@
 #include "engine/render/mesh.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -72,7 +74,7 @@ TEST(Meshes, DescriptionsBuildShapesOrSayWhatIsWrong) {
         Json::parse(R"({"shape":"box","size":[1,2,3],"color":"#FF8800","offset":[0,1,0]})"), error);
     ASSERT_TRUE(m) << error;
     EXPECT_NEAR(m->bounds.min.y, 0, 1e-5f);
-    EXPECT_NEAR(m->colors[0].g, 0x88 / 255.0f, 1e-3f);
+    EXPECT_EQ(m->colors[0], Rgba8(Color(1, 0x88 / 255.0f, 0)));
 
     struct Bad {
         const char* json;
@@ -99,6 +101,28 @@ TEST(Meshes, MakeConsistentDropsTrianglesThatPointPastTheVertices) {
     m.make_consistent();
     EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2}));
     EXPECT_EQ(m.normals.size(), 3u);
+}
+
+TEST(Meshes, VertexColoursRoundToTheNearestByteAndClampOutOfRange) {
+    struct Case {
+        float in;
+        uint8_t byte;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {0, 0},   {1, 255},         {0.5f, 128},      {-0.2f, 0},           {1.7f, 255},
+        {nan, 0}, {1.49f / 255, 1}, {1.51f / 255, 2}, {254.49f / 255, 254}, {254.51f / 255, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        const Rgba8 packed(Color(c.in, c.in, c.in, c.in));
+        for (uint8_t channel : packed.v) EXPECT_EQ(channel, c.byte);
+    }
+    // Every byte comes back as itself through a colour, so a mesh copied or appended keeps
+    // its colours exactly.
+    for (int b = 0; b < 256; ++b) {
+        const float f = static_cast<float>(b) / 255;
+        EXPECT_EQ(Rgba8(Color(Rgba8(Color(f, f, f, f)))).v[0], b);
+    }
 }
 
 TEST(Bounds, MovedBoundsHoldEveryMovedCornerAndNoMore) {

@@ -21,7 +21,7 @@ namespace {
 struct Vertex {
     float p[3];
     float n[3];
-    float c[4];
+    uint8_t c[4];  // normalized RGBA, as the meshes keep it
     float uv[2];
 };
 
@@ -193,7 +193,8 @@ void set_attributes() {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, n));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, c));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          (void*)offsetof(Vertex, c));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), (void*)offsetof(Vertex, uv));
 }
@@ -204,9 +205,9 @@ void fill_vertices(const Mesh& m, std::vector<Vertex>& out) {
         Vertex& v = out[i];
         const Vec3& p = m.positions[i];
         Vec3 n = i < m.normals.size() ? m.normals[i] : kUp;
-        Color c = i < m.colors.size() ? m.colors[i] : Color::white();
+        Rgba8 c = i < m.colors.size() ? m.colors[i] : Rgba8();
         Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2(0);
-        v = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.r, c.g, c.b, c.a}, {uv.x, uv.y}};
+        v = {{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.v[0], c.v[1], c.v[2], c.v[3]}, {uv.x, uv.y}};
     }
 }
 
@@ -691,9 +692,10 @@ struct GlesBackend::State {
         scratch.resize(item.vertices.size());
         for (size_t i = 0; i < item.vertices.size(); ++i) {
             const UiVertex& v = item.vertices[i];
+            const Rgba8 c(v.color);
             scratch[i] = {{v.position.x, v.position.y, v.position.z},
                           {0, 0, -1},
-                          {v.color.r, v.color.g, v.color.b, v.color.a},
+                          {c.v[0], c.v[1], c.v[2], c.v[3]},
                           {v.uv.x, v.uv.y}};
         }
         scratch_indices.clear();

@@ -26,7 +26,7 @@ void Mesh::recalculate_bounds() {
 void Mesh::make_consistent() {
     size_t n = positions.size();
     normals.resize(n, kUp);
-    colors.resize(n, Color::white());
+    colors.resize(n, Rgba8());
     uvs.resize(n, Vec2(0));
     indices.resize(indices.size() / 3 * 3);
     bool bad = std::any_of(indices.begin(), indices.end(), [n](uint32_t i) { return i >= n; });
@@ -76,7 +76,7 @@ void Mesh::append(const Mesh& other, const Mat4& m) {
         positions.push_back(Vec3(m * Vec4(other.positions[i], 1)));
         Vec3 n = i < other.normals.size() ? nm * other.normals[i] : kUp;
         normals.push_back(glm::length(n) > 0 ? glm::normalize(n) : kUp);
-        colors.push_back(i < other.colors.size() ? other.colors[i] : Color::white());
+        colors.push_back(i < other.colors.size() ? other.colors[i] : Rgba8());
         uvs.push_back(i < other.uvs.size() ? other.uvs[i] : Vec2(0));
     }
     for (uint32_t i : other.indices) indices.push_back(base + i);
@@ -186,7 +186,7 @@ MeshPtr cylinder(float radius, float height, int segments, const Color& color) {
         m->positions.insert(m->positions.end(), {a, at, bt, b});
         Vec3 na{p.x, 0, p.y}, nb{q.x, 0, q.y};
         m->normals.insert(m->normals.end(), {na, na, nb, nb});
-        m->colors.insert(m->colors.end(), 4, color);
+        m->colors.insert(m->colors.end(), 4, Rgba8(color));
         float u0 = static_cast<float>(i) / n, u1 = static_cast<float>(i + 1) / n;
         m->uvs.insert(m->uvs.end(), {{u0, 1}, {u0, 0}, {u1, 0}, {u1, 1}});
         m->indices.insert(m->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});

@@ -32,11 +32,31 @@ struct Bounds {
     Bounds transformed(const Mat4& m) const;
 };
 
+// A vertex colour packed in four normalized bytes (RGBA): the precision the screen shows,
+// a quarter of four floats. Scenery meshes hold hundreds of thousands of vertices, so their
+// colours are kept this way on the CPU and handed to the GPU as they are.
+struct Rgba8 {
+    uint8_t v[4] = {255, 255, 255, 255};
+    constexpr Rgba8() = default;
+    // Each channel clamped to 0..1 and rounded to the nearest of 256 steps.
+    constexpr Rgba8(const Color& c) : v{to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)} {}
+    constexpr operator Color() const {
+        return {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
+    }
+    friend constexpr bool operator==(const Rgba8&, const Rgba8&) = default;
+
+  private:
+    static constexpr uint8_t to_byte(float x) {
+        // NaN and below zero give 0; the comparisons are written so NaN fails the first.
+        return x > 0 ? (x < 1 ? static_cast<uint8_t>(x * 255.0f + 0.5f) : 255) : 0;
+    }
+};
+
 class Mesh {
   public:
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;      // unit length, one per position
-    std::vector<Color> colors;      // one per position
+    std::vector<Rgba8> colors;      // one per position
     std::vector<Vec2> uvs;          // one per position; v = 0 at the texture's top row
     std::vector<uint32_t> indices;  // triangles, three per face
     Bounds bounds;
