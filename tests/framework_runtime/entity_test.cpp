@@ -174,6 +174,36 @@ TEST_F(EntityTest, APoolOverCapacityDestroysTheOldestHiddenInstance) {
     EXPECT_EQ(effect_root->child(0), newest);
 }
 
+TEST_F(EntityTest, AFullPoolFreesItsOldestInstanceBeforeAnotherAssetIsBuilt) {
+    struct Case {
+        size_t capacity;
+        bool car_kept;  // the pooled car outlives the cone's build
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.capacity);
+        const std::string group = "Level" + std::to_string(c.capacity);
+        entities->add_entity_group(group, c.capacity);
+        const int id = static_cast<int>(c.capacity) * 10;
+        show(id, kCar, group.c_str());
+        engine::Node* car = entities->get_entity(id)->node();
+        entities->hide_entity(id);
+        show(id + 1, kCar, group.c_str());  // a replay takes the pooled car back
+        EXPECT_EQ(entities->get_entity(id + 1)->node(), car);
+        entities->hide_entity(id + 1);
+
+        ASSERT_TRUE(entities->show_entity(id + 2, "VehicleEntity", kCone, group));
+        engine::Node* root = world.find("Framework/EntityInstances/" + group);
+        ASSERT_NE(root, nullptr);
+        for (int i = 0; i < 5 && !entities->has_entity(id + 2); ++i) {
+            frames(1);
+            EXPECT_LE(root->child_count(), c.capacity) << "frame " << i;
+        }
+        ASSERT_TRUE(entities->has_entity(id + 2));
+        EXPECT_EQ(entities->get_entity_group(group)->pooled_count(), c.car_kept ? 1u : 0u);
+        EXPECT_EQ(root->child_count(), c.car_kept ? 2u : 1u);
+    }
+}
+
 TEST_F(EntityTest, AttachedEntitiesFollowAndAreHiddenWithTheirParent) {
     show(1);
     show(2, kCone, "Default");

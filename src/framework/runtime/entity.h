@@ -81,6 +81,11 @@ class EntityGroup {
     // Puts a hidden instance back into the pool; returns the instance to destroy when the
     // pool is over capacity (the oldest hidden one), or null.
     std::unique_ptr<Entity> release(Entity& entity);
+    // The oldest hidden instance while the pool is full (the one the next release would push
+    // out), out of the group; null when there is room or nothing is pooled.
+    std::unique_ptr<Entity> take_displaced() {
+        return instance_capacity_ == 0 ? nullptr : pool_.take_overflow(instance_capacity_ - 1);
+    }
     std::unique_ptr<Entity> remove_instance(Entity& entity) { return pool_.remove(entity); }
 
     std::string name_;

@@ -149,6 +149,14 @@ void EntityComponent::show_now(PendingShow& p, const TemplatePtr& tmpl) {
     };
     Entity* e = p.group->take_free(p.asset);
     if (!e) {
+        // The pool is full of other assets: the instance built now would push the oldest out
+        // once it is hidden. That one goes first, and the build waits for the next update,
+        // when its nodes are freed, so the two are never in memory together.
+        if (std::unique_ptr<Entity> old = p.group->take_displaced()) {
+            destroy_instance(std::move(old));
+            loading_.add(p.id, std::move(p));
+            return;
+        }
         engine::Node* group_root = p.group->root();
         if (!group_root) return fail("the entity group's node is gone");
         std::string error;
@@ -283,15 +291,17 @@ void EntityComponent::hide(Entity& e, bool is_shutdown, const UserData& user_dat
             events->fire(this, std::move(args));
         }
     }
-    std::unique_ptr<Entity> gone = whole ? e.group_->release(e) : e.group_->remove_instance(e);
-    if (gone) {
-        if (gone->logic_ && alive(*gone)) gone->logic_->entity_ = nullptr;
-        if (engine::Node* n = gone->node(); n && !shut_down_) {
-            n->destroy();
-            world().release_free_memory_after_frame();  // what the instance held goes back
-        }
-        released_.push_back(std::move(gone));
+    if (std::unique_ptr<Entity> gone = whole ? e.group_->release(e) : e.group_->remove_instance(e))
+        destroy_instance(std::move(gone));
+}
+
+void EntityComponent::destroy_instance(std::unique_ptr<Entity> gone) {
+    if (gone->logic_ && alive(*gone)) gone->logic_->entity_ = nullptr;
+    if (engine::Node* n = gone->node(); n && !shut_down_) {
+        n->destroy();
+        world().release_free_memory_after_frame();  // what the instance held goes back
     }
+    released_.push_back(std::move(gone));
 }
 
 // Queries ------------------------------------------------------------------------------

@@ -136,6 +136,8 @@ class EntityComponent : public engine::Component {
     void show_now(PendingShow& pending, const TemplatePtr& tmpl);
     void fail_now(const FailedShow& failed);
     void hide(Entity& entity, bool is_shutdown, const UserData& user_data);
+    // Destroys an instance taken out of its group (its nodes are freed at the end of the frame).
+    void destroy_instance(std::unique_ptr<Entity> gone);
     void detach(Entity& child, const UserData& user_data);
     void drop_dead_entities();
     void shut_down();
