@@ -442,7 +442,7 @@ TEST_F(FlowTest, TheResultsButtonsPlayTheNextLevelTheSameAgainOrGoHome) {
     }
 }
 
-TEST_F(FlowTest, ALevelLeftIsFreedOnceAnotherIsLeftWhileAReplayReusesItsInstance) {
+TEST_F(FlowTest, ALevelLeftIsFreedBeforeAnotherIsBuiltWhileAReplayReusesItsInstance) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(ToMenu());
     for (int id = 1; id <= 12; ++id) User().AddOwnCar(id);  // no unlock screen
@@ -462,15 +462,15 @@ TEST_F(FlowTest, ALevelLeftIsFreedOnceAnotherIsLeftWhileAReplayReusesItsInstance
     finish(&game::GameOverProcedure::Replay);
     EXPECT_EQ(shown(), first) << "a replay shows the same instance, built once";
 
-    finish(&game::GameOverProcedure::Next);  // level 2; level 1 waits in the pool
     engine::NodeRef firstNode = first->node().ref();
-    EXPECT_NE(shown(), first);
-    EXPECT_EQ(levels->pooled_count(), 1u);
-    finish(&game::GameOverProcedure::Next);  // level 3; level 2 waits, level 1 goes
+    finish(&game::GameOverProcedure::Next);  // level 2: level 1 goes before it is built
     Run(0.1f);
-    EXPECT_EQ(levels->pooled_count(), 1u);
+    EXPECT_TRUE(firstNode.expired()) << "the level left is freed, not kept beside the new one";
+    EXPECT_EQ(levels->pooled_count(), 0u);
     EXPECT_EQ(levels->entity_count(), 1u);
-    EXPECT_TRUE(firstNode.expired()) << "the level left two levels ago is freed";
+    engine::NodeRef secondNode = shown()->node().ref();
+    finish(&game::GameOverProcedure::Replay);
+    EXPECT_EQ(shown()->node().ref().lock(), secondNode.lock()) << "level 2's replay reuses it";
 }
 
 TEST_F(FlowTest, AShutdownWhileTheResultWaitsOpensNothing) {
