@@ -168,14 +168,11 @@ class GroundDistance {
 }  // namespace
 
 struct PlanScratch::Tables {
-    // The least cost found into each (cell, heading) bin, valid only for the search that
-    // stamped it: a new search takes a new stamp instead of clearing the table.
-    struct Visit {
-        float g = 0;
-        std::uint32_t search = 0;
-    };
-    std::vector<Visit> best;
-    std::uint32_t search = 0;
+    // The least cost found into each (cell, heading) bin, infinity where this search has not
+    // been. Only the bins a search wrote are put back at its end, instead of filling the
+    // whole table for every search; four bytes a bin, as the table is the search's largest.
+    std::vector<float> best;
+    std::vector<std::uint32_t> written;  // the bins of `best` this search set
     std::vector<Record> records;
     std::vector<std::pair<float, int>> open;  // a min-heap on the first
     std::vector<Sweep> sweeps;
@@ -183,21 +180,22 @@ struct PlanScratch::Tables {
 
     // Starts a search over `bins` visited bins.
     void Begin(size_t bins) {
-        if (best.size() < bins) best.resize(bins);
-        if (++search == 0) {  // the stamps wrapped: forget them all once
-            for (Visit& v : best) v.search = 0;
-            search = 1;
-        }
+        if (best.size() < bins) best.resize(bins, std::numeric_limits<float>::infinity());
         records.clear();
         open.clear();
     }
-    float Best(size_t bin) const {
-        return best[bin].search == search ? best[bin].g : std::numeric_limits<float>::infinity();
+    float Best(size_t bin) const { return best[bin]; }
+    void SetBest(size_t bin, float g) {
+        if (std::isinf(best[bin])) written.push_back(static_cast<std::uint32_t>(bin));
+        best[bin] = g;
     }
-    void SetBest(size_t bin, float g) { best[bin] = {g, search}; }
-    // A long search's lists are not kept for the next (they can reach hundreds of MB).
+    // Puts the written bins back; a long search's lists are not kept for the next (they
+    // can reach hundreds of MB).
     void End() {
+        for (std::uint32_t bin : written) best[bin] = std::numeric_limits<float>::infinity();
+        written.clear();
         constexpr size_t kKeep = size_t{1} << 17;
+        if (written.capacity() > kKeep) std::vector<std::uint32_t>().swap(written);
         if (records.capacity() > kKeep) std::vector<Record>().swap(records);
         if (open.capacity() > kKeep) std::vector<std::pair<float, int>>().swap(open);
     }
