@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "architecture/source_tree.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,11 +64,7 @@ std::string ModuleOf(const std::string& path) {
 std::vector<std::string> Violations(const fs::path& src) {
     static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<std::string> out;
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(src))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
+    for (const fs::path& file : source_tree::FilesBelow(src)) {
         const std::string rel = fs::relative(file, src).generic_string();
         const std::string module = ModuleOf(rel);
         if (module.empty()) {
@@ -97,27 +95,20 @@ std::vector<std::string> Violations(const fs::path& src) {
 
 TEST(IncludeRules, EverySourceIncludesOnlyWhatItsModuleMayUse) {
     const std::vector<std::string> found = Violations(fs::path(PP_SOURCE_DIR) / "src");
-    std::string report;
-    for (const std::string& v : found) report += v + "\n";
-    EXPECT_TRUE(found.empty()) << report;
+    EXPECT_TRUE(found.empty()) << source_tree::Report(found);
 }
 
 // The check itself: a small tree with an allowed include, a forbidden one, a game header
 // from the platform headers, and a folder the rules do not know.
 TEST(IncludeRules, BreachesNameTheFileTheLineAndWhatItMayInclude) {
-    const fs::path root = fs::path(::testing::TempDir()) / "include_rules_tree";
-    fs::remove_all(root);
-    auto write = [&](const std::string& path, const std::string& text) {
-        fs::create_directories((root / path).parent_path());
-        std::ofstream(root / path) << text;
-    };
+    const source_tree::SmallTree tree("include_rules_tree");
+    auto write = [&](const std::string& path, const std::string& text) { tree.Write(path, text); };
     write("engine/ui/text.cpp",
           "#include \"engine/ui/text.h\"\n#include <vector>\n#include \"engine/render/mesh.h\"\n");
     write("engine/core/node.cpp", "// node\n  #  include \"game/core/gf.h\"\n");
     write("platform/ads.h", "#include \"sdk/ad_network.h\"\n#include \"game/ads/x.h\"\n");
     write("tools/x.cpp", "int x;\n");
-    const std::vector<std::string> found = Violations(root);
-    fs::remove_all(root);
+    const std::vector<std::string> found = Violations(tree.root());
     const std::vector<std::string> expected = {
         "src/engine/core/node.cpp:2: includes \"game/core/gf.h\"; engine/core may include "
         "engine/core/",

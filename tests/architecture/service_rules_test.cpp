@@ -7,12 +7,13 @@
 // names the file, the line and the rule.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "architecture/source_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -47,12 +48,8 @@ std::vector<std::string> ServiceViolations(const fs::path& src) {
     const std::vector<ServiceRule> lower = {
         {std::regex(R"(\bGF\b)"), "names GF; only the game knows its service root"},
     };
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(src))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
     std::vector<std::string> out;
-    for (const fs::path& file : files) {
+    for (const fs::path& file : source_tree::FilesBelow(src)) {
         const std::string rel = fs::relative(file, src).generic_string();
         std::vector<const ServiceRule*> rules;
         if (rel.rfind("game/", 0) == 0 && rel.rfind("game/core/gf.", 0) != 0) {
@@ -78,19 +75,13 @@ std::vector<std::string> ServiceViolations(const fs::path& src) {
 
 TEST(ServiceRules, GameCodeReachesManagersOnlyThroughGF) {
     const std::vector<std::string> found = ServiceViolations(fs::path(PP_SOURCE_DIR) / "src");
-    std::string report;
-    for (const std::string& v : found) report += v + "\n";
-    EXPECT_TRUE(found.empty()) << report;
+    EXPECT_TRUE(found.empty()) << source_tree::Report(found);
 }
 
 // The check itself, over a small tree: each rule once broken, next to what it allows.
 TEST(ServiceRules, BreachesNameTheFileTheLineAndTheRule) {
-    const fs::path root = fs::path(::testing::TempDir()) / "service_rules_tree";
-    fs::remove_all(root);
-    auto write = [&](const std::string& path, const std::string& text) {
-        fs::create_directories((root / path).parent_path());
-        std::ofstream(root / path) << text;
-    };
+    const source_tree::SmallTree tree("service_rules_tree");
+    auto write = [&](const std::string& path, const std::string& text) { tree.Write(path, text); };
     write("game/ui/form.cpp",
           "auto* t = world().service<tween::TweenManager>();\n"
           "auto* ui = world().service<fw::UIComponent>();  // not this\n"
@@ -104,8 +95,7 @@ TEST(ServiceRules, BreachesNameTheFileTheLineAndTheRule) {
     write("game/core/gf.cpp", "return self.world().service<fw::UIComponent>();\n");
     write("framework/ui/ui_component.cpp", "// GFX\nGF::UI();\n");
     write("app/session.cpp", "game::GF::UI();\n");
-    const std::vector<std::string> found = ServiceViolations(root);
-    fs::remove_all(root);
+    const std::vector<std::string> found = ServiceViolations(tree.root());
     const std::vector<std::string> expected = {
         "src/framework/ui/ui_component.cpp:2: names GF; only the game knows its service root",
         "src/game/ui/form.cpp:2: reaches a manager as a world service; use GF",
