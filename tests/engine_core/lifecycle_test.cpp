@@ -139,6 +139,52 @@ TEST(Lifecycle, DestroyedComponentLeavesItsNodeAndGetsNoMoreHooks) {
     EXPECT_EQ(updates, 1);
 }
 
+// The frame calls each hook only on the components that override it; components that
+// override none come and go in numbers (the lists shed their empty places between frames),
+// and those that do keep their hooks, in attach order, disabled and enabled again.
+TEST(Lifecycle, EachHookKeepsItsComponentsInAttachOrderWhileOthersComeAndGo) {
+    struct UpdateOnly : Component {
+        std::vector<std::string>* log = nullptr;
+        std::string tag;
+        void on_update() override { log->push_back(tag + ":update"); }
+    };
+    struct LateOnly : Component {
+        std::vector<std::string>* log = nullptr;
+        std::string tag;
+        void on_late_update() override { log->push_back(tag + ":late"); }
+    };
+    struct Idle : Component {};
+    std::vector<std::string> log;
+    World world;
+    Node& n = world.create_node("N");
+    auto& a = n.add_component<UpdateOnly>();
+    a.log = &log, a.tag = "a";
+    auto& b = n.add_component<LateOnly>();
+    b.log = &log, b.tag = "b";
+    std::vector<Node*> idle;
+    for (int i = 0; i < 300; ++i) idle.push_back(&world.create_node("Idle"));
+    for (Node* i : idle) i->add_component<Idle>();
+    auto& c = n.add_component<UpdateOnly>();
+    c.log = &log, c.tag = "c";
+    world.frame(1.0 / 60);  // the idle components leave every list
+    for (Node* i : idle) i->destroy();
+    world.frame(1.0 / 60);  // and a frame's end compacts the lists
+    log.clear();
+    a.set_enabled(false);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:update", "b:late"}));
+    log.clear();
+    a.set_enabled(true);
+    auto& d = n.add_component<UpdateOnly>();
+    d.log = &log, d.tag = "d";
+    world.frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:update", "c:update", "d:update", "b:late"}));
+    log.clear();
+    c.destroy();  // leaves its own place, found after the compaction moved it
+    world.frame(1.0 / 60);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:update", "d:update", "b:late"}));
+}
+
 TEST(Lifecycle, FixedStepsFollowScaledTime) {
     struct Fixed : Component {
         int steps = 0;

@@ -51,9 +51,12 @@ class Component {
     virtual void on_created() {}
     virtual void on_enable() {}
     virtual void on_start() {}
-    virtual void on_fixed_update() {}
-    virtual void on_update() {}
-    virtual void on_late_update() {}
+    // The base per-frame hooks do nothing and tell the world so: a component whose type
+    // does not override one is never called for it again (the frame walks only the
+    // components that do something there). An override never calls them.
+    virtual void on_fixed_update();
+    virtual void on_update();
+    virtual void on_late_update();
     virtual void on_disable() {}
     virtual void on_destroy() {}
 
@@ -63,7 +66,7 @@ class Component {
     void end_lifetime();
     Node* node_ = nullptr;
     mutable std::shared_ptr<const void> lifetime_;  // made at the first lifetime() call
-    size_t slot_ = 0;                               // index in the world's component list
+    size_t hook_slots_[3] = {0, 0, 0};              // indexes in the world's hook lists
     bool enabled_ = true;
     bool created_ = false;  // the created hook ran
     bool started_ = false;

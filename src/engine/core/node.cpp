@@ -39,6 +39,18 @@ void Component::end_lifetime() {
     lifetime_.reset();
 }
 
+void Component::on_fixed_update() {
+    world().drop_hook(*this, World::kFixedUpdateHook);
+}
+
+void Component::on_update() {
+    world().drop_hook(*this, World::kUpdateHook);
+}
+
+void Component::on_late_update() {
+    world().drop_hook(*this, World::kLateUpdateHook);
+}
+
 void Component::destroy() {
     if (destroyed_ || !node_) return;
     node_->remove_component(*this);

@@ -122,15 +122,56 @@ void World::run_systems(Phase phase) {
 }
 
 void World::register_component(Component& c) {
-    c.slot_ = components_.size();
-    components_.push_back(&c);
+    for (int h = 0; h < kHookCount; ++h) {
+        c.hook_slots_[h] = hooks_[h].items.size();
+        hooks_[h].items.push_back(&c);
+    }
+}
+
+void World::drop_hook(Component& c, Hook hook) {
+    HookList& list = hooks_[hook];
+    const size_t slot = c.hook_slots_[hook];
+    if (slot < list.items.size() && list.items[slot] == &c) {
+        list.items[slot] = nullptr;
+        ++list.empty_slots;
+    }
+}
+
+void World::run_hook(Hook hook) {
+    // By index: a hook may attach components, which join the end of the list.
+    const std::vector<Component*>& items = hooks_[hook].items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        Component* c = items[i];
+        if (!c || !c->live_ || !c->started_) continue;
+        switch (hook) {
+            case kFixedUpdateHook:
+                c->on_fixed_update();
+                break;
+            case kUpdateHook:
+                c->on_update();
+                break;
+            case kLateUpdateHook:
+                c->on_late_update();
+                break;
+            case kHookCount:
+                break;
+        }
+    }
+}
+
+// Between frames only: the lists are walked by index during one.
+void World::compact_hooks() {
+    for (int h = 0; h < kHookCount; ++h) {
+        HookList& list = hooks_[h];
+        if (list.empty_slots <= 64 || list.empty_slots * 4 <= list.items.size()) continue;
+        std::erase(list.items, nullptr);
+        for (size_t i = 0; i < list.items.size(); ++i) list.items[i]->hook_slots_[h] = i;
+        list.empty_slots = 0;
+    }
 }
 
 void World::unregister_component(Component& c) {
-    if (c.slot_ < components_.size() && components_[c.slot_] == &c) {
-        components_[c.slot_] = nullptr;
-        ++null_slots_;
-    }
+    for (int h = 0; h < kHookCount; ++h) drop_hook(c, static_cast<Hook>(h));
     std::replace(pending_start_.begin(), pending_start_.end(), &c,
                  static_cast<Component*>(nullptr));
 }
@@ -163,10 +204,7 @@ void World::fixed_step() {
     time_.in_fixed_step = true;
     time_.delta_time = Time::fixed_delta_time;
     run_systems(Phase::FixedPhysics);
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_) c->on_fixed_update();
-    }
+    run_hook(kFixedUpdateHook);
     run_systems(Phase::FixedContacts);
     run_systems(Phase::FixedTweens);
     time_.fixed_time += Time::fixed_delta_time;
@@ -209,16 +247,10 @@ void World::frame(double real_seconds) {
 
     run_systems(Phase::Framework);
     start_pending();
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_) c->on_update();
-    }
+    run_hook(kUpdateHook);
     run_systems(Phase::Tweens);
     routines_.tick();
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_) c->on_late_update();
-    }
+    run_hook(kLateUpdateHook);
     run_systems(Phase::LateUpdate);
     run_systems(Phase::Render);
     routines_.tick_end_of_frame();
@@ -230,11 +262,7 @@ void World::frame(double real_seconds) {
         release_memory_ = false;
         release_free_memory();
     }
-    if (null_slots_ > 64 && null_slots_ * 4 > components_.size()) {
-        std::erase(components_, nullptr);
-        for (size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
-        null_slots_ = 0;
-    }
+    compact_hooks();
     ++time_.frame_count;
     time_.in_frame = false;
 }

@@ -10,6 +10,7 @@
 // Systems are the hooks of the engine's other layers (physics, tweens, framework, renderer)
 // so that this core knows none of them. Services give components typed access to those
 // layers' objects (the renderer, the physics world, ...), owned elsewhere.
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,6 +132,16 @@ class World {
         int order;
         std::function<void()> fn;
     };
+    // The per-frame hooks, each with the list of components the frame calls for it.
+    enum Hook { kFixedUpdateHook, kUpdateHook, kLateUpdateHook, kHookCount };
+    struct HookList {
+        std::vector<Component*> items;  // attach order; null where one left
+        size_t empty_slots = 0;
+    };
+    void run_hook(Hook hook);
+    // Takes `c` out of a hook's list: its type does nothing there (see Component).
+    void drop_hook(Component& c, Hook hook);
+    void compact_hooks();
     void run_systems(Phase phase);
     void register_component(Component& c);
     void unregister_component(Component& c);
@@ -152,8 +163,7 @@ class World {
     std::vector<std::shared_ptr<Node>> roots_;
     std::vector<std::shared_ptr<Node>> graveyard_;
     std::vector<std::unique_ptr<Component>> dead_components_;
-    std::vector<Component*> components_;  // every live component, by slot
-    size_t null_slots_ = 0;
+    std::array<HookList, kHookCount> hooks_;
     int batch_depth_ = 0;
     std::vector<Component*> batch_;
     std::vector<Component*> pending_start_;
