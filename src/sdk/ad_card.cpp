@@ -21,8 +21,8 @@ engine::Node& RectChild(engine::World& world, engine::Node& parent, const char* 
                         engine::Vec2 size, engine::Vec2 pos) {
     engine::Node& n = world.create_node(name, &parent);
     auto& rt = n.add_component<engine::RectTransform>();
-    rt.size_delta = size;
-    rt.anchored_position = pos;
+    rt.set_size_delta(size);
+    rt.set_anchored_position(pos);
     return n;
 }
 

@@ -61,8 +61,8 @@ class UiGallery : public OffscreenWindowTest {
     Node& rect(Node& parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
         Node& n = world.create_node(name, &parent);
         RectTransform& rt = n.add_component<RectTransform>();
-        rt.size_delta = size;
-        rt.anchored_position = pos;
+        rt.set_size_delta(size);
+        rt.set_anchored_position(pos);
         return n;
     }
     Image& picture(Node& parent, const std::string& name, const std::string& file, Vec2 size,
@@ -208,10 +208,10 @@ class UiGallery : public OffscreenWindowTest {
         view.node().add_component<RectMask>();
         Node& content = rect(view.node(), "Content", {300, 0});
         RectTransform& crt = *rect_of(content);
-        crt.anchor_min = {0, 1};
-        crt.anchor_max = {1, 1};
-        crt.pivot = {0.5f, 1};
-        crt.size_delta = {0, 0};
+        crt.set_anchor_min({0, 1});
+        crt.set_anchor_max({1, 1});
+        crt.set_pivot({0.5f, 1});
+        crt.set_size_delta({0, 0});
         VerticalLayoutGroup& col = content.add_component<VerticalLayoutGroup>();
         col.padding = {14, 14, 14, 14};
         col.spacing = 10;
@@ -416,7 +416,7 @@ TEST_F(UiGallery, EveryWidgetKindIsDrawnWithTheGamesArtAndText) {
 
     // The right arrow key steers the joystick: its axis reads 1 and the handle moved right.
     EXPECT_NEAR(world.input().axis("Steer.Horizontal"), 1, 1e-5);
-    EXPECT_GT(joystick->handle()->anchored_position.x, 60);
+    EXPECT_GT(joystick->handle()->anchored_position().x, 60);
 }
 
 }  // namespace

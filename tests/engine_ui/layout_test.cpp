@@ -75,14 +75,14 @@ TEST(RectTransformResolve, AnchorsAndPivotsPlaceTheRect) {
         World world;
         Node& parent = world.create_node("P");
         RectTransform& prt = parent.add_component<RectTransform>();
-        prt.size_delta = {400, 200};
+        prt.set_size_delta({400, 200});
         Node& child = world.create_node("C", &parent);
         RectTransform& rt = child.add_component<RectTransform>();
-        rt.anchor_min = c.anchor_min;
-        rt.anchor_max = c.anchor_max;
-        rt.pivot = c.pivot;
-        rt.size_delta = c.size_delta;
-        rt.anchored_position = c.anchored;
+        rt.set_anchor_min(c.anchor_min);
+        rt.set_anchor_max(c.anchor_max);
+        rt.set_pivot(c.pivot);
+        rt.set_size_delta(c.size_delta);
+        rt.set_anchored_position(c.anchored);
         rt.apply_chain();
         EXPECT_FLOAT_EQ(rt.size().x, c.want_size.x);
         EXPECT_FLOAT_EQ(rt.size().y, c.want_size.y);
@@ -98,19 +98,19 @@ TEST(RectTransformResolve, AnchorsAndPivotsPlaceTheRect) {
 TEST(RectTransformResolve, DirectMovesOfTheNodeAreKeptByTheLayout) {
     World world;
     Node& parent = world.create_node("P");
-    parent.add_component<RectTransform>().size_delta = {400, 200};
+    parent.add_component<RectTransform>().set_size_delta({400, 200});
     Node& child = world.create_node("C", &parent);
     RectTransform& rt = child.add_component<RectTransform>();
-    rt.anchor_min = rt.anchor_max = {0, 0};
+    rt.set_anchors({0, 0}, {0, 0});
     rt.apply();
     ASSERT_FLOAT_EQ(child.local_position().x, -200);
     // A tween moves the node 30 units right; the next layout keeps that move.
     child.set_local_position({-170, -100, 0});
     rt.apply();
     EXPECT_FLOAT_EQ(child.local_position().x, -170);
-    EXPECT_FLOAT_EQ(rt.anchored_position.x, 30);
+    EXPECT_FLOAT_EQ(rt.anchored_position().x, 30);
     // A parent resize moves it with its anchor and keeps the offset.
-    rect_of(parent)->size_delta = {600, 200};
+    rect_of(parent)->set_size_delta({600, 200});
     rt.apply();
     EXPECT_FLOAT_EQ(child.local_position().x, -270);
 }
@@ -246,6 +246,107 @@ TEST_F(Layouts, SafeAreaKeepsTheRectBelowANotch) {
     const auto c = rect_of(n)->world_corners();
     EXPECT_NEAR(camera->world_to_screen_point(c[1]).y, 1180, 0.01);
     EXPECT_NEAR(camera->world_to_screen_point(c[0]).y, 0, 0.01);
+}
+
+// The layout pass lays out only what changed: it counts the rects it lays out.
+class ChangedLayouts : public UiFixture {
+  protected:
+    // Root canvas > Panel > Row (a horizontal group) > Cell A, Cell B > Deep (in A).
+    ChangedLayouts() {
+        panel = &rect_node(*root, "Panel", {600, 400});
+        row = &rect_node(*panel, "Row", {400, 100});
+        group = &row->add_component<HorizontalLayoutGroup>();
+        group->control_child_size = true;
+        a = &rect_node(*row, "A", {100, 100});
+        label = &a->add_component<Text>();
+        label->set_text("ab");
+        b = &rect_node(*row, "B", {50, 100});
+        deep = &rect_node(*a, "Deep", {10, 10});
+        RectTransform& d = *rect_of(*deep);
+        d.set_anchors({1, 1}, {1, 1});  // the top-right corner of A
+        ui->layout();
+    }
+    // Rects laid out by one more pass.
+    uint64_t pass() {
+        const uint64_t before = ui->rects_laid_out();
+        ui->layout();
+        return ui->rects_laid_out() - before;
+    }
+    // Where a node's pivot is, in the panel's space.
+    Vec2 in_panel(Node& n) { return rect_of(*panel)->world_to_local(n.position()); }
+
+    Node *panel = nullptr, *row = nullptr, *a = nullptr, *b = nullptr, *deep = nullptr;
+    HorizontalLayoutGroup* group = nullptr;
+    Text* label = nullptr;
+};
+
+TEST_F(ChangedLayouts, AnUnchangedTreeIsNotWalked) {
+    EXPECT_EQ(pass(), 0u);
+    frames(3);  // nor by the frames' own passes
+    EXPECT_EQ(pass(), 0u);
+    // Writing the values a rect already has is no change either.
+    rect_of(*panel)->set_size_delta({600, 400});
+    rect_of(*deep)->set_anchored_position({0, 0});
+    EXPECT_EQ(pass(), 0u);
+}
+
+TEST_F(ChangedLayouts, AChangeLaysOutItsSubtreeOnly) {
+    // A's size moves Deep, at A's corner, three levels below the canvas.
+    const Vec2 before = in_panel(*deep);
+    rect_of(*panel)->set_size_delta({800, 400});
+    EXPECT_EQ(pass(), 5u);                           // Panel, Row, A, Deep, B: not the canvas
+    EXPECT_NEAR(in_panel(*deep).x, before.x, 1e-3);  // Row stays centred in the panel
+    rect_of(*deep)->set_anchored_position({-5, -5});
+    EXPECT_EQ(pass(), 1u);
+    EXPECT_NEAR(in_panel(*deep).x, before.x - 5, 1e-3);
+    EXPECT_NEAR(in_panel(*deep).y, before.y - 5, 1e-3);
+}
+
+TEST_F(ChangedLayouts, ALabelsNewTextReplacesItsGroupsChildren) {
+    const float b_before = in_panel(*b).x;
+    label->set_text("a much longer text than before");
+    EXPECT_GE(pass(), 4u);  // the row, which sizes its children by their texts, and below
+    EXPECT_GT(in_panel(*b).x, b_before + 100);  // B moved right of the wider A
+    LayoutElement& e = b->add_component<LayoutElement>();
+    ui->layout();
+    e.set_preferred_width(200);
+    EXPECT_GE(pass(), 4u);
+    EXPECT_NEAR(rect_of(*b)->size().x, 200, 1e-3);
+}
+
+TEST_F(ChangedLayouts, NewNodesAndANewScreenLayOutEverything) {
+    Node& c = rect_node(*row, "C", {30, 100});
+    EXPECT_GE(pass(), 7u);
+    EXPECT_GT(in_panel(c).x, in_panel(*b).x);  // placed by the group after B
+    world.screen().resize(1440, 2560);
+    EXPECT_GE(pass(), 7u);
+    EXPECT_EQ(pass(), 0u);
+}
+
+TEST_F(ChangedLayouts, ASwitchedOffSubtreeIsLaidOutWhenSwitchedOn) {
+    a->set_active(false);
+    ui->layout();
+    rect_of(*deep)->set_anchored_position({-7, 0});
+    EXPECT_EQ(pass(), 0u);  // nothing of it is shown
+    const Vec2 corner = in_panel(*deep);
+    a->set_active(true);
+    ui->layout();
+    EXPECT_NEAR(in_panel(*deep).x, corner.x - 7, 1e-3);
+}
+
+// A tween moves the node itself: the move shows in the anchored position without a layout,
+// and setting the anchored position replaces it.
+TEST_F(ChangedLayouts, MovesOfTheNodeShowInTheAnchoredPositionAndASetReplacesThem) {
+    RectTransform& d = *rect_of(*deep);
+    const Vec3 at = deep->local_position();
+    deep->set_local_position(at + Vec3{20, 0, 0});
+    EXPECT_EQ(pass(), 0u);
+    EXPECT_NEAR(d.anchored_position().x, 20, 1e-4);
+    EXPECT_NEAR(deep->local_position().x, at.x + 20, 1e-4);
+    d.set_anchored_position({0, 0});
+    ui->layout();
+    EXPECT_NEAR(deep->local_position().x, at.x, 1e-4);
+    EXPECT_NEAR(d.anchored_position().x, 0, 1e-4);
 }
 
 }  // namespace

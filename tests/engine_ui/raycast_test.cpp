@@ -7,7 +7,7 @@ namespace ui_test {
 namespace {
 
 class Raycast : public UiFixture {
-protected:
+  protected:
     // A full-screen overlay canvas at `order` with one image in the middle.
     Image& overlay(const std::string& name, int order) {
         Node& n = rect_node(*root, name, {0, 0});
@@ -54,9 +54,12 @@ TEST_F(Raycast, SkipsWhatCannotBeHit) {
     };
     CanvasGroup& group = over.node().parent()->add_component<CanvasGroup>();
     const Case cases[] = {
-        {"group not blocking", [&] { group.blocks_raycasts = false; }, [&] { group.blocks_raycasts = true; }},
-        {"raycast target off", [&] { over.raycast_target = false; }, [&] { over.raycast_target = true; }},
-        {"inactive node", [&] { over.node().set_active(false); }, [&] { over.node().set_active(true); }},
+        {"group not blocking", [&] { group.blocks_raycasts = false; },
+         [&] { group.blocks_raycasts = true; }},
+        {"raycast target off", [&] { over.raycast_target = false; },
+         [&] { over.raycast_target = true; }},
+        {"inactive node", [&] { over.node().set_active(false); },
+         [&] { over.node().set_active(true); }},
         {"graphic disabled", [&] { over.set_enabled(false); }, [&] { over.set_enabled(true); }},
     };
     for (const Case& c : cases) {
@@ -76,7 +79,7 @@ TEST_F(Raycast, SkipsWhatCannotBeHit) {
 TEST_F(Raycast, ACanvasWithoutRaycasterIsNotHit) {
     Node& other = world.create_node("WorldCanvas");
     make_canvas(other, 500);
-    rect_of(other)->size_delta = {720, 1280};
+    rect_of(other)->set_size_delta({720, 1280});
     image_node(other, "Img", {300, 300});
     Image& ours = image_node(*root, "Ours", {300, 300});
     ui->layout();

@@ -44,8 +44,8 @@ class UiFixture : public ::testing::Test {
     Node& rect_node(Node& parent, const std::string& name, Vec2 size, Vec2 pos = {0, 0}) {
         Node& n = world.create_node(name, &parent);
         RectTransform& rt = n.add_component<RectTransform>();
-        rt.size_delta = size;
-        rt.anchored_position = pos;
+        rt.set_size_delta(size);
+        rt.set_anchored_position(pos);
         return n;
     }
 

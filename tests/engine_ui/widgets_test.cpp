@@ -12,7 +12,7 @@ namespace ui_test {
 namespace {
 
 class Widgets : public UiFixture {
-protected:
+  protected:
     Widgets() { world.input().add_source(&script); }
     ~Widgets() override { world.input().remove_source(&script); }
 
@@ -26,7 +26,8 @@ protected:
         const uint64_t f = now();
         script.at(f, InputEvent::pointer_down(screen_of(from)));
         for (int i = 1; i <= steps; ++i)
-            script.at(f + i, InputEvent::pointer_move(screen_of(from + (to - from) * (float(i) / steps))));
+            script.at(f + i,
+                      InputEvent::pointer_move(screen_of(from + (to - from) * (float(i) / steps))));
         script.at(f + steps + 1, InputEvent::pointer_up(screen_of(to)));
         frames(steps + 2);
     }
@@ -100,7 +101,8 @@ TEST_F(Widgets, ToggleGroupKeepsExactlyOneOn) {
         Toggle& t = img.node().add_component<Toggle>();
         t.graphic_path = "./Check";
         t.set_group(&group);
-        t.add_listener([&changes, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
+        t.add_listener(
+            [&changes, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
         toggles.push_back(&t);
         (void)check;
     }
@@ -188,8 +190,8 @@ TEST_F(Widgets, ScrollViewDragsItsContentWithinTheViewport) {
     image_node(view, "Hit", {400, 400});  // catches the pointer
     Node& content = rect_node(view, "Content", {400, 1000});
     RectTransform& crt = *rect_of(content);
-    crt.anchor_min = crt.anchor_max = {0.5f, 1};
-    crt.pivot = {0.5f, 1};
+    crt.set_anchors({0.5f, 1}, {0.5f, 1});
+    crt.set_pivot({0.5f, 1});
     ScrollRect& sr = view.add_component<ScrollRect>();
     sr.content_path = "./Content";
     sr.horizontal = false;
@@ -201,13 +203,13 @@ TEST_F(Widgets, ScrollViewDragsItsContentWithinTheViewport) {
     ui->layout();
     EXPECT_NEAR(sr.normalized_position().y, 1, 1e-4);
     drag({0, 150}, {0, 350});  // 200 units up, starting on the item
-    EXPECT_NEAR(crt.anchored_position.y, 200, 1e-3);
-    EXPECT_EQ(clicks, 0);  // the drag was the scroll view's, not a click
+    EXPECT_NEAR(crt.anchored_position().y, 200, 1e-3);
+    EXPECT_EQ(clicks, 0);          // the drag was the scroll view's, not a click
     drag({0, -150}, {0, 450}, 6);  // far beyond the end: held at the bottom
-    EXPECT_NEAR(crt.anchored_position.y, 600, 1e-3);
+    EXPECT_NEAR(crt.anchored_position().y, 600, 1e-3);
     EXPECT_NEAR(sr.normalized_position().y, 0, 1e-4);
     drag({0, 0}, {0, -900});
-    EXPECT_NEAR(crt.anchored_position.y, 0, 1e-3);
+    EXPECT_NEAR(crt.anchored_position().y, 0, 1e-3);
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ TEST_F(BuiltinViewTest, LogoFollowsTheLanguage) {
         ASSERT_NE(view->appLogoSprites[c.sprite], nullptr);
         EXPECT_EQ(logo->sprite, view->appLogoSprites[c.sprite]);
         const engine::Vec2 px = engine::sprite_pixel_size(*logo->sprite);
-        EXPECT_EQ(logo->rect_transform().size_delta, px) << "native size";
+        EXPECT_EQ(logo->rect_transform().size_delta(), px) << "native size";
     }
 }
 

@@ -51,7 +51,7 @@ class GameUIFormTest : public game_test::UIFormTest {
         // The UI manager's groups live below its root canvas, the 720x1280 design area.
         engine::Node& canvasRoot = ui->instance_root();
         ASSERT_EQ(canvasRoot.name(), "UICanvasRoot");
-        canvasRoot.get_or_add_component<engine::RectTransform>().size_delta = {720, 1280};
+        canvasRoot.get_or_add_component<engine::RectTransform>().set_size_delta({720, 1280});
         canvasRoot.add_component<engine::Canvas>().set_render_camera(&cam);
         canvasRoot.add_component<engine::CanvasScaler>();
 
@@ -167,8 +167,8 @@ TEST_F(GameUIFormTest, StarMarkersSitWhereTheDamageReachesEachLimit) {
         EXPECT_FLOAT_EQ(hud->hpSlider->max_value, static_cast<float>(c.limit.z));
         for (int i = 0; i < 3; ++i) {
             const auto* rect = engine::rect_of(hud->starUIEffects[i]->node());
-            EXPECT_NEAR(rect->anchored_position.x, width * c.shares[i], 1e-3f) << i;
-            EXPECT_FLOAT_EQ(rect->anchored_position.y, GameUIForm::StarMarkerY);
+            EXPECT_NEAR(rect->anchored_position().x, width * c.shares[i], 1e-3f) << i;
+            EXPECT_FLOAT_EQ(rect->anchored_position().y, GameUIForm::StarMarkerY);
             EXPECT_EQ(hud->starUIEffects[i]->effect_factor, 0) << "lit";
         }
     }
@@ -258,8 +258,8 @@ TEST_F(GameUIFormTest, MissionPointsAreReusedAndColouredByState) {
 
 TEST_F(GameUIFormTest, TheBannerSlidesInHoldsASecondAndSlidesOut) {
     engine::Node& banner = hud->missionTip->node();
-    const float edge =
-        engine::rect_of(banner)->size_delta.x * 0.5f * 0.01f + GF::Instance()->ScreenWorldSize().x;
+    const float edge = engine::rect_of(banner)->size_delta().x * 0.5f * 0.01f +
+                       GF::Instance()->ScreenWorldSize().x;
     ASSERT_NEAR(GF::Instance()->ScreenWorldSize().x, 3.6f, 1e-3f);
     hud->ShowMissionTip(1);
     EXPECT_TRUE(banner.active_self());

@@ -34,9 +34,9 @@ TEST_F(UIFormBaseTest, CallerParametersWinOverTheTableRow) {
     // The form fills its group's rectangle.
     auto* rect = engine::rect_of(Form(plain)->node());
     ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(rect->anchor_min, engine::Vec2(0, 0));
-    EXPECT_EQ(rect->anchor_max, engine::Vec2(1, 1));
-    EXPECT_EQ(rect->size_delta, engine::Vec2(0, 0));
+    EXPECT_EQ(rect->anchor_min(), engine::Vec2(0, 0));
+    EXPECT_EQ(rect->anchor_max(), engine::Vec2(1, 1));
+    EXPECT_EQ(rect->size_delta(), engine::Vec2(0, 0));
 }
 
 TEST_F(UIFormBaseTest, ASecondOpenWhileLoadingIsRefusedButAnOpenFormIsNotLookedFor) {
@@ -212,8 +212,8 @@ TEST_F(UIFormBaseTest, TheTopBarMovesBelowANotchOnly) {
         const int id = Show(UIViews::MenuUIForm);
         RecordingForm* form = Form(id);
         ASSERT_NE(form->topBar, nullptr);
-        EXPECT_FLOAT_EQ(form->topBar->anchored_position.y, c.expectedY);
-        EXPECT_FLOAT_EQ(form->topBar->anchored_position.x, 3);
+        EXPECT_FLOAT_EQ(form->topBar->anchored_position().y, c.expectedY);
+        EXPECT_FLOAT_EQ(form->topBar->anchored_position().x, 3);
     }
 }
 

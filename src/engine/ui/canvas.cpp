@@ -84,20 +84,32 @@ void Canvas::fit_to_camera() {
     RectTransform& rt = node().get_or_add_component<RectTransform>();
     const float factor = scale_factor();
     const Vec2 size{cam->pixel_width() / factor, cam->pixel_height() / factor};
-    rt.anchor_min = rt.anchor_max = rt.pivot = {0.5f, 0.5f};
-    rt.size_delta = size;
-    rt.anchored_position = {0, 0};
     Node& n = node();
     const Node& cn = cam->node();
     const float world_height = cam->half_extent_at(plane_distance).y * 2;
     const float scale = size.y > 0 ? world_height / size.y : 1;
-    n.set_position(cn.position() + cn.forward() * plane_distance);
-    n.set_rotation(cn.rotation());
+    const Vec3 position = cn.position() + cn.forward() * plane_distance;
+    const Quat rotation = cn.rotation();
     // Undo any parent scale so the canvas gets exactly `scale` in world space.
     Vec3 parent_scale{1, 1, 1};
     if (Node* p = n.parent()) parent_scale = p->lossy_scale();
-    n.set_local_scale(Vec3(scale) / parent_scale);
+    const Vec3 local_scale = Vec3(scale) / parent_scale;
+    // The same fit as last time, and nobody moved the canvas since: nothing to write, so
+    // nothing below it is laid out again.
+    if (fitted_ && fitted_->size == size && fitted_->position == position &&
+        fitted_->rotation == rotation && fitted_->local_scale == local_scale &&
+        fitted_->transform_version == n.transform_version())
+        return;
+    n.set_position(position);
+    n.set_rotation(rotation);
+    n.set_local_scale(local_scale);
+    // Centred on the camera; a root rect's anchored position is its node's place.
+    rt.set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    rt.set_pivot({0.5f, 0.5f});
+    rt.set_size_delta(size);
+    rt.set_anchored_position({n.local_position().x, n.local_position().y});
     rt.apply();
+    fitted_ = Fit{size, position, rotation, local_scale, n.transform_version()};
 }
 
 float CanvasScaler::scale_factor_for(float width, float height) const {

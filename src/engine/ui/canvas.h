@@ -9,6 +9,7 @@
 // camera is a world-space canvas: its node and rect transform are left as they are.
 //
 // A nested canvas draws with its parent's sorting order unless it overrides sorting.
+#include <optional>
 #include <string>
 
 #include "engine/core/component.h"
@@ -43,6 +44,15 @@ class Canvas : public Component {
     void fit_to_camera();
 
   private:
+    // What the last fit_to_camera() wrote, to know when there is nothing to do.
+    struct Fit {
+        Vec2 size;
+        Vec3 position;
+        Quat rotation;
+        Vec3 local_scale;
+        uint64_t transform_version;
+    };
+    std::optional<Fit> fitted_;
     mutable NodeRef camera_node_;
 };
 

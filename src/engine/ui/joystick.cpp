@@ -84,7 +84,7 @@ void Joystick::disable_joystick() {
 void Joystick::remember_home() {
     RectTransform* b = base();
     if (!b || home_known_) return;
-    home_ = b->anchored_position;
+    home_ = b->anchored_position();
     home_known_ = true;
 }
 
@@ -92,7 +92,7 @@ void Joystick::recompute_placement() {
     RectTransform* b = base();
     if (!b) return;
     remember_home();
-    b->anchored_position = home_;
+    b->set_anchored_position(home_);
     b->apply_chain();
     for (Node* c : b->node().children())
         if (RectTransform* r = rect_of(*c)) r->apply();
@@ -100,7 +100,7 @@ void Joystick::recompute_placement() {
 
 void Joystick::set_handle(Vec2 offset) {
     if (RectTransform* h = handle()) {
-        h->anchored_position = offset;
+        h->set_anchored_position(offset);
         h->apply();
     }
     show_highlights();
@@ -159,7 +159,7 @@ void Joystick::on_pointer_down(const PointerEvent& e) {
                 const Vec2 local{o.x + d.x * t, o.y + d.y * t};
                 b->apply();
                 const Vec3 lp = b->node().local_position();
-                b->anchored_position += local - Vec2{lp.x, lp.y};
+                b->set_anchored_position(b->anchored_position() + local - Vec2{lp.x, lp.y});
                 b->apply();
             }
         }

@@ -36,6 +36,18 @@ Vec2 preferred_size_of(Node& node) {
     return size;
 }
 
+void LayoutElement::set_preferred_width(float w) {
+    if (w == preferred_width) return;
+    preferred_width = w;
+    if (RectTransform* rt = node_or_null() ? rect_of(node()) : nullptr) rt->layout_changed();
+}
+
+void LayoutElement::set_preferred_height(float h) {
+    if (h == preferred_height) return;
+    preferred_height = h;
+    if (RectTransform* rt = node_or_null() ? rect_of(node()) : nullptr) rt->layout_changed();
+}
+
 std::vector<Node*> LayoutGroup::laid_out_children() const {
     std::vector<Node*> out;
     for (Node* c : node().children()) {
@@ -51,9 +63,9 @@ std::vector<Node*> LayoutGroup::laid_out_children() const {
 void LayoutGroup::place(Node& child, Vec2 size, float x, float y) {
     RectTransform* rt = rect_of(child);
     if (!rt) return;
-    rt->anchor_min = rt->anchor_max = {0, 1};
-    rt->size_delta = size;
-    rt->anchored_position = {x + rt->pivot.x * size.x, -y - (1 - rt->pivot.y) * size.y};
+    rt->set_anchors({0, 1}, {0, 1});
+    rt->set_size_delta(size);
+    rt->set_anchored_position({x + rt->pivot().x * size.x, -y - (1 - rt->pivot().y) * size.y});
     rt->apply();
 }
 

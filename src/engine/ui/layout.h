@@ -14,6 +14,9 @@ class LayoutElement : public Component {
     bool ignore_layout = false;  // groups skip this child
     float preferred_width = -1;
     float preferred_height = -1;
+    // Set at run time through these, so that the layout sees the change.
+    void set_preferred_width(float w);
+    void set_preferred_height(float h);
 };
 
 // The preferred size of a node: its enabled layout element's values where set, else the

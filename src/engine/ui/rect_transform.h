@@ -10,6 +10,10 @@
 //
 // Moving the node directly (a tween on its position, set_position) is kept: the next
 // apply() folds the move into `anchored_position` before it lays the node out again.
+//
+// The UI lays out only what changed: the setters, a rect coming into or leaving the active
+// tree and layout_changed() queue the rect's subtree (and each ancestor whose layout
+// controller reads its children) for the UI system's next layout pass.
 #include <array>
 
 #include "engine/core/component.h"
@@ -29,13 +33,32 @@ struct UiRect {
     }
 };
 
+class UiSystem;
+
 class RectTransform : public Component {
   public:
-    Vec2 anchor_min{0.5f, 0.5f};
-    Vec2 anchor_max{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
-    Vec2 size_delta{100, 100};     // canvas units added to the anchored span
-    Vec2 anchored_position{0, 0};  // pivot relative to the anchor reference point
+    Vec2 anchor_min() const { return anchor_min_; }
+    Vec2 anchor_max() const { return anchor_max_; }
+    Vec2 pivot() const { return pivot_; }
+    // Canvas units added to the anchored span.
+    Vec2 size_delta() const { return size_delta_; }
+    // The pivot relative to the anchor reference point, a move of the node since the last
+    // layout included.
+    Vec2 anchored_position() const;
+    void set_anchor_min(Vec2 v);
+    void set_anchor_max(Vec2 v);
+    void set_anchors(Vec2 min, Vec2 max) {
+        set_anchor_min(min);
+        set_anchor_max(max);
+    }
+    void set_pivot(Vec2 v);
+    void set_size_delta(Vec2 v);
+    // Places the pivot there; a move of the node since the last layout is replaced.
+    void set_anchored_position(Vec2 v);
+
+    // Queues this rect's subtree for the next layout pass: for what the layout reads beside
+    // the rect's own fields (a label's text, a layout element's sizes).
+    void layout_changed();
 
     // The nearest ancestor's rect transform (nullptr for a UI root).
     RectTransform* parent_rect() const;
@@ -65,7 +88,17 @@ class RectTransform : public Component {
     // A point in the node's local space (canvas units around the pivot) from world space.
     Vec2 world_to_local(const Vec3& world) const;
 
+  protected:
+    void on_destroy() override;
+
   private:
+    friend class UiSystem;  // keeps the queue of rects to lay out
+    Vec2 anchor_min_{0.5f, 0.5f};
+    Vec2 anchor_max_{0.5f, 0.5f};
+    Vec2 pivot_{0.5f, 0.5f};
+    Vec2 size_delta_{100, 100};
+    Vec2 anchored_position_{0, 0};
+    bool layout_queued_ = false;
     bool applied_ = false;
     Vec2 last_written_{0, 0};  // the local x, y apply() wrote last
 };

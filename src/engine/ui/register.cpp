@@ -65,15 +65,26 @@ void selectable_fields(ComponentTypeBuilder<T>& b) {
         .field("disabled_color", &Selectable::disabled_color);
 }
 
+// A 2-vector handed to a setter.
+template <class T>
+std::function<bool(T&, const Json&, std::string&)> vec2_setter(void (T::*setter)(Vec2)) {
+    return [setter](T& c, const Json& j, std::string& e) {
+        Vec2 v{0, 0};
+        if (!read_json_value(j, v, e)) return false;
+        (c.*setter)(v);
+        return true;
+    };
+}
+
 }  // namespace
 
 void register_ui_components(ComponentRegistry& r) {
     r.add<RectTransform>("RectTransform")
-        .field("anchor_min", &RectTransform::anchor_min)
-        .field("anchor_max", &RectTransform::anchor_max)
-        .field("pivot", &RectTransform::pivot)
-        .field("size_delta", &RectTransform::size_delta)
-        .field("anchored_position", &RectTransform::anchored_position);
+        .field("anchor_min", vec2_setter(&RectTransform::set_anchor_min))
+        .field("anchor_max", vec2_setter(&RectTransform::set_anchor_max))
+        .field("pivot", vec2_setter(&RectTransform::set_pivot))
+        .field("size_delta", vec2_setter(&RectTransform::set_size_delta))
+        .field("anchored_position", vec2_setter(&RectTransform::set_anchored_position));
 
     r.add<Canvas>("Canvas")
         .field("camera", &Canvas::camera_path)

@@ -61,7 +61,7 @@ void ScrollRect::scroll_by(Vec2 delta) {
     const Vec2 d = clamp_offset(delta);
     // Viewport units equal content-parent units when the content sits in the viewport,
     // the usual layout.
-    content_rt->anchored_position += d;
+    content_rt->set_anchored_position(content_rt->anchored_position() + d);
     content_rt->apply();
 }
 

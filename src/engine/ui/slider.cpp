@@ -49,16 +49,18 @@ void Slider::layout_node() {
     const int axis = horizontal ? 0 : 1;
     if (Node* n = resolve_node_path(node(), fill_rect_path))
         if (RectTransform* fill = rect_of(*n)) {
-            fill->anchor_min[axis] = reversed ? 1 - f : 0;
-            fill->anchor_max[axis] = reversed ? 1 : f;
-            fill->anchor_min[1 - axis] = 0;
-            fill->anchor_max[1 - axis] = 1;
+            Vec2 min{0, 0}, max{1, 1};
+            min[axis] = reversed ? 1 - f : 0;
+            max[axis] = reversed ? 1 : f;
+            fill->set_anchors(min, max);
             fill->apply();
         }
     if (Node* n = resolve_node_path(node(), handle_rect_path))
         if (RectTransform* handle = rect_of(*n)) {
             const float at = reversed ? 1 - f : f;
-            handle->anchor_min[axis] = handle->anchor_max[axis] = at;
+            Vec2 min = handle->anchor_min(), max = handle->anchor_max();
+            min[axis] = max[axis] = at;
+            handle->set_anchors(min, max);
             handle->apply();
         }
 }

@@ -6,9 +6,16 @@
 #include "engine/core/node.h"
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
+
+void Text::set_text(std::string t) {
+    if (t == text) return;
+    text = std::move(t);
+    if (RectTransform* rt = node_or_null() ? rect_of(node()) : nullptr) rt->layout_changed();
+}
 
 namespace {
 

@@ -25,7 +25,9 @@ class Text : public Graphic {
     bool best_fit = false;
     float min_size = 10;
 
-    void set_text(std::string t) { text = std::move(t); }
+    // Sets the text and, when it differs, has the layout look at the label again (its
+    // preferred size changed). Set the text through it at run time.
+    void set_text(std::string t);
 
     // Size of the text unwrapped / wrapped at the current rect width, canvas units.
     float preferred_width();

@@ -12,10 +12,9 @@ void SafeArea::layout_node() {
     if (!rt || s.width <= 0 || s.height <= 0) return;
     const PixelRect& a = s.safe_area;
     const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
-    rt->anchor_min = {a.x / w, a.y / h};
-    rt->anchor_max = {(a.x + a.width) / w, (a.y + a.height) / h};
-    rt->size_delta = {0, 0};
-    rt->anchored_position = {0, 0};
+    rt->set_anchors({a.x / w, a.y / h}, {(a.x + a.width) / w, (a.y + a.height) / h});
+    rt->set_size_delta({0, 0});
+    rt->set_anchored_position({0, 0});
     rt->apply();
 }
 

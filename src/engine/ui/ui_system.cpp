@@ -118,9 +118,10 @@ void UiSystem::remove_joystick(Joystick* j) {
 
 void UiSystem::layout_node(Node& node, const RectTransform* parent, Vec2 parent_size, bool top) {
     if (!node.active_in_hierarchy()) return;
-    if (Canvas* c = node.get_component<Canvas>(); c && c->is_root()) c->fit_to_camera();
     RectTransform* rt = rect_of(node);
     if (rt) {
+        rt->layout_queued_ = false;
+        ++rects_laid_out_;
         if (top)
             rt->apply();
         else
@@ -148,10 +149,78 @@ const std::vector<Canvas*>& UiSystem::root_canvases() {
     return root_canvases_;
 }
 
+namespace {
+
+bool same_screen(const Screen& a, const Screen& b) {
+    return a.width == b.width && a.height == b.height && a.dpi == b.dpi &&
+           a.safe_area.x == b.safe_area.x && a.safe_area.y == b.safe_area.y &&
+           a.safe_area.width == b.safe_area.width && a.safe_area.height == b.safe_area.height;
+}
+
+}  // namespace
+
+void UiSystem::queue_layout(RectTransform& rect) {
+    auto queue = [this](RectTransform& r) {
+        if (r.layout_queued_) return;
+        r.layout_queued_ = true;
+        layout_queue_.push_back(&r);
+    };
+    queue(rect);
+    for (Node* p = rect.node().parent(); p && p->has_component<LayoutController>(); p = p->parent())
+        if (RectTransform* r = rect_of(*p)) queue(*r);
+}
+
+void UiSystem::forget_layout(RectTransform& rect) {
+    std::erase(layout_queue_, &rect);
+    rect.layout_queued_ = false;
+}
+
 void UiSystem::layout() {
     // A copy: a layout controller could change the tree, and with it the list.
     const std::vector<Canvas*> canvases = root_canvases();
+    for (Canvas* c : canvases)  // each queues its rect when its fit changed
+        if (c->node().active_in_hierarchy()) c->fit_to_camera();
+    // Nodes that came, went, moved or were switched, and a new screen (its size, safe
+    // area and density reach layouts in many ways), lay everything out again; they are
+    // rare next to frames where only a few rects change.
+    const Screen& screen = world_.screen();
+    if (!laid_out_once_ || laid_out_structure_ != world_.structure_version() ||
+        !same_screen(laid_out_screen_, screen)) {
+        lay_out_everything();
+        laid_out_once_ = true;
+        laid_out_structure_ = world_.structure_version();
+        laid_out_screen_ = screen;
+    }
+    lay_out_queued();
+}
+
+void UiSystem::lay_out_everything() {
+    const std::vector<Canvas*> canvases = root_canvases();
     for (Canvas* c : canvases) layout_node(c->node(), nullptr, {0, 0}, true);
+    // What is left is below inactive nodes, laid out when they are switched on (a change
+    // of structure), or outside every canvas.
+    for (RectTransform* r : layout_queue_) r->layout_queued_ = false;
+    layout_queue_.clear();
+}
+
+void UiSystem::lay_out_queued() {
+    // Controllers set their children's rects while they lay out, which queues those
+    // again; a few rounds settle what lies outside the subtrees laid out.
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds && !layout_queue_.empty(); ++round) {
+        std::vector<RectTransform*> queued;
+        queued.swap(layout_queue_);
+        for (RectTransform* r : queued) {
+            if (!r->layout_queued_) continue;  // laid out with an ancestor's subtree
+            // Laid out when switched on; and a rect outside every canvas only by its owner.
+            if (!r->node().active_in_hierarchy() || !r->node().get_component_in_parent<Canvas>()) {
+                r->layout_queued_ = false;
+                continue;
+            }
+            layout_node(r->node(), nullptr, {0, 0}, true);
+        }
+        std::erase_if(layout_queue_, [](RectTransform* r) { return !r->layout_queued_; });
+    }
 }
 
 void UiSystem::collect_node(Node& node, Canvas* canvas, bool raycast, bool clip,

@@ -68,8 +68,18 @@ class UiSystem {
     SpritePtr rounded_sprite();
     static constexpr Vec4 kRoundedBorder{31, 31, 31, 31};
 
-    // Lays out every canvas now (the frame does it in its input and render phases).
+    // Lays out what changed since the last pass, now (the frame does it in its input and
+    // render phases): the rects queued by their setters (see RectTransform), every canvas
+    // when the tree's structure or the screen changed, and the root canvases refitted to
+    // their cameras. An unchanged tree costs no walk.
     void layout();
+    // Queues `rect`'s subtree for the next pass, with each ancestor in an unbroken chain of
+    // layout controllers above it (they read their children's sizes).
+    void queue_layout(RectTransform& rect);
+    // A destroyed rect leaves the queue.
+    void forget_layout(RectTransform& rect);
+    // Rects laid out by the layout passes so far (what a pass cost, for tests and tools).
+    uint64_t rects_laid_out() const { return rects_laid_out_; }
     // Every raycast-able graphic under a screen point, topmost first: by camera depth, then
     // canvas sorting order, then drawing order. Groups that do not block raycasts, masks
     // and graphics with raycast_target off are skipped.
@@ -111,6 +121,13 @@ class UiSystem {
     std::map<std::string, TexturePtr> textures_;
     SpritePtr rounded_;
     std::vector<Joystick*> joysticks_;
+    void lay_out_everything();
+    void lay_out_queued();
+    std::vector<RectTransform*> layout_queue_;
+    uint64_t laid_out_structure_ = 0;  // the structure version of the last whole layout
+    bool laid_out_once_ = false;
+    Screen laid_out_screen_;
+    uint64_t rects_laid_out_ = 0;
     std::vector<Canvas*> root_canvases_;
     uint64_t root_canvases_version_ = 0;
     bool root_canvases_known_ = false;

@@ -105,7 +105,7 @@ void GameOverUIForm::OnInit(const fw::UserData& userData) {
     starNodes.clear();
     for (const std::string& path : starNodePaths) starNodes.push_back(FormParts::Node(form, path));
     if (bonusPanel)
-        if (auto* rect = engine::rect_of(*bonusPanel)) bonusInitPos = rect->anchored_position;
+        if (auto* rect = engine::rect_of(*bonusPanel)) bonusInitPos = rect->anchored_position();
     const int w = std::max(1, static_cast<int>(carRenderTexSize.x));
     const int h = std::max(1, static_cast<int>(carRenderTexSize.y));
     carRenderTex = std::make_shared<engine::Texture>(w, h);
@@ -262,7 +262,7 @@ void GameOverUIForm::SetBonusText(int bonus, bool counting, std::function<void()
         return;
     }
     bonusPanel->set_active(true);
-    if (auto* rect = engine::rect_of(*bonusPanel)) rect->anchored_position = bonusInitPos;
+    if (auto* rect = engine::rect_of(*bonusPanel)) rect->set_anchored_position(bonusInitPos);
     bonusPanel->set_local_scale({1, 1, 1});
     engine::Text* label = BonusLabel();
     if (!counting || !tweens) {

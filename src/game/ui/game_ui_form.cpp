@@ -113,7 +113,7 @@ void GameUIForm::InitHpSlider(const glm::ivec3& starLimit) {
         // A level without hit points (z = 0) puts every marker at the left end.
         const float share = starLimit.z > 0 ? static_cast<float>(limits[i]) / starLimit.z : 1;
         if (auto* rect = engine::rect_of(starUIEffects[i]->node()))
-            rect->anchored_position = {width - width * share, StarMarkerY};
+            rect->set_anchored_position({width - width * share, StarMarkerY});
         starUIEffects[i]->effect_factor = 0;
     }
 }
@@ -215,7 +215,7 @@ void GameUIForm::ShowMissionTip(int missionNumber) {
 
     auto* rect = engine::rect_of(banner);
     const float screenRight = GF::Instance() ? GF::Instance()->ScreenWorldSize().x : 0;
-    const float edge = (rect ? rect->size_delta.x : 0) * 0.5f * 0.01f + screenRight;
+    const float edge = (rect ? rect->size_delta().x : 0) * 0.5f * 0.01f + screenRight;
     engine::Vec3 p = banner.position();
     banner.set_position({-edge, p.y, p.z});
     missionTip->alpha = 0;

@@ -190,7 +190,7 @@ void ShopUIForm::OnUpdate(float elapseSeconds, float realElapseSeconds) {
         pendingSquarePreview = false;
         const auto* rect = engine::rect_of(carPreview->node());
         auto& element = carPreview->node().get_or_add_component<engine::LayoutElement>();
-        if (rect) element.preferred_width = rect->size().y;
+        if (rect) element.set_preferred_width(rect->size().y);
     }
     EntityBase* car = CarEntity();
     if (car) {

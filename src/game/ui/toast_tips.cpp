@@ -77,7 +77,7 @@ engine::Routine ToastTips::LayoutRoutine() {
     if (toastEle && toastText) {
         toastEle->set_enabled(true);
         const auto* rect = engine::rect_of(toastText->node());
-        toastEle->preferred_width = std::min(maxWidth, rect ? rect->size().x : maxWidth);
+        toastEle->set_preferred_width(std::min(maxWidth, rect ? rect->size().x : maxWidth));
     }
     auto* tweens = world().service<tween::TweenManager>();
     if (!tweens) co_return;

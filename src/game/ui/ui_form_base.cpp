@@ -177,7 +177,7 @@ void UIFormBase::PlaceTopBar() {
     if (!topBar) return;
     const engine::Screen& screen = world().screen();
     const float notch = static_cast<float>(screen.height) - screen.safe_area.height;
-    if (notch >= 1) topBar->anchored_position.y = -notch;
+    if (notch >= 1) topBar->set_anchored_position({topBar->anchored_position().x, -notch});
 }
 
 }  // namespace game
