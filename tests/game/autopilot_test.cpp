@@ -204,7 +204,7 @@ TEST(PathPlannerTest, ALongCarPassesAWallGapThatFitsItsBoxAndNoNarrowerOne) {
 
 // A scratch kept between searches must not carry one search's visited bins or lists into
 // the next: each search on it finds what a fresh search finds, pose for pose, whatever ran
-// before (a larger map, a search that found nothing, the same search again).
+// before (a larger map, a search that found nothing, the same search again, a release).
 TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
     CourseMap large(-12, -12, 12, 12, 0.1f);
     large.BlockBox(0, 0, 6, 0.2f, 0);
@@ -226,13 +226,16 @@ TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
     struct Search {
         const CourseMap* map;
         const PlanRequest* request;
+        bool releaseFirst = false;
     };
     game::PlanScratch scratch;
     int n = 0;
     for (const Search s :
          {Search{&large, &around}, Search{&small, &turn}, Search{&large, &walledIn},
-          Search{&large, &around}, Search{&small, &turn}}) {
+          Search{&large, &around}, Search{&small, &turn}, Search{&small, &turn, true},
+          Search{&large, &walledIn, true}, Search{&large, &around}}) {
         SCOPED_TRACE(n++);
+        if (s.releaseFirst) scratch.Release();
         game::PlanReport fresh, kept;
         const std::vector<PathPoint> expected = PlanPath(*s.map, Sedan(), *s.request, &fresh);
         const std::vector<PathPoint> got = PlanPath(*s.map, Sedan(), *s.request, &kept, &scratch);
@@ -415,7 +418,10 @@ class AutopilotLevelTest : public game_test::LevelPlayTest {
                         world.time().time - start, pilot.Plans());
             EXPECT_EQ(stars, 3) << "won within the level's three-star budget; " << pilot.Status();
             if (stars == 3) ++threeStars;
+            EXPECT_TRUE(pilot.HoldsCourse());
             HideLevel();
+            PlayFrame();
+            EXPECT_FALSE(pilot.HoldsCourse()) << "the level's map and tables go with it";
         }
         EXPECT_EQ(pilot.FailedPlans(), 0);
         EXPECT_LE(maxStick, 1.0001f) << "the stick stays in the joystick's disc";

@@ -1,7 +1,12 @@
 #include "engine/core/memory.h"
 
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__unix__)
+#include <sys/mman.h>
 #endif
 
 namespace engine {
@@ -9,6 +14,32 @@ namespace engine {
 void release_free_memory() {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+void* zeroed_pages(std::size_t bytes) {
+    if (bytes == 0) return nullptr;
+#if defined(__unix__)
+    // Anonymous pages are zero and the system backs each one at its first write. Huge pages
+    // are declined: where they are on by default, one write would back 2 MB at once.
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return nullptr;
+#if defined(MADV_NOHUGEPAGE)
+    madvise(pages, bytes, MADV_NOHUGEPAGE);
+#endif
+    return pages;
+#else
+    return std::calloc(bytes, 1);
+#endif
+}
+
+void free_zeroed_pages(void* pages, std::size_t bytes) {
+    if (!pages) return;
+#if defined(__unix__)
+    munmap(pages, bytes);
+#else
+    (void)bytes;
+    std::free(pages);
 #endif
 }
 

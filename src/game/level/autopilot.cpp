@@ -65,6 +65,9 @@ LevelEntity* Autopilot::PlayedLevel() {
 
 void Autopilot::poll(engine::Input& input, uint64_t) {
     LevelEntity* level = PlayedLevel();
+    // What was planned over goes with the level: its map and the search's tables (sized to
+    // its course) are made anew for the next one.
+    if (!level && mMap) ReleaseCourse();
     VehicleEntity* car = level && !level->gameOver ? level->CurVehicle() : nullptr;
     ParkingLot* lot = level ? level->curParkingLot : nullptr;
     mDriving = car && lot && lot->IsTarget() && car->CanControl() && car->rbody;
@@ -231,9 +234,17 @@ std::string Autopilot::Status() const {
     return out;
 }
 
+void Autopilot::ReleaseCourse() {
+    mMap.reset();
+    mBlocks.reset();
+    mGates.clear();
+    mPlanScratch.Release();
+}
+
 const CourseMap& Autopilot::MapOf(const LevelEntity& level) {
     CourseBlocks blocks = CourseBlocks::Of(level.node());
     if (!mMap || !mBlocks || !blocks.SameAs(*mBlocks)) {
+        mMap.reset();  // the old map goes before the new one is made
         mMap = CourseMap::FromBlocks(blocks);
         mBlocks = std::move(blocks);
     }

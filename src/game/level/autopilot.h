@@ -19,7 +19,8 @@
 //
 // The autopilot holds no game state of its own beyond the current way; it finds the level
 // through GF's entity manager each frame and leaves the stick alone while no level is
-// being driven (the menu, the result screens).
+// being driven (the menu, the result screens). Once no level is played it lets go of the
+// course's map and the search's tables.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -63,6 +64,9 @@ class Autopilot : public engine::InputSource {
     int Plans() const { return mPlans; }
     // Plans that found no way.
     int FailedPlans() const { return mFailedPlans; }
+    // Whether it holds a course's map and search tables (from the first plan on a level
+    // until no level is played).
+    bool HoldsCourse() const { return mMap.has_value(); }
     const std::vector<PathPoint>& Way() const { return mPath; }
     // What it is doing now, in words for a log line: the goal (lot, where, which way), the
     // car and where it stands, the plans so far and the last search that found no way.
@@ -86,6 +90,8 @@ class Autopilot : public engine::InputSource {
     // The map of the course as it stands: the one made last while the layout is the same
     // (most plans of a level see the same course), else a new one.
     const CourseMap& MapOf(const LevelEntity& level);
+    // Lets go of the course planned over last (its map, gates and the search's tables).
+    void ReleaseCourse();
     // "lot 2 of 4 at (-6.0, 12.0) facing 90"
     std::string Goal(const LevelEntity& level, const ParkingLot& lot) const;
     // "the Truck (5.6 x 2.1 m) at (-6.2, -20.8) heading -12"

@@ -168,31 +168,40 @@ class GroundDistance {
 }  // namespace
 
 struct PlanScratch::Tables {
-    // The least cost found into each (cell, heading) bin, infinity where this search has not
-    // been. Only the bins a search wrote are put back at its end, instead of filling the
-    // whole table for every search; four bytes a bin, as the table is the search's largest.
-    std::vector<float> best;
+    // The least cost found into each (cell, heading) bin, 0 where this search has not been
+    // (every way into a bin costs more than 0). The table is sized to the course searched and
+    // made of untouched zero pages, so it holds memory only for the parts of the course the
+    // searches went through, not for the whole course at four bytes a bin (15 MB on the
+    // largest courses). Only the bins a search wrote are put back at its end.
+    engine::ZeroedTable<float> best;
     std::vector<std::uint32_t> written;  // the bins of `best` this search set
     std::vector<Record> records;
     std::vector<std::pair<float, int>> open;  // a min-heap on the first
     std::vector<Sweep> sweeps;
     std::vector<PathPoint> shot;
 
-    // Starts a search over `bins` visited bins.
-    void Begin(size_t bins) {
-        if (best.size() < bins) best.resize(bins, std::numeric_limits<float>::infinity());
+    // Starts a search over `bins` visited bins; false when there is no memory for them.
+    bool Begin(size_t bins) {
+        if (best.size() != bins) {
+            best = {};  // the old course's table goes before the new one is made
+            best = engine::ZeroedTable<float>(bins);
+        }
         records.clear();
         open.clear();
+        return best.size() == bins;
     }
-    float Best(size_t bin) const { return best[bin]; }
+    float Best(size_t bin) const {
+        const float g = best[bin];
+        return g == 0 ? std::numeric_limits<float>::infinity() : g;
+    }
     void SetBest(size_t bin, float g) {
-        if (std::isinf(best[bin])) written.push_back(static_cast<std::uint32_t>(bin));
+        if (best[bin] == 0) written.push_back(static_cast<std::uint32_t>(bin));
         best[bin] = g;
     }
     // Puts the written bins back; a long search's lists are not kept for the next (they
     // can reach hundreds of MB).
     void End() {
-        for (std::uint32_t bin : written) best[bin] = std::numeric_limits<float>::infinity();
+        for (std::uint32_t bin : written) best[bin] = 0;
         written.clear();
         constexpr size_t kKeep = size_t{1} << 17;
         if (written.capacity() > kKeep) std::vector<std::uint32_t>().swap(written);
@@ -203,6 +212,10 @@ struct PlanScratch::Tables {
 
 PlanScratch::PlanScratch() : tables_(std::make_unique<Tables>()) {}
 PlanScratch::~PlanScratch() = default;
+
+void PlanScratch::Release() {
+    tables_ = std::make_unique<Tables>();
+}
 
 std::string DescribePlanEnd(const PlanReport& report) {
     char text[200];
@@ -423,7 +436,12 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         if (ih < 0) ih += kHeadings;
         return (iz * gw + ix) * kHeadings + ih;
     };
-    tables.Begin(static_cast<size_t>(gw) * gh * kHeadings);
+    if (!tables.Begin(static_cast<size_t>(gw) * gh * kHeadings)) {
+        engine::log_error("PathPlanner: no memory for the search's table of " +
+                          std::to_string(static_cast<size_t>(gw) * gh * kHeadings) +
+                          " bins; no way planned");
+        return {};
+    }
     std::vector<Record>& records = tables.records;
     // The open list as a heap in the kept vector, ordered as a priority_queue would be.
     std::vector<std::pair<float, int>>& open = tables.open;
