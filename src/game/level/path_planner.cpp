@@ -83,13 +83,42 @@ Pose2 Advance(const Pose2& p, float rearAxle, float k, float distance) {
     return ArcsFrom(p, rearAxle).End(k, distance, s, c);
 }
 
+// A pose the search reached: 24 bytes, as a long search keeps a hundred thousand and more.
 struct Record {
     Pose2 pose;
     float g = 0;
-    float travelled = 0;  // metres driven from the start
     int parent = -1;
-    int dir = 1;
-    int steer = 2;  // index into kSteers
+    // Arcs driven from the start (kept up to the most a uint16 holds: only the first few
+    // count, see `reliefArcs`).
+    std::uint16_t arcs = 0;
+    std::int8_t dir = 1;
+    std::int8_t steer = 2;  // index into kSteers
+};
+static_assert(sizeof(Record) == 24);
+
+// The records of a search in blocks of a fixed size: growing never copies what is there or
+// holds an old and a new array at once (a doubling vector's peak is three times its
+// contents), and a search's memory is within one block of what it reached.
+class RecordStore {
+  public:
+    static constexpr size_t kBlock = 8192;    // records, 192 KB
+    static constexpr size_t kKeptBlocks = 4;  // kept for the next search of the course
+
+    size_t size() const { return size_; }
+    Record& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    void push_back(const Record& r) {
+        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Record[]>(kBlock));
+        (*this)[size_++] = r;
+    }
+    // Empties the store, keeping at most kKeptBlocks blocks.
+    void clear() {
+        size_ = 0;
+        if (blocks_.size() > kKeptBlocks) blocks_.resize(kKeptBlocks);
+    }
+
+  private:
+    std::vector<std::unique_ptr<Record[]>> blocks_;
+    size_t size_ = 0;
 };
 
 // The arc ends the closing-arc scan tries depend only on the turn and the direction, and a
@@ -175,7 +204,7 @@ struct PlanScratch::Tables {
     // largest courses). Only the bins a search wrote are put back at its end.
     engine::ZeroedTable<float> best;
     std::vector<std::uint32_t> written;  // the bins of `best` this search set
-    std::vector<Record> records;
+    RecordStore records;
     std::vector<std::pair<float, int>> open;  // a min-heap on the first
     std::vector<Sweep> sweeps;
     std::vector<PathPoint> shot;
@@ -205,7 +234,7 @@ struct PlanScratch::Tables {
         written.clear();
         constexpr size_t kKeep = size_t{1} << 17;
         if (written.capacity() > kKeep) std::vector<std::uint32_t>().swap(written);
-        if (records.capacity() > kKeep) std::vector<Record>().swap(records);
+        records.clear();
         if (open.capacity() > kKeep) std::vector<std::pair<float, int>>().swap(open);
     }
 };
@@ -442,7 +471,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                           " bins; no way planned");
         return {};
     }
-    std::vector<Record>& records = tables.records;
+    RecordStore& records = tables.records;
     // The open list as a heap in the kept vector, ordered as a priority_queue would be.
     std::vector<std::pair<float, int>>& open = tables.open;
     auto push = [&](float f, int i) {
@@ -458,14 +487,18 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     // The room measured where the car stands varies by about a cell as the car moves over
     // the map's grid.
     const float startMargin = std::min(request.margin, startSlack - map.Cell());
-    auto marginAt = [&](float travelled) {
-        return travelled < relief ? startMargin : request.margin;
-    };
+    // The margin for a pose `arcs` arcs from the start: the distance driven is the sum of
+    // that many kArc (added one arc at a time, as the car drives them), below `relief` for
+    // the first `reliefArcs` of them.
+    std::uint16_t reliefArcs = 0;
+    for (float travelled = 0; travelled < relief && reliefArcs < UINT16_MAX; travelled += kArc)
+        ++reliefArcs;
+    auto marginAt = [&](int arcs) { return arcs < reliefArcs ? startMargin : request.margin; };
     if (startSlack < -kMaxOverlap) {
         out.end = PlanReport::End::StartBlocked;
         return {};
     }
-    records.push_back({request.start, 0, 0, -1, 1, 2});
+    records.push_back({request.start, 0, -1, 0, 1, 2});
     push(heuristic(request.start), 0);
 
     int found = -1;
@@ -500,7 +533,8 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 Heading h = here;
                 Pose2& p = h.pose;
                 bool free = true;
-                const float margin = marginAt(cur.travelled + kArc);
+                const int arcs = std::min(cur.arcs + 1, int{UINT16_MAX});
+                const float margin = marginAt(arcs);
                 for (int sub = 0; sub < kSubSteps && free; ++sub) {
                     p = ArcsFrom(p, car.rearAxle, h.s, h.c)
                             .End(curvature, dir * kArc / kSubSteps, h.s, h.c);
@@ -514,7 +548,8 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 const int nk = key(p);
                 if (nk < 0 || g >= tables.Best(static_cast<size_t>(nk))) continue;
                 tables.SetBest(static_cast<size_t>(nk), g);
-                records.push_back({p, g, cur.travelled + kArc, i, dir, s});
+                records.push_back({p, g, i, static_cast<std::uint16_t>(arcs),
+                                   static_cast<std::int8_t>(dir), static_cast<std::int8_t>(s)});
                 push(g + kHeuristicWeight * heuristic(p), static_cast<int>(records.size()) - 1);
             }
     }
