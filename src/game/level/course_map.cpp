@@ -177,8 +177,8 @@ CourseMap::CourseMap(float minX, float minZ, float maxX, float maxZ, float cell)
     : minX_(minX), minZ_(minZ), cell_(cell) {
     w_ = std::max(1, static_cast<int>(std::ceil((maxX - minX) / cell)));
     h_ = std::max(1, static_cast<int>(std::ceil((maxZ - minZ) / cell)));
-    blocked_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_), 0);
-    clearance_.assign(blocked_.size(), 0.f);
+    clearance_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_),
+                      std::numeric_limits<float>::infinity());
 }
 
 std::vector<Gate> GatesOf(const engine::Node& level) {
@@ -291,7 +291,7 @@ void CourseMap::BlockBox(float cx, float cz, float halfX, float halfZ, float yaw
             const float dz = minZ_ + (iz + 0.5f) * cell_ - cz;
             const float lx = dx * c - dz * s, lz = dx * s + dz * c;
             if (std::abs(lx) <= halfX + grow && std::abs(lz) <= halfZ + grow)
-                blocked_[Index(ix, iz)] = 1;
+                clearance_[Index(ix, iz)] = 0;
         }
 }
 
@@ -305,7 +305,7 @@ void CourseMap::BlockOutside(const std::vector<engine::Vec2>& outline) {
                 if ((a.y > z) != (b.y > z) && x < (b.x - a.x) * (z - a.y) / (b.y - a.y) + a.x)
                     inside = !inside;
             }
-            if (!inside) blocked_[Index(ix, iz)] = 1;
+            if (!inside) clearance_[Index(ix, iz)] = 0;
         }
 }
 
@@ -313,8 +313,9 @@ void CourseMap::Finish() {
     const float inf = std::numeric_limits<float>::infinity();
     const int n = std::max(w_, h_);
     std::vector<float> f(static_cast<size_t>(n)), d(static_cast<size_t>(n));
-    std::vector<float> grid(blocked_.size());
-    for (size_t i = 0; i < blocked_.size(); ++i) grid[i] = blocked_[i] ? 0.f : inf;
+    // The squared distances are worked out in the clearance table itself (0 where blocked,
+    // infinity elsewhere until now): the map's one table.
+    std::vector<float>& grid = clearance_;
     for (int ix = 0; ix < w_; ++ix) {  // columns
         for (int iz = 0; iz < h_; ++iz) f[iz] = grid[Index(ix, iz)];
         DistanceTransform1D(f, d, h_);
@@ -326,8 +327,7 @@ void CourseMap::Finish() {
         for (int ix = 0; ix < w_; ++ix) grid[Index(ix, iz)] = d[ix];
     }
     // From a cell's centre to the nearest blocked cell's edge.
-    for (size_t i = 0; i < grid.size(); ++i)
-        clearance_[i] = grid[i] == inf ? 1e6f : std::max(0.f, (std::sqrt(grid[i]) - 0.5f) * cell_);
+    for (float& c : grid) c = c == inf ? 1e6f : std::max(0.f, (std::sqrt(c) - 0.5f) * cell_);
 }
 
 float CourseMap::Clearance(float x, float z) const {

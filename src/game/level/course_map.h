@@ -114,7 +114,9 @@ class CourseMap {
     int Height() const { return h_; }
     float MinX() const { return minX_; }
     float MinZ() const { return minZ_; }
-    bool Blocked(int ix, int iz) const { return blocked_[Index(ix, iz)] != 0; }
+    // A blocked cell's clearance is 0, and only a blocked cell's (a free one is at least
+    // half a cell from any block).
+    bool Blocked(int ix, int iz) const { return clearance_[Index(ix, iz)] == 0; }
     float CellClearance(int ix, int iz) const { return clearance_[Index(ix, iz)]; }
     int Index(int ix, int iz) const { return iz * w_ + ix; }
 
@@ -127,7 +129,8 @@ class CourseMap {
 
     float minX_, minZ_, cell_;
     int w_, h_;
-    std::vector<unsigned char> blocked_;
+    // Metres to the nearest blocked cell: before Finish, 0 for blocked cells and infinity
+    // for the others (four bytes a cell: the largest courses have half a million cells).
     std::vector<float> clearance_;
 };
 
