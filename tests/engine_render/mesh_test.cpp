@@ -103,6 +103,29 @@ TEST(Meshes, MakeConsistentDropsTrianglesThatPointPastTheVertices) {
     EXPECT_EQ(m.normals.size(), 3u);
 }
 
+// Meshes appended one after another (a scenery batch) end up with every vertex moved, their
+// indices shifted, and bounds holding every vertex: the first part's bounds replace what an
+// empty mesh held, each later part grows them.
+TEST(Meshes, AppendedPartsAreMovedAndTheBoundsHoldThemAll) {
+    const MeshPtr box = meshes::box({2, 2, 2}, Color::white());
+    Mesh batch;
+    batch.bounds.encapsulate(Vec3(100, 100, 100));  // stale: the batch has no vertices yet
+    batch.reserve(3 * box->positions.size(), 3 * box->indices.size());
+    const Vec3 places[] = {{10, 0, 0}, {-4, 1, 0}, {0, 0, 7}};
+    for (const Vec3& p : places) batch.append(*box, glm::translate(Mat4(1), p));
+    ASSERT_EQ(batch.positions.size(), 3 * box->positions.size());
+    EXPECT_EQ(batch.positions.capacity(), batch.positions.size());
+    EXPECT_EQ(batch.indices.capacity(), batch.indices.size());
+    EXPECT_EQ(batch.positions[box->positions.size()], box->positions[0] + places[1]);
+    EXPECT_EQ(batch.indices[box->indices.size()], box->indices[0] + box->positions.size());
+    Bounds all;
+    for (const Vec3& v : batch.positions) all.encapsulate(v);
+    EXPECT_EQ(batch.bounds.min, all.min);
+    EXPECT_EQ(batch.bounds.max, all.max);
+    EXPECT_EQ(all.min, Vec3(-5, -1, -1));
+    EXPECT_EQ(all.max, Vec3(11, 2, 8));
+}
+
 TEST(Meshes, VertexColoursRoundToTheNearestByteAndClampOutOfRange) {
     struct Case {
         float in;

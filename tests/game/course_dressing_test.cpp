@@ -196,6 +196,18 @@ TEST_F(DressedLevels, MarkingsKeepOffEveryLotAndTheOldStripesAreOff) {
                 EXPECT_FALSE(stripe->active_self()) << stripe->name();
         }
         EXPECT_NE(level->find("Ground/Dressing/Sky"), nullptr);
+        // The surroundings' batches, the scenery's largest meshes, hold no room beyond their
+        // vertices and indices.
+        int batches = 0;
+        for (const engine::Node* part : level->find("Ground/Dressing")->children()) {
+            const auto* r = part->get_component<engine::MeshRenderer>();
+            if (!r || !r->mesh || !part->name().starts_with("Surroundings")) continue;
+            ++batches;
+            EXPECT_EQ(r->mesh->positions.capacity(), r->mesh->positions.size()) << part->name();
+            EXPECT_EQ(r->mesh->uvs.capacity(), r->mesh->uvs.size()) << part->name();
+            EXPECT_EQ(r->mesh->indices.capacity(), r->mesh->indices.size()) << part->name();
+        }
+        EXPECT_GT(batches, 0);
         level->destroy();
         world.frame(0);
     }

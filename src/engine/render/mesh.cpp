@@ -69,18 +69,27 @@ void Mesh::add_quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d,
     indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+void Mesh::reserve(size_t vertices, size_t triangleIndices) {
+    positions.reserve(vertices);
+    normals.reserve(vertices);
+    colors.reserve(vertices);
+    uvs.reserve(vertices);
+    indices.reserve(triangleIndices);
+}
+
 void Mesh::append(const Mesh& other, const Mat4& m) {
     uint32_t base = static_cast<uint32_t>(positions.size());
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
+    if (base == 0) bounds = Bounds{};
     for (size_t i = 0; i < other.positions.size(); ++i) {
         positions.push_back(Vec3(m * Vec4(other.positions[i], 1)));
+        bounds.encapsulate(positions.back());
         Vec3 n = i < other.normals.size() ? nm * other.normals[i] : kUp;
         normals.push_back(glm::length(n) > 0 ? glm::normalize(n) : kUp);
         colors.push_back(i < other.colors.size() ? other.colors[i] : Rgba8());
         uvs.push_back(i < other.uvs.size() ? other.uvs[i] : Vec2(0));
     }
     for (uint32_t i : other.indices) indices.push_back(base + i);
-    recalculate_bounds();
     mark_dirty();
 }
 

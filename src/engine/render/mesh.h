@@ -82,8 +82,11 @@ class Mesh {
     void add_triangle(const Vec3& a, const Vec3& b, const Vec3& c, const Color& color);
     // A flat quad a-b-c-d (in order around it), as two triangles.
     void add_quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Color& color);
-    // Appends another mesh moved by `m`.
+    // Appends another mesh moved by `m`; the bounds grow to hold its vertices.
     void append(const Mesh& other, const Mat4& m = Mat4(1));
+    // Room for this many vertices (every array) and indices in all, so that a mesh built
+    // from many parts holds no more than it needs and is never copied while it grows.
+    void reserve(size_t vertices, size_t triangleIndices);
 
   private:
     uint64_t version_ = 1;

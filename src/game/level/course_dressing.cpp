@@ -292,6 +292,15 @@ engine::MeshPtr SkyDome(Color horizon) {
     return mesh;
 }
 
+// The vertices and indices AppendModel adds for the model's node `index` and below.
+void CountModel(const engine::Model& model, int index, size_t& vertices, size_t& indices) {
+    const engine::ModelNode& n = model.nodes[index];
+    for (const engine::ModelPart& part : n.parts)
+        if (part.mesh)
+            vertices += part.mesh->positions.size(), indices += part.mesh->indices.size();
+    for (int child : n.children) CountModel(model, child, vertices, indices);
+}
+
 void AppendModel(const engine::Model& model, int index, const Mat4& parent, engine::Mesh& out) {
     const engine::ModelNode& n = model.nodes[index];
     const Mat4 m = parent * glm::translate(Mat4(1), n.position) * glm::mat4_cast(n.rotation) *
@@ -425,21 +434,37 @@ void CourseDressing::Build() {
     // The surroundings in batches, one per quarter around the course for the near ring and
     // one for the buildings beyond, so the renderer can leave out what the camera does not
     // see and the shadow map (which covers the car's surroundings) the far buildings.
+    // The batches are the scenery's largest meshes: each is sized from its props' models
+    // first, so it holds no room to grow and is never copied while it fills.
     std::map<std::string, engine::ModelPtr> models;
     std::array<std::shared_ptr<engine::Mesh>, 8> batches;
     const float cx = (layout.drivable.minX + layout.drivable.maxX) / 2;
     const float cz = (layout.drivable.minZ + layout.drivable.maxZ) / 2;
+    auto batchOf = [&](const DressingProp& p) -> std::shared_ptr<engine::Mesh>& {
+        const bool far = StartsWith(p.model, "Building");
+        return batches[(p.x > cx ? 1 : 0) + (p.z > cz ? 2 : 0) + (far ? 4 : 0)];
+    };
+    std::array<std::pair<size_t, size_t>, 8> sizes{};  // vertices, indices
     for (const DressingProp& p : plan.props) {
         auto [it, fresh] = models.try_emplace(p.model);
         if (fresh) it->second = engine::load_model(w.assets(), kPropsFolder + p.model + ".glb");
         if (!it->second) continue;  // logged by the loader
-        const bool far = StartsWith(p.model, "Building");
-        auto& batch = batches[(p.x > cx ? 1 : 0) + (p.z > cz ? 2 : 0) + (far ? 4 : 0)];
-        if (!batch) batch = std::make_shared<engine::Mesh>();
+        auto& [vertices, indices] = sizes[static_cast<size_t>(&batchOf(p) - batches.data())];
+        for (int r : it->second->roots) CountModel(*it->second, r, vertices, indices);
+    }
+    for (const DressingProp& p : plan.props) {
+        const engine::ModelPtr& model = models[p.model];
+        if (!model) continue;
+        auto& batch = batchOf(p);
+        if (!batch) {
+            batch = std::make_shared<engine::Mesh>();
+            const auto [vertices, indices] = sizes[static_cast<size_t>(&batch - batches.data())];
+            batch->reserve(vertices, indices);
+        }
         const Mat4 m = glm::translate(Mat4(1), Vec3(p.x, 0, p.z)) *
                        glm::mat4_cast(engine::quat_from_euler({0, p.yaw, 0})) *
                        glm::scale(Mat4(1), Vec3(p.scale));
-        for (int r : it->second->roots) AppendModel(*it->second, r, m, *batch);
+        for (int r : model->roots) AppendModel(*model, r, m, *batch);
     }
     auto material = std::make_shared<engine::Material>("Lit", "Surroundings");
     for (size_t i = 0; i < batches.size(); ++i) {
