@@ -39,6 +39,14 @@ TEST(ZeroedTableTest, OnlyThePagesWrittenHoldMemory) {
     table[300 * perPage + 7] = 2.5f;
     table[table.size() - 1] = 3.5f;
     EXPECT_EQ(BackedPages(table), (std::vector<size_t>{0, 300, 599}));
+
+    table.clear();  // zero again, the pages handed back
+    EXPECT_TRUE(BackedPages(table).empty());
+    EXPECT_EQ(table[3], 0);
+    EXPECT_EQ(table[300 * perPage + 7], 0);
+    EXPECT_EQ(table[table.size() - 1], 0);
+    table[5] = 4.5f;
+    EXPECT_EQ(table[5], 4.5f);
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "engine/core/memory.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -31,6 +32,20 @@ void* zeroed_pages(std::size_t bytes) {
 #else
     return std::calloc(bytes, 1);
 #endif
+}
+
+void rezero_pages(void* pages, std::size_t bytes) {
+    if (!pages) return;
+#if defined(__linux__)
+    // Private anonymous pages given back read as zero at their next touch.
+    if (madvise(pages, bytes, MADV_DONTNEED) == 0) return;
+#elif defined(__unix__)
+    // Fresh anonymous pages in the same place.
+    if (mmap(pages, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+             0) != MAP_FAILED)
+        return;
+#endif
+    std::memset(pages, 0, bytes);
 }
 
 void free_zeroed_pages(void* pages, std::size_t bytes) {

@@ -20,6 +20,9 @@ void release_free_memory();
 // free_zeroed_pages and the same size.
 void* zeroed_pages(std::size_t bytes);
 void free_zeroed_pages(void* pages, std::size_t bytes);
+// Makes memory from zeroed_pages all zero again, handing its pages back to the system
+// (they take memory again once written).
+void rezero_pages(void* pages, std::size_t bytes);
 
 // A fixed-size array of T that starts all zero bytes (T's "empty" must be zero bytes) and
 // holds memory only for the pages written, until it is destroyed or replaced.
@@ -45,6 +48,9 @@ class ZeroedTable {
     ZeroedTable& operator=(const ZeroedTable&) = delete;
 
     std::size_t size() const { return size_; }
+    // All zero again, holding no memory: costs a walk over the table's page entries, not a
+    // write of every byte.
+    void clear() { rezero_pages(data_, size_ * sizeof(T)); }
     T& operator[](std::size_t i) { return data_[i]; }
     const T& operator[](std::size_t i) const { return data_[i]; }
 

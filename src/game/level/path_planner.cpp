@@ -199,11 +199,11 @@ class GroundDistance {
 struct PlanScratch::Tables {
     // The least cost found into each (cell, heading) bin, 0 where this search has not been
     // (every way into a bin costs more than 0). The table is sized to the course searched and
-    // made of untouched zero pages, so it holds memory only for the parts of the course the
-    // searches went through, not for the whole course at four bytes a bin (15 MB on the
-    // largest courses). Only the bins a search wrote are put back at its end.
+    // made of untouched zero pages, so it holds memory only for the parts of the course a
+    // search goes through, not for the whole course at four bytes a bin (15 MB on the
+    // largest courses); its pages go back to the system at the search's end, which zeroes
+    // them for the next.
     engine::ZeroedTable<float> best;
-    std::vector<std::uint32_t> written;  // the bins of `best` this search set
     RecordStore records;
     std::vector<std::pair<float, int>> open;  // a min-heap on the first
     std::vector<Sweep> sweeps;
@@ -223,18 +223,13 @@ struct PlanScratch::Tables {
         const float g = best[bin];
         return g == 0 ? std::numeric_limits<float>::infinity() : g;
     }
-    void SetBest(size_t bin, float g) {
-        if (best[bin] == 0) written.push_back(static_cast<std::uint32_t>(bin));
-        best[bin] = g;
-    }
-    // Puts the written bins back; a long search's lists are not kept for the next (they
-    // can reach hundreds of MB).
+    void SetBest(size_t bin, float g) { best[bin] = g; }
+    // Empties the visited table; a long search's lists are not kept for the next (they can
+    // reach hundreds of MB).
     void End() {
-        for (std::uint32_t bin : written) best[bin] = 0;
-        written.clear();
-        constexpr size_t kKeep = size_t{1} << 17;
-        if (written.capacity() > kKeep) std::vector<std::uint32_t>().swap(written);
+        best.clear();
         records.clear();
+        constexpr size_t kKeep = size_t{1} << 17;
         if (open.capacity() > kKeep) std::vector<std::pair<float, int>>().swap(open);
     }
 };
