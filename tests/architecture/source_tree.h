@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_folder.h"
+
 namespace source_tree {
 
 namespace fs = std::filesystem;
@@ -29,13 +31,10 @@ inline std::string Report(const std::vector<std::string>& found) {
     return report;
 }
 
-// A throw-away tree in the test's temporary folder, removed when it goes.
+// A throw-away tree `name` in the test's own temporary folder.
 class SmallTree {
   public:
-    explicit SmallTree(const std::string& name) : root_(fs::path(::testing::TempDir()) / name) {
-        fs::remove_all(root_);
-    }
-    ~SmallTree() { fs::remove_all(root_); }
+    explicit SmallTree(const std::string& name) : root_(folder_.path() / name) {}
     SmallTree(const SmallTree&) = delete;
     SmallTree& operator=(const SmallTree&) = delete;
 
@@ -46,6 +45,7 @@ class SmallTree {
     const fs::path& root() const { return root_; }
 
   private:
+    testsupport::TestFolder folder_;
     fs::path root_;
 };
 

@@ -2,20 +2,21 @@
 // skipped for the next one, and a character comes from the first font that has it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 
 #include "engine/render/font_atlas.h"
+#include "support/test_folder.h"
 
 namespace engine {
 namespace {
 
 TEST(FontAtlas, AMissingFileIsRefusedAndAFileThatIsNoFontIsSkipped) {
+    const testsupport::TestFolder folder;
     FontAtlas atlas;
-    EXPECT_FALSE(atlas.add_font_file(::testing::TempDir() + "no_such_font.ttf"));
+    EXPECT_FALSE(atlas.add_font_file(folder.file("no_such_font.ttf")));
     EXPECT_FALSE(atlas.has_fonts());
 
-    const std::string junk = ::testing::TempDir() + "not_a_font.ttf";
+    const std::string junk = folder.file("not_a_font.ttf");
     std::ofstream(junk, std::ios::binary) << "this is not a TrueType font";
     ASSERT_TRUE(atlas.add_font_file(junk));
     ASSERT_TRUE(atlas.add_font_file(default_font_dir() + "/Comfortaa-Bold.ttf"));
@@ -30,7 +31,6 @@ TEST(FontAtlas, AMissingFileIsRefusedAndAFileThatIsNoFontIsSkipped) {
     EXPECT_GT(atlas.line_gap(), atlas.ascent());
     ASSERT_NE(atlas.texture(), nullptr);
     EXPECT_EQ(atlas.texture()->width(), 1024);
-    std::filesystem::remove(junk);
 }
 
 TEST(FontAtlas, WithoutFontsTextKeepsEstimatedAdvances) {

@@ -17,6 +17,7 @@
 #include "engine/render/model_instance.h"
 #include "engine/render/renderer.h"
 #include "support/gltf_fixture.h"
+#include "support/test_folder.h"
 
 namespace engine {
 namespace {
@@ -134,7 +135,8 @@ TEST(ModelParse, TextGltfReadsLikeTheBinaryFile) {
 // resources must not read whatever the device has.
 TEST(ModelParse, BuffersAndImagesNamingOutsideFilesAreRefusedUnread) {
     const Glb car = make_car();
-    const std::string bin_path = ::testing::TempDir() + "model_test_outside.bin";
+    const testsupport::TestFolder folder;
+    const std::string bin_path = folder.file("outside.bin");
     {
         FILE* f = std::fopen(bin_path.c_str(), "wb");
         ASSERT_TRUE(f);
@@ -168,7 +170,6 @@ TEST(ModelParse, BuffersAndImagesNamingOutsideFilesAreRefusedUnread) {
         EXPECT_EQ(error.rfind(std::string(c.asset) + ": ", 0), 0u) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
-    std::remove(bin_path.c_str());
 }
 
 struct Damage {

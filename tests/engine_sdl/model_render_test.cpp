@@ -11,11 +11,15 @@
 #include "engine/sdl/screenshot.h"
 #include "offscreen_window_test.h"
 #include "support/gltf_fixture.h"
+#include "support/test_folder.h"
 
 namespace engine {
 namespace {
 
-class ModelRender : public OffscreenWindowTest {};
+class ModelRender : public OffscreenWindowTest {
+  protected:
+    testsupport::TestFolder pictures;  // the frame, for a look
+};
 
 TEST_F(ModelRender, ALoadedModelIsLitInItsBaseColourAndItsLampGlows) {
     OpenWindow(240, 320);
@@ -53,7 +57,7 @@ TEST_F(ModelRender, ALoadedModelIsLitInItsBaseColourAndItsLampGlows) {
     std::vector<uint8_t> pixels;
     int w = 0, h = 0;
     ASSERT_TRUE(renderer->read_screen(pixels, w, h));
-    save_png(::testing::TempDir() + "model_render.png", pixels, w, h);
+    save_png(pictures.file("model_render.png"), pixels, w, h);
     auto at = [&](Vec3 p) {
         const Vec3 s = cam.world_to_screen_point(p);
         const int x = static_cast<int>(s.x), y = h - 1 - static_cast<int>(s.y);

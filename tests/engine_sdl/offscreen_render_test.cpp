@@ -13,6 +13,7 @@
 #include "engine/render/text_mesh.h"
 #include "engine/sdl/screenshot.h"
 #include "offscreen_window_test.h"
+#include "support/test_folder.h"
 
 namespace engine {
 namespace {
@@ -22,13 +23,10 @@ struct Pixel {
     int brightness() const { return r + g + b; }
 };
 
-// Where a test's pictures go: the test run's temporary folder, never the source tree.
-std::string temp_png(const std::string& name) {
-    return ::testing::TempDir() + name;
-}
-
 class OffscreenRender : public OffscreenWindowTest {
   protected:
+    // Where a test's pictures go: a folder of its own, never the source tree.
+    testsupport::TestFolder pictures;
     void SetUp() override { open(240, 320); }
     void open(int w, int h) { OpenWindow(w, h); }
 
@@ -81,7 +79,7 @@ TEST_F(OffscreenRender, BoxCastsItsShadowAwayFromTheLight) {
     EXPECT_LT(away.brightness(), toward.brightness() * 3 / 4);
     EXPECT_GT(side.brightness(), away.brightness());
     // The shadow has soft edges: a pixel across its border is between the two.
-    save_png(temp_png("offscreen_shadow_top.png"), pixels, width, height);
+    save_png(pictures.file("offscreen_shadow_top.png"), pixels, width, height);
 
     // A view a player would see, saved for a look.
     cam.orthographic = false;
@@ -89,7 +87,7 @@ TEST_F(OffscreenRender, BoxCastsItsShadowAwayFromTheLight) {
     cam.node().set_position({3, 4, -5});
     cam.node().look_at({0, 0.5f, 0});
     draw();
-    save_png(temp_png("offscreen_shadow_view.png"), pixels, width, height);
+    save_png(pictures.file("offscreen_shadow_view.png"), pixels, width, height);
 }
 
 TEST_F(OffscreenRender, CameraDrawsIntoARenderTexture) {
@@ -329,7 +327,7 @@ TEST_F(OffscreenScene, LitSceneShowsShapesShadowsLineParticlesAndText) {
     cam.field_of_view = 55;
     cam.background_color = Color(0.55f, 0.80f, 0.98f);
     for (int i = 0; i < 3; ++i) draw();  // particles spread a little
-    save_png(temp_png("offscreen_scene.png"), pixels, width, height);
+    save_png(pictures.file("offscreen_scene.png"), pixels, width, height);
 
     const FrameStats& f = renderer->last_frame();
     EXPECT_TRUE(f.shadows);

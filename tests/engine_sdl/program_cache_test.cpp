@@ -11,6 +11,7 @@
 
 #include "engine/render/program_cache.h"
 #include "offscreen_window_test.h"
+#include "support/test_folder.h"
 
 namespace engine {
 namespace {
@@ -35,18 +36,12 @@ class ProgramCacheTest : public OffscreenWindowTest {
     void SetUp() override {
         OpenWindow(16, 16, false);
         if (IsSkipped()) return;
-        folder = (fs::path(::testing::TempDir()) /
-                  ("program_cache_" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())))
-                     .string();
-        fs::remove_all(folder);
+        folder = own.file("cache");
         if (!ProgramCache(folder).enabled()) GTEST_SKIP() << "the driver keeps no binaries";
     }
     void TearDown() override {
         for (unsigned p : programs) glDeleteProgram(p);
         OffscreenWindowTest::TearDown();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
     // A program of `cache`, checked usable: linked, with its uniforms where they belong.
     unsigned build(ProgramCache& cache, const std::string& fragment = kFragment) {
@@ -67,7 +62,8 @@ class ProgramCacheTest : public OffscreenWindowTest {
         return n;
     }
 
-    std::string folder;
+    testsupport::TestFolder own;
+    std::string folder;  // the cache's, in the test's own
     std::vector<unsigned> programs;
 };
 

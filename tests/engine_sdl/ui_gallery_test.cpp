@@ -26,6 +26,7 @@
 #include "engine/ui/ui_effect.h"
 #include "engine/ui/ui_system.h"
 #include "offscreen_window_test.h"
+#include "support/test_folder.h"
 
 namespace engine {
 namespace {
@@ -43,6 +44,7 @@ struct Rgb {
 
 class UiGallery : public OffscreenWindowTest {
   protected:
+    testsupport::TestFolder pictures;  // the gallery's frame, for a look
     void SetUp() override {
         OpenWindow(kWidth, kHeight);
         if (IsSkipped()) return;
@@ -379,7 +381,7 @@ TEST_F(UiGallery, EveryWidgetKindIsDrawnWithTheGamesArtAndText) {
     draw();
     ASSERT_TRUE(pressed_button->is_pressed());
 
-    const std::string png = ::testing::TempDir() + "ui_gallery.png";
+    const std::string png = pictures.file("ui_gallery.png");
     ASSERT_TRUE(save_png(png, pixels, kWidth, kHeight));
     std::printf("UI gallery saved to %s\n", png.c_str());
 

@@ -11,6 +11,7 @@
 #include "framework/runtime/download_component.h"
 #include "framework/runtime/download_events.h"
 #include "framework_runtime/framework_fixture.h"
+#include "support/test_folder.h"
 #include "support/test_http_server.h"
 
 using namespace fw;
@@ -35,9 +36,9 @@ class DownloadTest : public fwtest::FrameworkFixture {
         server.fault("/slow", testsupport::TestHttpServer::Fault::Pieces);
         server.put("/cut", std::string(20, 'c'));
         server.fault("/cut", testsupport::TestHttpServer::Fault::Truncate);
-        char pattern[] = "/tmp/fw-download-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        data.path = pattern;
+        // The data folder inside the test's own, so that places outside it stay the test's.
+        data.path = folder.file("data");
+        fs::create_directory(data.path);
         world.set_service<DataFolder>(&data);
         downloads = &framework->add_component<DownloadComponent>();
         auto tag = [](const UserData& u) { return std::any_cast<std::string>(u); };
@@ -62,10 +63,6 @@ class DownloadTest : public fwtest::FrameworkFixture {
                               if (tag(e.user_data) == "slow") progress.push_back(e.current_length);
                           });
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(data.path, ec);
-    }
     // Frames until `count` outcomes arrived (or 10 s passed).
     void await(size_t count) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -86,6 +83,7 @@ class DownloadTest : public fwtest::FrameworkFixture {
     // (half of what it promises).
     static constexpr size_t kSlowSize = 256 * 1024;
     testsupport::TestHttpServer server;
+    testsupport::TestFolder folder;
     DataFolder data;
     DownloadComponent* downloads = nullptr;
     std::vector<std::string> outcomes, paths;
@@ -140,14 +138,12 @@ TEST_F(DownloadTest, AFailedDownloadLeavesTheOldFileAsItWas) {
 }
 
 TEST_F(DownloadTest, PlacesOutsideTheDataFolderAreRefused) {
-    const char* places[] = {"../outside.txt", "a/../../outside.txt", "/tmp/outside.txt", "",
-                            "folder/"};
-    for (const char* p : places) downloads->add_download(p, server.url("/hello"), std::string(p));
+    const std::string outside = folder.file("outside.txt");
+    const std::string places[] = {"../outside.txt", "a/../../outside.txt", outside, "", "folder/"};
+    for (const std::string& p : places) downloads->add_download(p, server.url("/hello"), p);
     await(std::size(places));
-    for (size_t i = 0; i < std::size(places); ++i)
-        EXPECT_EQ(outcomes[i], std::string("failure ") + places[i]);
-    EXPECT_FALSE(fs::exists(fs::path(data.path).parent_path() / "outside.txt"));
-    EXPECT_FALSE(fs::exists("/tmp/outside.txt"));
+    for (size_t i = 0; i < std::size(places); ++i) EXPECT_EQ(outcomes[i], "failure " + places[i]);
+    EXPECT_FALSE(fs::exists(outside));
 }
 
 TEST_F(DownloadTest, DestroyingTheComponentAbortsAndCleansUp) {

@@ -18,6 +18,7 @@
 #include "engine/render/renderer.h"
 #include "engine/sdl/screenshot.h"
 #include "engine/sdl/window.h"
+#include "support/test_folder.h"
 #include "ui_form_fixture.h"
 
 namespace game_test {
@@ -87,9 +88,9 @@ class OffscreenFormTest : public UIFormTest {
         ASSERT_EQ(w, frameWidth);
         ASSERT_EQ(h, frameHeight);
     }
-    // Saves the frame read last as `name`.png in the test folder.
+    // Saves the frame read last as `name`.png in the test's own folder.
     void Save(const std::string& name) {
-        const std::string png = ::testing::TempDir() + name + ".png";
+        const std::string png = shots.file(name + ".png");
         ASSERT_TRUE(engine::save_png(png, pixels, frameWidth, frameHeight));
         std::printf("%s saved to %s\n", name.c_str(), png.c_str());
     }
@@ -116,6 +117,7 @@ class OffscreenFormTest : public UIFormTest {
     std::unique_ptr<engine::UiSystem> uiSystem;
     engine::Camera* camera = nullptr;
     std::vector<uint8_t> pixels;
+    testsupport::TestFolder shots;  // the frames saved, for a look
 };
 
 }  // namespace game_test
