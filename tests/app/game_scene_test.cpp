@@ -27,6 +27,9 @@ class GameSceneTest : public flow_test::FlowFixture {};
 
 TEST_F(GameSceneTest, TheFirstLotIsInViewBelowTheHudAndTheCarLowAtEveryLevelsStart) {
     ASSERT_TRUE(Start());
+    // The view is what a drawn session shows: its camera chases the car (a session that
+    // draws nothing leaves its cameras where they are).
+    World().set_drawn(true);
     ASSERT_TRUE(RunUntil([&] { return IsCurrent<game::MenuProcedure>(); }, 10));
     const auto* levels = game::GF::DataTable()->get_data_table<game::LevelTable>();
     ASSERT_NE(levels, nullptr);

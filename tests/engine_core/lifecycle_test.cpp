@@ -185,6 +185,36 @@ TEST(Lifecycle, EachHookKeepsItsComponentsInAttachOrderWhileOthersComeAndGo) {
     EXPECT_EQ(log, (std::vector<std::string>{"a:update", "d:update", "b:late"}));
 }
 
+// A world that is not drawn skips the per-frame hooks of draw-only components and its
+// draw-only systems; everything else, and their other hooks, run as usual.
+TEST(Lifecycle, DrawOnlyWorkWaitsWhileTheWorldIsNotDrawn) {
+    struct Look : Recorder {
+        Look() { set_draw_only(); }
+    };
+    std::vector<std::string> log;
+    World world;
+    world.set_drawn(false);
+    Node& n = world.create_node("N");
+    world.begin_batch();
+    add_recorder(n, log, "game");
+    auto& look = n.add_component<Look>();
+    look.log = &log, look.tag = "look";
+    world.end_batch();
+    world.add_system(Phase::LateUpdate, [&] { log.push_back("system"); });
+    world.add_draw_system(Phase::LateUpdate, [&] { log.push_back("draw-system"); });
+    world.frame(0.02);
+    EXPECT_EQ(log, (std::vector<std::string>{"game:created", "look:created", "game:enable",
+                                             "look:enable", "game:start", "look:start",
+                                             "game:fixed", "game:update", "game:late", "system"}));
+    log.clear();
+    world.set_drawn(true);
+    world.frame(0.02);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"game:fixed", "look:fixed", "game:update", "look:update",
+                                        "game:late", "look:late", "system", "draw-system"}));
+    n.destroy();
+}
+
 TEST(Lifecycle, FixedStepsFollowScaledTime) {
     struct Fixed : Component {
         int steps = 0;

@@ -60,6 +60,11 @@ class Component {
     virtual void on_disable() {}
     virtual void on_destroy() {}
 
+    // For a component whose fixed, update and late-update hooks only feed what is drawn
+    // (particles, trails, a camera's chase): the world skips those hooks while it is not
+    // drawn (World::drawn()). Its other hooks run as usual. Called in the constructor.
+    void set_draw_only() { draw_only_ = true; }
+
   private:
     friend class Node;
     friend class World;
@@ -72,6 +77,7 @@ class Component {
     bool started_ = false;
     bool live_ = false;  // enabled hook ran and disabled not since
     bool destroyed_ = false;
+    bool draw_only_ = false;
 };
 
 // `fn` bound to `owner`: the result calls `fn` with its arguments while the owner lives and

@@ -94,6 +94,12 @@ World::SystemId World::add_system(Phase phase, std::function<void()> fn, int ord
     return id;
 }
 
+World::SystemId World::add_draw_system(Phase phase, std::function<void()> fn, int order) {
+    const SystemId id = add_system(phase, std::move(fn), order);
+    systems_.back().draw_only = true;
+    return id;
+}
+
 void World::remove_system(SystemId id) {
     for (auto& s : systems_)
         if (s.id == id) s.fn = nullptr;
@@ -111,7 +117,7 @@ void World::run_systems(Phase phase) {
     // Copy the ids first: a system may add or remove systems while it runs.
     std::vector<SystemId> ids;
     for (auto& s : systems_)
-        if (s.phase == phase) ids.push_back(s.id);
+        if (s.phase == phase && (drawn_ || !s.draw_only)) ids.push_back(s.id);
     for (SystemId id : ids) {
         auto it = std::find_if(systems_.begin(), systems_.end(),
                                [id](const System& s) { return s.id == id; });
@@ -142,7 +148,7 @@ void World::run_hook(Hook hook) {
     const std::vector<Component*>& items = hooks_[hook].items;
     for (size_t i = 0; i < items.size(); ++i) {
         Component* c = items[i];
-        if (!c || !c->live_ || !c->started_) continue;
+        if (!c || !c->live_ || !c->started_ || (c->draw_only_ && !drawn_)) continue;
         switch (hook) {
             case kFixedUpdateHook:
                 c->on_fixed_update();

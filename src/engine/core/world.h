@@ -87,6 +87,8 @@ class World {
     using SystemId = int;
     // Adds a hook at a phase. Lower `order` runs first; equal orders run as added.
     SystemId add_system(Phase phase, std::function<void()> fn, int order = 0);
+    // A system whose work only feeds what is drawn: it does not run while drawn() is off.
+    SystemId add_draw_system(Phase phase, std::function<void()> fn, int order = 0);
     void remove_system(SystemId id);
     // Runs one frame of `real_seconds` of real time (clamped to 1/3 s).
     void frame(double real_seconds);
@@ -94,6 +96,11 @@ class World {
     // its free memory back to the system (release_free_memory): for whoever destroys
     // something large, such as a level. Asked many times in a frame, it runs once.
     void release_free_memory_after_frame() { release_memory_ = true; }
+    // Whether the world's frames are drawn (on by default). Off for sessions whose frames
+    // nobody sees (no window): then draw-only systems do not run and draw-only components
+    // (Component::set_draw_only) get no fixed, update or late-update hooks.
+    void set_drawn(bool drawn) { drawn_ = drawn; }
+    bool drawn() const { return drawn_; }
     // Stops routines of `owner` and of every component of `node`'s subtree.
     void stop_routines_of(Node& node);
 
@@ -131,6 +138,7 @@ class World {
         Phase phase;
         int order;
         std::function<void()> fn;
+        bool draw_only = false;
     };
     // The per-frame hooks, each with the list of components the frame calls for it.
     enum Hook { kFixedUpdateHook, kUpdateHook, kLateUpdateHook, kHookCount };
@@ -174,6 +182,7 @@ class World {
     uint64_t last_node_id_ = 0;
     uint64_t structure_version_ = 0;
     bool release_memory_ = false;
+    bool drawn_ = true;
     std::unordered_map<std::type_index, void*> services_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> caches_;
     uint64_t services_version_ = 0;

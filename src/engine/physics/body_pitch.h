@@ -27,6 +27,7 @@ namespace engine {
 
 class BodyPitch : public Component {
   public:
+    BodyPitch() { set_draw_only(); }  // it turns meshes only
     std::vector<std::string> nodes;
     Vec3 pivot{0, 0, 0};
     float dive_per_accel = 0.3f;   // degrees per m/s² of slowing down

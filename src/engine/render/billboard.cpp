@@ -52,7 +52,7 @@ void Billboard::face_main_camera() {
 
 void Billboard::on_enable() {
     if (system_ == 0)
-        system_ = world().add_system(
+        system_ = world().add_draw_system(
             Phase::LateUpdate, [this] { face_main_camera(); }, system_order::kBillboards);
     face_main_camera();
 }

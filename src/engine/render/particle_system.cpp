@@ -10,6 +10,7 @@
 namespace engine {
 
 ParticleSystem::ParticleSystem() {
+    set_draw_only();  // nothing reads the particles but the renderer
     set_shared_material(std::make_shared<Material>("Particle"));
 }
 

@@ -93,8 +93,16 @@ Renderer::~Renderer() {
     if (world_.service<TextureCache>() == &textures_) world_.set_service<TextureCache>(nullptr);
 }
 
+void Renderer::set_drawing(bool on) {
+    world_.set_drawn(on);
+}
+
+bool Renderer::drawing() const {
+    return world_.drawn();
+}
+
 void Renderer::render() {
-    if (!drawing_) {
+    if (!world_.drawn()) {
         frame_ = FrameData{};
         stats_ = FrameStats{};
         stats_.frame = world_.time().frame_count;

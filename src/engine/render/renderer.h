@@ -52,8 +52,9 @@ class Renderer {
     // Off: frames are neither built nor drawn, and the UI layer queues nothing, for
     // headless runs whose frames nobody looks at (the program without a window, the
     // autopilot, benchmarks). last_frame() then stays empty. On by default.
-    void set_drawing(bool on) { drawing_ = on; }
-    bool drawing() const { return drawing_; }
+    // The switch is the world's (World::set_drawn), which draw-only work also reads.
+    void set_drawing(bool on);
+    bool drawing() const;
     const FrameStats& last_frame() const { return stats_; }
     // The glyphs of 3D text, also the world's FontAtlas service. Starts with the fonts
     // of the font folder when they are there.
@@ -79,7 +80,6 @@ class Renderer {
     World& world_;
     std::unique_ptr<RenderBackend> backend_;
     int system_ = 0;
-    bool drawing_ = true;
     FrameData frame_;
     FrameStats stats_;
     std::vector<UiDrawItem> ui_items_;

@@ -8,6 +8,7 @@
 namespace engine {
 
 TrailRenderer::TrailRenderer() {
+    set_draw_only();
     set_shared_material(std::make_shared<Material>("Line"));
 }
 

@@ -107,6 +107,7 @@ void Joystick::set_handle(Vec2 offset) {
 }
 
 void Joystick::show_highlights() {
+    if (!world().drawn()) return;  // they only light pictures
     RectTransform* b = base();
     for (Graphic* g : highlights()) {
         Vec2 dir{0, 0};

@@ -19,6 +19,8 @@ namespace game {
 
 class CameraFollower : public engine::Component {
   public:
+    // The chase moves only what is seen: a session that draws nothing leaves the cameras.
+    CameraFollower() { set_draw_only(); }
     // Limits of the HUD's drag pad (metres).
     static constexpr float MinCamDistance = 1;
     static constexpr float MaxCamDistance = 18;
