@@ -11,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/core/log.h"
+#include "engine/render/mip_levels.h"
 #include "engine/render/program_cache.h"
 
 namespace engine {
@@ -397,11 +398,16 @@ struct GlesBackend::State {
         GpuTexture& g = texture_entry(t);
         if (!g.tex) glGenTextures(1, &g.tex);
         glBindTexture(GL_TEXTURE_2D, g.tex);
+        const bool mips = t->mipmaps && t->filter_linear;
         if (g.version != t->version() && !t->pixels().empty()) {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA,
                          GL_UNSIGNED_BYTE, t->pixels().data());
             g.version = t->version();
+            if (mips) {
+                upload_mip_levels(*t);
+                g.mip_version = g.version;
+            }
             if (t->release_after_upload) t->release_pixels();
         } else if (g.version != t->version() && t->pixels_released()) {
             log_warning("Texture '" + t->name() + "' has no pixels left to upload");
@@ -409,8 +415,8 @@ struct GlesBackend::State {
         }
         GLint filter = t->filter_linear ? GL_LINEAR : GL_NEAREST;
         GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
-        const bool mips = t->mipmaps && t->filter_linear;
         if (mips && g.mip_version != g.version) {
+            // Mipmaps asked for after the upload, when the CPU copy may be gone.
             glGenerateMipmap(GL_TEXTURE_2D);
             g.mip_version = g.version;
         }
@@ -420,6 +426,23 @@ struct GlesBackend::State {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         return false;
+    }
+
+    // Uploads the levels below the bound texture's picture, made from its pixels (the
+    // driver's glGenerateMipmap would compile a blit program at first use).
+    static void upload_mip_levels(const Texture& t) {
+        std::vector<uint8_t> level;
+        const uint8_t* above = t.pixels().data();
+        int w = t.width(), h = t.height();
+        for (int i = 1; w > 1 || h > 1; ++i) {
+            int lw = 0, lh = 0;
+            level = next_mip_level(above, w, h, lw, lh);
+            above = level.data();
+            w = lw;
+            h = lh;
+            glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level.data());
+        }
     }
 
     void free_screen() {
