@@ -127,8 +127,18 @@ out vec4 o_color;
 void main() { o_color = vec4(1.0); }
 )";
 
-constexpr int kKinds = 7;
 constexpr int kScreenSamples = 4;  // multisampling of the screen (0 or 1: off)
+
+// The programs, by what their fragment code does (the KIND the shaders are built with): lit,
+// opaque unlit, and one that the blended kinds (transparent unlit, sprites, lines,
+// particles, text) share, as they draw alike.
+enum ProgramSlot { kLitProgram, kUnlitProgram, kBlendedProgram, kProgramSlots };
+
+int program_slot(ShaderKind kind) {
+    if (kind == ShaderKind::Lit) return kLitProgram;
+    if (kind == ShaderKind::Unlit) return kUnlitProgram;
+    return kBlendedProgram;
+}
 
 struct Program {
     GLuint id = 0;
@@ -225,8 +235,13 @@ bool draws_meshes_to_screen(const FrameData& frame) {
 }  // namespace
 
 struct GlesBackend::State {
-    Program programs[kKinds];
+    // Programs are built at their first use (the launch view needs only the blended one);
+    // one that does not build is logged once and its items are skipped.
+    std::unique_ptr<ProgramCache> cache;
+    Program programs[kProgramSlots];
     Program depth;
+    bool program_failed[kProgramSlots] = {};
+    bool depth_failed = false;
     GLuint white = 0;
     GLuint dot = 0;  // soft round spot: particles without a texture of their own
     GLuint stream_vao = 0, stream_vbo = 0, stream_ibo = 0;
@@ -261,8 +276,9 @@ struct GlesBackend::State {
     ~State() {
         for (auto& [k, m] : meshes) free_mesh(m);
         for (auto& [k, t] : textures) free_texture(t);
-        for (Program& p : programs) glDeleteProgram(p.id);
-        glDeleteProgram(depth.id);
+        for (Program& p : programs)
+            if (p.id) glDeleteProgram(p.id);
+        if (depth.id) glDeleteProgram(depth.id);
         glDeleteTextures(1, &white);
         glDeleteTextures(1, &dot);
         glDeleteTextures(1, &shadow_tex);
@@ -271,6 +287,33 @@ struct GlesBackend::State {
         glDeleteVertexArrays(1, &stream_vao);
         glDeleteBuffers(1, &stream_vbo);
         glDeleteBuffers(1, &stream_ibo);
+    }
+
+    // The program of a slot, built now if it was not yet; null when it does not build.
+    const Program* program(int slot) {
+        Program& p = programs[slot];
+        if (p.id) return &p;
+        if (program_failed[slot]) return nullptr;
+        const std::string def = "#version 300 es\n#define KIND " + std::to_string(slot) + "\n";
+        if (!link(p, *cache, "kind" + std::to_string(slot), def + kVertexShader,
+                  def + kFragmentShader)) {
+            program_failed[slot] = true;
+            log_error("GLES backend: shader program " + std::to_string(slot) +
+                      " does not build; what it draws is left out");
+            return nullptr;
+        }
+        return &p;
+    }
+    const Program* depth_program() {
+        if (depth.id) return &depth;
+        if (depth_failed) return nullptr;
+        const std::string header = "#version 300 es\n";
+        if (!link(depth, *cache, "depth", header + kDepthVertex, header + kDepthFragment)) {
+            depth_failed = true;
+            log_error("GLES backend: the shadow map's program does not build; no shadows");
+            return nullptr;
+        }
+        return &depth;
     }
 
     static void free_mesh(GpuMesh& m) {
@@ -474,18 +517,7 @@ struct GlesBackend::State {
                                   screen_color);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   screen_depth);
-        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        // A multisampled buffer resolves only into one of its own format; the window's may
-        // differ, so the samples go through a plain RGBA8 buffer first.
-        glGenRenderbuffers(1, &resolve_color);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolve_color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, screen_w, screen_h);
-        glGenFramebuffers(1, &resolve_fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  resolve_color);
-        complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        if (!complete) {
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             log_warning("Multisampled screen buffer is incomplete; drawing without it");
             free_screen();
             samples = 0;
@@ -494,6 +526,24 @@ struct GlesBackend::State {
         screen_fbo_w = screen_w;
         screen_fbo_h = screen_h;
         return screen_fbo;
+    }
+
+    // A multisampled buffer resolves only into one of its own format; where the window's
+    // differs the samples go through a plain RGBA8 buffer of the screen's size, made then.
+    bool make_resolve_buffer() {
+        if (resolve_fbo) return true;
+        glGenRenderbuffers(1, &resolve_color);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolve_color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, screen_fbo_w, screen_fbo_h);
+        glGenFramebuffers(1, &resolve_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  resolve_color);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+        log_warning("Multisampled screen buffer cannot be resolved; drawing without it");
+        free_screen();
+        samples = 0;
+        return false;
     }
 
     // Copies the multisampled screen into the window's framebuffer: in one blit where the
@@ -514,6 +564,8 @@ struct GlesBackend::State {
             direct_resolve = glGetError() == GL_NO_ERROR ? 1 : 0;
             if (direct_resolve == 1) return;
         }
+        if (!make_resolve_buffer()) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo);
         glBlitFramebuffer(0, 0, screen_w, screen_h, 0, 0, screen_w, screen_h, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
@@ -556,17 +608,19 @@ struct GlesBackend::State {
         glViewport(0, 0, shadow_size, shadow_size);
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
-        if (!sp.enabled) return;
+        if (!sp.enabled || sp.casters.empty()) return;
+        const Program* prog = depth_program();
+        if (!prog) return;
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glDisable(GL_BLEND);
         // Back faces into the map keep lit faces from shadowing themselves.
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
-        glUseProgram(depth.id);
+        glUseProgram(prog->id);
         for (const DrawItem& d : sp.casters) {
             Mat4 mvp = sp.view_projection * d.model;
-            glUniformMatrix4fv(depth.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+            glUniformMatrix4fv(prog->mvp, 1, GL_FALSE, glm::value_ptr(mvp));
             GLsizei n = bind_mesh(d.mesh);
             glDrawElements(GL_TRIANGLES, n, GL_UNSIGNED_INT, nullptr);
         }
@@ -588,8 +642,9 @@ struct GlesBackend::State {
 
     void draw_item(const DrawItem& d, const Mat4& view_proj) {
         const Material& mat = *d.material;
-        int kind = static_cast<int>(mat.kind());
-        const Program& p = programs[kind];
+        const Program* prog = program(program_slot(mat.kind()));
+        if (!prog) return;
+        const Program& p = *prog;
         glUseProgram(p.id);
         Mat4 mvp = view_proj * d.model;
         glUniformMatrix4fv(p.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
@@ -622,7 +677,7 @@ struct GlesBackend::State {
             glUniform2f(p.fog_range, fog->start, fog->end);
             glUniform3f(p.camera_pos, camera_pos.x, camera_pos.y, camera_pos.z);
         }
-        if (kind == static_cast<int>(ShaderKind::Lit)) {
+        if (mat.kind() == ShaderKind::Lit) {
             const LightState& l = frame->light;
             glUniform3f(p.light_dir, l.direction.x, l.direction.y, l.direction.z);
             glUniform3f(p.light_color, l.color.r * l.intensity, l.color.g * l.intensity,
@@ -700,7 +755,9 @@ struct GlesBackend::State {
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        const Program& p = programs[static_cast<int>(ShaderKind::Sprite)];
+        const Program* prog = program(kBlendedProgram);
+        if (!prog) return;
+        const Program& p = *prog;
         glUseProgram(p.id);
         glUniformMatrix4fv(p.mvp, 1, GL_FALSE, glm::value_ptr(up.view_projection));
         glUniform4f(p.color, 1, 1, 1, 1);
@@ -743,16 +800,10 @@ std::unique_ptr<GlesBackend> GlesBackend::create(const std::string& program_cach
         return nullptr;
     }
     auto s = std::make_unique<State>();
-    ProgramCache cache(program_cache_folder);
-    std::string header = "#version 300 es\n";
-    for (int k = 0; k < kKinds; ++k) {
-        std::string def = header + "#define KIND " + std::to_string(k) + "\n";
-        if (!link(s->programs[k], cache, "kind" + std::to_string(k), def + kVertexShader,
-                  def + kFragmentShader))
-            return nullptr;
-    }
-    if (!link(s->depth, cache, "depth", header + kDepthVertex, header + kDepthFragment))
-        return nullptr;
+    s->cache = std::make_unique<ProgramCache>(program_cache_folder);
+    // The program of the UI (and of the launch view) now: a driver that cannot build our
+    // shaders gives no renderer rather than empty frames.
+    if (!s->program(kBlendedProgram)) return nullptr;
     glGenTextures(1, &s->white);
     glBindTexture(GL_TEXTURE_2D, s->white);
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -789,10 +840,9 @@ std::unique_ptr<GlesBackend> GlesBackend::create(const std::string& program_cach
     s->samples = std::min(kScreenSamples, static_cast<int>(max_samples));
     log_info(std::string("GLES backend on ") + version + " (" +
              reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + "), " +
-             std::to_string(s->samples) + "x multisampling, " +
-             std::to_string(cache.stats().loaded) + " of " +
-             std::to_string(cache.stats().loaded + cache.stats().compiled) +
-             " shader programs from the cache");
+             std::to_string(s->samples) + "x multisampling, UI shader program " +
+             (s->cache->stats().loaded ? "from the cache" : "compiled") +
+             " (the others at first use)");
     return std::unique_ptr<GlesBackend>(new GlesBackend(std::move(s)));
 }
 
