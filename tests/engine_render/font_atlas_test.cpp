@@ -2,7 +2,9 @@
 // skipped for the next one, and a character comes from the first font that has it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <vector>
 
 #include "engine/render/font_atlas.h"
 #include "support/test_folder.h"
@@ -31,6 +33,50 @@ TEST(FontAtlas, AMissingFileIsRefusedAndAFileThatIsNoFontIsSkipped) {
     EXPECT_GT(atlas.line_gap(), atlas.ascent());
     ASSERT_NE(atlas.texture(), nullptr);
     EXPECT_EQ(atlas.texture()->width(), 1024);
+}
+
+// The coverage of a glyph's box in the atlas, summed.
+int coverage(const FontAtlas& atlas, const FontAtlas::Glyph& g) {
+    const Texture& t = *atlas.texture();
+    const int x0 = static_cast<int>(std::lround(g.u0 * t.width()));
+    const int x1 = static_cast<int>(std::lround(g.u1 * t.width()));
+    const int y0 = static_cast<int>(std::lround(g.v0 * t.height()));
+    const int y1 = static_cast<int>(std::lround(g.v1 * t.height()));
+    int sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            sum += t.pixels()[(static_cast<size_t>(y) * t.width() + x) * 4 + 3];
+    return sum;
+}
+
+TEST(FontAtlas, GrowsInHeightAsRowsFillItKeepingTheGlyphsDrawn) {
+    FontAtlas atlas;
+    atlas.add_default_fonts(default_font_dir());
+    const FontAtlas::Glyph first = atlas.glyph(U'P');
+    ASSERT_TRUE(first.visible);
+    ASSERT_NE(atlas.texture(), nullptr);
+    EXPECT_EQ(atlas.texture()->width(), 1024);
+    EXPECT_EQ(atlas.texture()->height(), 128);  // a label's glyphs take a row or two
+    const int first_coverage = coverage(atlas, first);
+    EXPECT_GT(first_coverage, 0);
+
+    // Every character the shipped fonts have: more rows than the first height holds.
+    std::vector<int> heights{128};
+    for (char32_t cp = 0x21; cp < 0xFFFF; ++cp) {
+        if (!atlas.has_glyph(cp) || !atlas.glyph(cp).visible) continue;
+        if (atlas.texture()->height() != heights.back())
+            heights.push_back(atlas.texture()->height());
+    }
+    ASSERT_GE(heights.size(), 2u);
+    for (size_t i = 1; i < heights.size(); ++i) EXPECT_EQ(heights[i], heights[i - 1] * 2);
+    EXPECT_LE(heights.back(), 1024);
+    // The first glyph moved nowhere: its rows are the top of each higher atlas.
+    const float shrink = 128.0f / static_cast<float>(heights.back());
+    const FontAtlas::Glyph& again = atlas.glyph(U'P');
+    EXPECT_FLOAT_EQ(again.v0, first.v0 * shrink);
+    EXPECT_FLOAT_EQ(again.v1, first.v1 * shrink);
+    EXPECT_FLOAT_EQ(again.u0, first.u0);
+    EXPECT_EQ(coverage(atlas, again), first_coverage);
 }
 
 TEST(FontAtlas, WithoutFontsTextKeepsEstimatedAdvances) {

@@ -11,8 +11,11 @@
 namespace engine {
 
 namespace {
-constexpr int kAtlasSize = 1024;
-}
+// The atlas is this wide and starts this high, doubling its height as rows fill it up to
+// its width: the few labels of a level take a few rows, not a whole square (4 MB).
+constexpr int kAtlasWidth = 1024;
+constexpr int kAtlasFirstHeight = 128;
+}  // namespace
 
 struct FontAtlas::Font {
     std::string path;
@@ -100,6 +103,29 @@ bool FontAtlas::has_glyph(char32_t cp) {
     return false;
 }
 
+bool FontAtlas::make_room(int rows) {
+    if (texture_ && rows < texture_->height()) return true;
+    int height = texture_ ? texture_->height() : kAtlasFirstHeight;
+    while (rows >= height && height < kAtlasWidth) height *= 2;
+    if (rows >= height) return false;
+    // White with no coverage; the rows drawn so far are kept at the top.
+    std::vector<uint8_t> px(static_cast<size_t>(kAtlasWidth) * height * 4, 0);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
+    if (texture_) {
+        const std::vector<uint8_t>& old = texture_->pixels();
+        std::copy(old.begin(), old.end(), px.begin());
+        // Texts build their meshes from the glyphs each frame, so they follow at once.
+        const float shrink = static_cast<float>(texture_->height()) / static_cast<float>(height);
+        for (auto& [cp, g] : glyphs_) {
+            g.v0 *= shrink;
+            g.v1 *= shrink;
+        }
+    }
+    texture_ = std::make_shared<Texture>(kAtlasWidth, height, std::move(px));
+    texture_->set_name("FontAtlas");
+    return true;
+}
+
 const FontAtlas::Glyph& FontAtlas::glyph(char32_t cp) {
     auto it = glyphs_.find(cp);
     if (it != glyphs_.end()) return it->second;
@@ -125,37 +151,32 @@ const FontAtlas::Glyph& FontAtlas::glyph(char32_t cp) {
     stbtt_GetGlyphBitmapBox(&font->info, index, font->scale, font->scale, &x0, &y0, &x1, &y1);
     int w = x1 - x0, h = y1 - y0;
     if (w > 0 && h > 0) {
-        if (pen_x_ + w + 1 >= kAtlasSize) {
+        if (pen_x_ + w + 1 >= kAtlasWidth) {
             pen_x_ = 1;
             pen_y_ += row_height_ + 1;
             row_height_ = 0;
         }
-        if (pen_y_ + h + 1 >= kAtlasSize) {
+        if (!make_room(pen_y_ + h + 1)) {
             if (!full_logged_) log_warning("Font atlas is full; further glyphs are not drawn");
             full_logged_ = true;
             return glyphs_[cp] = g;
         }
-        if (!texture_) {
-            std::vector<uint8_t> px(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
-            for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
-            texture_ = std::make_shared<Texture>(kAtlasSize, kAtlasSize, std::move(px));
-            texture_->set_name("FontAtlas");
-        }
+        const int height = texture_->height();
         std::vector<unsigned char> cov(static_cast<size_t>(w) * h);
         stbtt_MakeGlyphBitmap(&font->info, cov.data(), w, h, w, font->scale, font->scale, index);
         auto& px = texture_->mutable_pixels();
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                px[(static_cast<size_t>(pen_y_ + y) * kAtlasSize + pen_x_ + x) * 4 + 3] =
+                px[(static_cast<size_t>(pen_y_ + y) * kAtlasWidth + pen_x_ + x) * 4 + 3] =
                     cov[static_cast<size_t>(y) * w + x];
         g.x0 = static_cast<float>(x0);
         g.x1 = static_cast<float>(x1);
         g.y0 = static_cast<float>(-y1);  // stb's y grows downwards
         g.y1 = static_cast<float>(-y0);
-        g.u0 = static_cast<float>(pen_x_) / kAtlasSize;
-        g.u1 = static_cast<float>(pen_x_ + w) / kAtlasSize;
-        g.v0 = static_cast<float>(pen_y_) / kAtlasSize;
-        g.v1 = static_cast<float>(pen_y_ + h) / kAtlasSize;
+        g.u0 = static_cast<float>(pen_x_) / kAtlasWidth;
+        g.u1 = static_cast<float>(pen_x_ + w) / kAtlasWidth;
+        g.v0 = static_cast<float>(pen_y_) / static_cast<float>(height);
+        g.v1 = static_cast<float>(pen_y_ + h) / static_cast<float>(height);
         g.visible = true;
         pen_x_ += w + 1;
         row_height_ = std::max(row_height_, h);

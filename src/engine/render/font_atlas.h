@@ -45,14 +45,18 @@ class FontAtlas {
     // Of the first font that reads (estimates without one).
     float ascent();    // bake pixels above the baseline
     float line_gap();  // baseline to baseline
-    // White RGB with coverage in alpha; grows no further once full (logged once).
-    // Null until a glyph with pixels was rasterised.
+    // White RGB with coverage in alpha, 1024 wide and as high as its rows need (a new,
+    // higher texture when they outgrow it, up to 1024; glyphs' v follow); takes no more
+    // glyphs once full (logged once). Null until a glyph with pixels was rasterised.
     const TexturePtr& texture() const { return texture_; }
 
   private:
     struct Font;
     // The font, read now if it was not yet; null when it does not read.
     Font* loaded(Font& f);
+    // Makes the atlas higher than `rows` pixels (a first or a higher texture); false when it
+    // cannot grow that far.
+    bool make_room(int rows);
     void read_metrics();
     bool metrics_read_ = false;
     std::vector<std::unique_ptr<Font>> fonts_;
