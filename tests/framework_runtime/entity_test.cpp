@@ -339,6 +339,7 @@ TEST_F(EntityTest, AnEntityWhoseNodeIsDestroyedElsewhereIsForgotten) {
     show(1);
     show(2, kCone, "Default");
     entities->attach_entity(2, 1);
+    frames(3);  // quiet frames first: nothing came or went, nothing to look for
     entities->get_entity(1)->node()->destroy();  // takes the attached child with it
     frames(2);
     EXPECT_FALSE(entities->has_entity(1));

@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/core/assets.h"
 #include "engine/core/memory.h"
@@ -20,6 +21,11 @@ World::~World() {
         release_memory_ = false;
         release_free_memory();
     }
+}
+
+size_t World::next_type_slot() {
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 Node& World::create_node(std::string name, Node* parent) {
@@ -91,6 +97,7 @@ World::SystemId World::add_system(Phase phase, std::function<void()> fn, int ord
     const SystemId id = next_system_++;
     systems_.push_back({id, phase, order, std::move(fn)});
     systems_dirty_ = true;
+    ++systems_generation_;
     return id;
 }
 
@@ -104,6 +111,7 @@ void World::remove_system(SystemId id) {
     for (auto& s : systems_)
         if (s.id == id) s.fn = nullptr;
     std::erase_if(systems_, [id](const System& s) { return s.id == id; });
+    ++systems_generation_;
 }
 
 void World::run_systems(Phase phase) {
@@ -114,17 +122,29 @@ void World::run_systems(Phase phase) {
         });
         systems_dirty_ = false;
     }
-    // Copy the ids first: a system may add or remove systems while it runs.
-    std::vector<SystemId> ids;
-    for (auto& s : systems_)
-        if (s.phase == phase && (drawn_ || !s.draw_only)) ids.push_back(s.id);
-    for (SystemId id : ids) {
-        auto it = std::find_if(systems_.begin(), systems_.end(),
-                               [id](const System& s) { return s.id == id; });
-        if (it == systems_.end() || !it->fn) continue;
-        auto fn = it->fn;  // the system may remove itself while running
+    // The phase's systems as they are now: a system may add or remove systems while it
+    // runs (one added waits for the next run, one removed is skipped). Their places in
+    // the list hold until systems come or go; after that each is found by its id.
+    std::vector<std::pair<SystemId, size_t>> ids = std::move(run_buffer_);
+    ids.clear();
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        const System& s = systems_[i];
+        if (s.phase == phase && (drawn_ || !s.draw_only)) ids.emplace_back(s.id, i);
+    }
+    const uint64_t generation = systems_generation_;
+    for (auto [id, index] : ids) {
+        System* s = generation == systems_generation_ ? &systems_[index] : nullptr;
+        if (!s) {
+            auto it = std::find_if(systems_.begin(), systems_.end(),
+                                   [id](const System& x) { return x.id == id; });
+            if (it == systems_.end()) continue;
+            s = &*it;
+        }
+        if (!s->fn) continue;
+        auto fn = s->fn;  // the system may remove itself while running
         fn();
     }
+    run_buffer_ = std::move(ids);  // kept for the next run: no allocation per phase
 }
 
 void World::register_component(Component& c) {

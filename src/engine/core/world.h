@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -107,13 +108,15 @@ class World {
     // Services -------------------------------------------------------------------------
     template <class T>
     void set_service(T* service) {
-        services_[std::type_index(typeid(T))] = service;
+        const size_t slot = type_slot<T>();
+        if (slot >= services_.size()) services_.resize(slot + 1, nullptr);
+        services_[slot] = const_cast<std::remove_cv_t<T>*>(service);
         ++services_version_;
     }
     template <class T>
     T* service() const {
-        auto it = services_.find(std::type_index(typeid(T)));
-        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+        const size_t slot = type_slot<T>();
+        return slot < services_.size() ? static_cast<T*>(services_[slot]) : nullptr;
     }
     // Moves at every set_service: a cache of services compares it to know it is current.
     uint64_t services_version() const { return services_version_; }
@@ -123,7 +126,9 @@ class World {
     // when to look again).
     template <class T>
     T& cache() {
-        std::shared_ptr<void>& slot = caches_[std::type_index(typeid(T))];
+        const size_t index = type_slot<T>();
+        if (index >= caches_.size()) caches_.resize(index + 1);
+        std::shared_ptr<void>& slot = caches_[index];
         if (!slot) slot = std::make_shared<T>();
         return *static_cast<T*>(slot.get());
     }
@@ -131,6 +136,18 @@ class World {
     uint64_t next_node_id() { return ++last_node_id_; }
 
   private:
+    // A small number per type, the same in every world, handed out at the type's first use:
+    // the index of its service and cache (found without hashing the type's name).
+    static size_t next_type_slot();
+    template <class T>
+    static size_t type_slot() {
+        return slot_of_type<std::remove_cv_t<T>>();  // as typeid, const T is T
+    }
+    template <class T>
+    static size_t slot_of_type() {
+        static const size_t slot = next_type_slot();
+        return slot;
+    }
     friend class Node;
     friend class Component;
     struct System {
@@ -178,13 +195,15 @@ class World {
     std::vector<System> systems_;
     SystemId next_system_ = 1;
     bool systems_dirty_ = false;
+    uint64_t systems_generation_ = 0;  // moves when systems come or go
+    std::vector<std::pair<SystemId, size_t>> run_buffer_;
     double fixed_accumulator_ = 0;
     uint64_t last_node_id_ = 0;
     uint64_t structure_version_ = 0;
     bool release_memory_ = false;
     bool drawn_ = true;
-    std::unordered_map<std::type_index, void*> services_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> caches_;
+    std::vector<void*> services_;                // by type slot
+    std::vector<std::shared_ptr<void>> caches_;  // by type slot
     uint64_t services_version_ = 0;
 };
 

@@ -425,7 +425,11 @@ bool EntityComponent::alive(const Entity& e) const {
 
 void EntityComponent::drop_dead_entities() {
     // Nodes destroyed from outside (a game object destroying an entity's node): forget them
-    // without running hooks on their destroyed logic.
+    // without running hooks on their destroyed logic. No node went while the world's
+    // structure stayed the same.
+    if (swept_ && swept_structure_ == world().structure_version()) return;
+    swept_ = true;
+    swept_structure_ = world().structure_version();
     for (auto& [name, group] : groups_) {
         std::vector<Entity*> dead;
         for (auto& e : group->pool_.instances())
@@ -450,8 +454,11 @@ void EntityComponent::update() {
     released_.clear();
     drop_dead_entities();
 
-    // Entities shown by this update get their first OnUpdate at the next one.
-    std::vector<std::pair<int, Entity*>> updating(shown_.begin(), shown_.end());
+    // Entities shown by this update get their first OnUpdate at the next one. The list's
+    // memory is kept from one update to the next.
+    std::vector<std::pair<int, Entity*>> updating = std::move(updating_);
+    updating.clear();
+    for (const auto& shown : shown_) updating.push_back(shown);
 
     std::vector<FailedShow> failed = std::move(failed_);
     failed_.clear();
@@ -466,6 +473,7 @@ void EntityComponent::update() {
         if (it == shown_.end() || it->second != e || !alive(*e) || !e->logic_) continue;
         e->logic_->OnUpdate(dt, real_dt);
     }
+    updating_ = std::move(updating);
 }
 
 void EntityComponent::shut_down() {

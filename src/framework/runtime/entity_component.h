@@ -150,6 +150,9 @@ class EntityComponent : public engine::Component {
     PendingLoads<PendingShow> loading_;              // waiting for their asset or the update
     std::vector<FailedShow> failed_;                 // failures to report at the next update
     std::vector<std::unique_ptr<Entity>> released_;  // freed at the next update
+    std::vector<std::pair<int, Entity*>> updating_;  // the update's list, kept for its memory
+    uint64_t swept_structure_ = 0;  // the world's structure at the last sweep for dead nodes
+    bool swept_ = false;
     std::vector<std::pair<std::string, size_t>> configured_groups_;  // until created
     engine::NodeRef instances_root_;
     engine::World::SystemId system_ = 0;
