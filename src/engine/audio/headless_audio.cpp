@@ -1,7 +1,5 @@
 #include "engine/audio/headless_audio.h"
 
-#include <cmath>
-
 #include "engine/audio/wav.h"
 #include "engine/core/log.h"
 
@@ -19,22 +17,13 @@ constexpr size_t kPlayedHistory = 256;
 
 }  // namespace
 
-float HeadlessAudioDevice::ChannelState::effective_volume() const {
-    if (!clip) return 0;
-    float gain = volume;
-    if (fade_in_left > 0 && fade_in_total > 0)
-        gain *= static_cast<float>(1.0 - fade_in_left / fade_in_total);
-    if (fade_out_left > 0 && fade_out_total > 0)
-        gain *= static_cast<float>(fade_out_left / fade_out_total);
-    return gain;
-}
-
 HeadlessAudioDevice::HeadlessAudioDevice(int channels)
-    : AudioDevice(channels), channels_(channel_count()) {}
+    : AudioDevice(channels), channels_(channel_count()), clips_(channels_.size()) {}
 
-const HeadlessAudioDevice::ChannelState& HeadlessAudioDevice::channel(int channel) const {
-    static const ChannelState kSilent{};
-    return valid_channel(channel) ? channels_[channel] : kSilent;
+HeadlessAudioDevice::ChannelState HeadlessAudioDevice::channel(int ch) const {
+    if (!channels_.valid(ch)) return {};
+    const SoundChannel<double>& c = channels_[ch];
+    return {c.playing ? clips_[ch] : nullptr, c.loop, c.paused, c.volume, c.position, c.gain()};
 }
 
 AudioClipPtr HeadlessAudioDevice::load_clip(std::string name, std::string_view wav_bytes) {
@@ -56,91 +45,61 @@ bool HeadlessAudioDevice::play(int ch, const AudioClipPtr& clip, const AudioPlay
         log_error("Audio: channel " + std::to_string(ch) + " was given no clip of this device");
         return false;
     }
-    const double start = play.start_seconds > 0 ? play.start_seconds : 0;
-    if (start >= clip->length_seconds()) {
+    if (!channels_.start(ch, clip->length_seconds(), play.loop, play.volume, play.start_seconds,
+                         play.fade_in_seconds)) {
         log_warning("Audio: clip '" + clip->name() + "' is shorter than its start time");
         return false;
     }
-    ChannelState& c = channels_[ch];
-    c = ChannelState{};
-    c.clip = clip;
-    c.loop = play.loop;
-    c.volume = clamp_gain(play.volume);
-    c.position_seconds = c.loop_start = start;
-    c.fade_in_total = c.fade_in_left = play.fade_in_seconds > 0 ? play.fade_in_seconds : 0;
-    c.paused = all_paused_;
+    clips_[ch] = clip;
     played_.push_back(clip->name());
     if (played_.size() > kPlayedHistory) played_.pop_front();
     return true;
 }
 
 void HeadlessAudioDevice::stop(int ch, float fade_out_seconds) {
-    if (!valid_channel(ch) || !channels_[ch].clip) return;
-    ChannelState& c = channels_[ch];
-    if (fade_out_seconds > 0 && !c.paused) {
-        // A second fade-out never lengthens one already running.
-        if (c.fade_out_left > 0 && c.fade_out_left <= fade_out_seconds) return;
-        c.fade_out_total = c.fade_out_left = fade_out_seconds;
-        return;
-    }
-    c = ChannelState{};
+    channels_.stop(ch, fade_out_seconds);
+    drop_if_ended(ch);
 }
 
 void HeadlessAudioDevice::set_volume(int ch, float volume) {
-    if (valid_channel(ch)) channels_[ch].volume = clamp_gain(volume);
+    channels_.set_volume(ch, volume);
 }
 
 void HeadlessAudioDevice::pause(int ch) {
-    if (valid_channel(ch) && channels_[ch].clip) channels_[ch].paused = true;
+    channels_.pause(ch);
 }
 
 void HeadlessAudioDevice::resume(int ch) {
-    if (valid_channel(ch) && !all_paused_) channels_[ch].paused = false;
+    channels_.resume(ch);
 }
 
 void HeadlessAudioDevice::pause_all() {
-    all_paused_ = true;
-    for (auto& c : channels_)
-        if (c.clip) c.paused = true;
+    channels_.pause_all();
 }
 
 void HeadlessAudioDevice::resume_all() {
-    all_paused_ = false;
-    for (auto& c : channels_) c.paused = false;
+    channels_.resume_all();
 }
 
 bool HeadlessAudioDevice::is_playing(int ch) const {
-    return valid_channel(ch) && channels_[ch].clip != nullptr;
+    return channels_.is_playing(ch);
 }
 
 AudioClipPtr HeadlessAudioDevice::clip_on(int ch) const {
-    return valid_channel(ch) ? channels_[ch].clip : nullptr;
+    return channels_.is_playing(ch) ? clips_[ch] : nullptr;
 }
 
-void HeadlessAudioDevice::advance(ChannelState& c, double dt) {
-    if (c.fade_in_left > 0) c.fade_in_left = std::max(0.0, c.fade_in_left - dt);
-    if (c.fade_out_left > 0) {
-        c.fade_out_left -= dt;
-        if (c.fade_out_left <= 0) {
-            c = ChannelState{};
-            return;
-        }
-    }
-    c.position_seconds += dt;
-    const double length = c.clip->length_seconds();
-    if (c.position_seconds < length) return;
-    const double span = length - c.loop_start;
-    if (!c.loop || span <= 0) {
-        c = ChannelState{};
-        return;
-    }
-    c.position_seconds = c.loop_start + std::fmod(c.position_seconds - c.loop_start, span);
+void HeadlessAudioDevice::drop_if_ended(int ch) {
+    if (channels_.valid(ch) && !channels_.is_playing(ch)) clips_[ch].reset();
 }
 
 void HeadlessAudioDevice::update(double real_seconds) {
     if (!(real_seconds > 0)) return;
-    for (auto& c : channels_)
-        if (c.clip && !c.paused) advance(c, real_seconds);
+    for (int ch = 0; ch < channels_.size(); ++ch) {
+        if (!channels_.is_playing(ch)) continue;
+        channels_.advance(ch, real_seconds, clips_[ch]->length_seconds());
+        drop_if_ended(ch);
+    }
 }
 
 }  // namespace engine

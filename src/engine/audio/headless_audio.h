@@ -1,11 +1,13 @@
 #pragma once
 // The headless audio device: no sound, only state. A clip's length comes from its WAV
 // header; update() advances every unpaused channel by the real seconds given, so sounds end
-// after their length, fades run and loops wrap. Tests and the game's checks read the state.
+// after their length, fades run and loops wrap (the channel rules of sound_channel.h, in
+// seconds). Tests and the game's checks read the state.
 #include <deque>
 #include <vector>
 
 #include "engine/audio/audio_device.h"
+#include "engine/audio/sound_channel.h"
 
 namespace engine {
 
@@ -13,22 +15,18 @@ class HeadlessAudioDevice : public AudioDevice {
   public:
     explicit HeadlessAudioDevice(int channels = 32);
 
-    // What one channel is doing.
+    // What one channel is doing, read at the call.
     struct ChannelState {
         AudioClipPtr clip;  // null when the channel is silent
         bool loop = false;
         bool paused = false;
         float volume = 1;             // the channel's gain (set_volume / AudioPlay::volume)
         double position_seconds = 0;  // where in the clip playback stands
-        double loop_start = 0;        // where each repeat of a loop starts (the start offset)
-        double fade_in_left = 0;      // real seconds of fade-in still to run
-        double fade_in_total = 0;
-        double fade_out_left = 0;  // real seconds of fade-out still to run (then it stops)
-        double fade_out_total = 0;
-        // The gain heard now: `volume` scaled by the running fade.
-        float effective_volume() const;
+        float gain = 0;               // `volume` scaled by the running fade
+        // The gain heard now.
+        float effective_volume() const { return gain; }
     };
-    const ChannelState& channel(int channel) const;
+    ChannelState channel(int channel) const;
     // Names of the clips started, oldest first (the last 256).
     const std::deque<std::string>& played() const { return played_; }
 
@@ -46,11 +44,12 @@ class HeadlessAudioDevice : public AudioDevice {
     void update(double real_seconds) override;
 
   private:
-    void advance(ChannelState& c, double seconds);
+    // Lets go of the clip of a channel that no longer plays.
+    void drop_if_ended(int channel);
 
-    std::vector<ChannelState> channels_;
+    SoundChannels<double> channels_;
+    std::vector<AudioClipPtr> clips_;
     std::deque<std::string> played_;
-    bool all_paused_ = false;
 };
 
 }  // namespace engine

@@ -86,112 +86,80 @@ SampleBufferPtr decode_wav(std::string_view bytes, int rate, std::string* error)
     return out;
 }
 
-float Mixer::Channel::gain() const {
-    float g = volume;
-    if (fade_in_total > 0 && fade_in_done < fade_in_total)
-        g *= static_cast<float>(fade_in_done) / static_cast<float>(fade_in_total);
-    if (fade_out_total > 0)
-        g *= static_cast<float>(fade_out_left) / static_cast<float>(fade_out_total);
-    return g;
-}
-
-Mixer::Mixer(int channels) : channels_(channels > 0 ? channels : 0) {}
+Mixer::Mixer(int channels) : channels_(channels), clips_(channels_.size()) {}
 
 bool Mixer::start(int ch, SampleBufferPtr clip, const MixPlay& play) {
-    if (!valid(ch) || !clip || clip->frames() == 0) return false;
-    const int64_t start = std::max<int64_t>(0, play.start_frame);
-    if (start >= clip->frames()) return false;
-    Channel& c = channels_[ch];
-    c = Channel{};
-    c.clip = std::move(clip);
-    c.playing = true;
-    c.loop = play.loop;
-    c.paused = all_paused_;
-    c.volume = clamp_gain(play.volume);
-    c.position = c.loop_start = start;
-    c.fade_in_total = std::max<int64_t>(0, play.fade_in_frames);
+    if (!channels_.valid(ch) || !clip || clip->frames() == 0) return false;
+    if (!channels_.start(ch, clip->frames(), play.loop, play.volume, play.start_frame,
+                         play.fade_in_frames))
+        return false;
+    clips_[ch] = std::move(clip);
     return true;
 }
 
 void Mixer::stop(int ch, int64_t fade_frames) {
-    if (!valid(ch) || !channels_[ch].playing) return;
-    Channel& c = channels_[ch];
-    if (fade_frames > 0 && !c.paused) {
-        if (c.fade_out_total > 0 && c.fade_out_left <= fade_frames) return;
-        c.fade_out_total = c.fade_out_left = fade_frames;
-        return;
-    }
-    c.playing = false;
+    channels_.stop(ch, fade_frames);
 }
 
 void Mixer::set_volume(int ch, float volume) {
-    if (valid(ch)) channels_[ch].volume = clamp_gain(volume);
+    channels_.set_volume(ch, volume);
 }
 
 void Mixer::pause(int ch) {
-    if (valid(ch) && channels_[ch].playing) channels_[ch].paused = true;
+    channels_.pause(ch);
 }
 
 void Mixer::resume(int ch) {
-    if (valid(ch) && !all_paused_) channels_[ch].paused = false;
+    channels_.resume(ch);
 }
 
 void Mixer::pause_all() {
-    all_paused_ = true;
-    for (Channel& c : channels_)
-        if (c.playing) c.paused = true;
+    channels_.pause_all();
 }
 
 void Mixer::resume_all() {
-    all_paused_ = false;
-    for (Channel& c : channels_) c.paused = false;
+    channels_.resume_all();
 }
 
 bool Mixer::is_playing(int ch) const {
-    return valid(ch) && channels_[ch].playing;
+    return channels_.is_playing(ch);
 }
 
 const SampleBufferPtr& Mixer::clip(int ch) const {
     static const SampleBufferPtr kNone;
-    return valid(ch) ? channels_[ch].clip : kNone;
+    return channels_.valid(ch) ? clips_[ch] : kNone;
 }
 
 void Mixer::release_finished() {
-    for (Channel& c : channels_)
-        if (!c.playing) c.clip.reset();
+    for (int ch = 0; ch < channels_.size(); ++ch)
+        if (!channels_.is_playing(ch)) clips_[ch].reset();
 }
 
 float Mixer::current_gain(int ch) const {
-    return is_playing(ch) ? channels_[ch].gain() : 0.0f;
+    return channels_.valid(ch) ? channels_[ch].gain() : 0.0f;
 }
 
 int64_t Mixer::position(int ch) const {
-    return is_playing(ch) ? channels_[ch].position : 0;
+    return channels_.is_playing(ch) ? channels_[ch].position : 0;
 }
 
-void Mixer::mix_channel(Channel& c, float* out, int frames) {
-    const float* s = c.clip->samples.data();
-    const int64_t length = c.clip->frames();
+void Mixer::mix_channel(int ch, float* out, int frames) {
+    SoundChannel<int64_t>& c = channels_[ch];
+    const float* s = clips_[ch]->samples.data();
+    const int64_t length = clips_[ch]->frames();
     for (int f = 0; f < frames && c.playing; ++f) {
         const float g = c.gain();
         out[2 * f] += s[2 * c.position] * g;
         out[2 * f + 1] += s[2 * c.position + 1] * g;
-        if (c.fade_in_done < c.fade_in_total) ++c.fade_in_done;
-        if (c.fade_out_total > 0 && --c.fade_out_left <= 0) c.playing = false;
-        if (++c.position >= length) {
-            if (c.loop)
-                c.position = c.loop_start;
-            else
-                c.playing = false;
-        }
+        c.advance(1, length);
     }
 }
 
 void Mixer::mix(float* out, int frames) {
     if (frames <= 0) return;
     std::fill(out, out + static_cast<size_t>(frames) * 2, 0.0f);
-    for (Channel& c : channels_)
-        if (c.playing && !c.paused) mix_channel(c, out, frames);
+    for (int ch = 0; ch < channels_.size(); ++ch)
+        if (channels_.is_playing(ch) && !channels_[ch].paused) mix_channel(ch, out, frames);
     for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 // The software mixer behind the SDL audio device: decoded clips (float stereo at the output
 // rate) on a fixed set of channels, each with loop, start offset, gain, fade-in, fade-out
-// stop and pause. It knows nothing of threads: the SDL device calls mix() from its audio
-// thread and everything else from the main thread, holding SDL's audio lock for both.
+// stop and pause (the channel rules of sound_channel.h, in frames). It knows nothing of
+// threads: the SDL device calls mix() from its audio thread and everything else from the
+// main thread, holding SDL's audio lock for both.
 // Counts are in output frames (one frame: a left and a right sample).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/audio/sound_channel.h"
 
 namespace engine {
 
@@ -38,7 +41,7 @@ class Mixer {
   public:
     explicit Mixer(int channels);
 
-    int channel_count() const { return static_cast<int>(channels_.size()); }
+    int channel_count() const { return channels_.size(); }
     // False for a bad channel, a null or empty clip, or a start at or past the clip's end.
     bool start(int channel, SampleBufferPtr clip, const MixPlay& play);
     // Stops at once, or fades out over `fade_frames` and then stops. A paused channel stops
@@ -50,7 +53,7 @@ class Mixer {
     // While everything is paused, sounds that start begin paused and resume with the rest.
     void pause_all();
     void resume_all();
-    bool all_paused() const { return all_paused_; }
+    bool all_paused() const { return channels_.all_paused(); }
 
     // True from start until the clip ended or was stopped (paused or fading counts).
     bool is_playing(int channel) const;
@@ -67,23 +70,10 @@ class Mixer {
     void mix(float* out, int frames);
 
   private:
-    struct Channel {
-        SampleBufferPtr clip;
-        bool playing = false;
-        bool loop = false;
-        bool paused = false;
-        float volume = 1;
-        int64_t position = 0;
-        int64_t loop_start = 0;
-        int64_t fade_in_total = 0, fade_in_done = 0;
-        int64_t fade_out_total = 0, fade_out_left = 0;
-        float gain() const;
-    };
-    bool valid(int channel) const { return channel >= 0 && channel < channel_count(); }
-    void mix_channel(Channel& c, float* out, int frames);
+    void mix_channel(int channel, float* out, int frames);
 
-    std::vector<Channel> channels_;
-    bool all_paused_ = false;
+    SoundChannels<int64_t> channels_;
+    std::vector<SampleBufferPtr> clips_;  // held after the sound ends (release_finished)
 };
 
 }  // namespace engine
