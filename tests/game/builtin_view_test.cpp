@@ -221,10 +221,18 @@ TEST_F(BuiltinViewTest, LogoFollowsTheLanguage) {
         {fw::Language::ChineseTraditional, 1},
         {fw::Language::French, 0},
     };
+    // Each logo is read when its language first shows: an English player's start reads no
+    // Chinese logo.
+    ASSERT_EQ(view->appLogoSprites.size(), 2u);
+    EXPECT_EQ(view->appLogoSprites[0], nullptr);
+    EXPECT_EQ(view->appLogoSprites[1], nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(fw::language_name(c.language));
         localization->set_language(c.language);
         view->ShowProgressView(false, nullptr);
+        if (c.language == fw::Language::English) {
+            EXPECT_EQ(view->appLogoSprites[1], nullptr);
+        }
         engine::Image* logo = view->AppLogoImg();
         ASSERT_NE(view->appLogoSprites[c.sprite], nullptr);
         EXPECT_EQ(logo->sprite, view->appLogoSprites[c.sprite]);

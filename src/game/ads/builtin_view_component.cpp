@@ -80,20 +80,8 @@ void BuiltinViewComponent::on_start() {
     slider_ = resolve(references.slider, "slider");
     progressText_ = resolve(references.progressText, "progressText");
 
-    if (!appLogoSpriteAssets.empty()) {
-        engine::UiSystem* ui = world().service<engine::UiSystem>();
-        appLogoSprites.clear();
-        for (const std::string& asset : appLogoSpriteAssets) {
-            engine::TexturePtr tex = ui ? ui->load_texture(asset) : nullptr;
-            engine::SpritePtr sprite;
-            if (tex) {
-                sprite = std::make_shared<engine::Sprite>();
-                sprite->name = asset;
-                sprite->texture = tex;
-            }
-            appLogoSprites.push_back(sprite);
-        }
-    }
+    // The logos are read when a language first shows one: a player sees one of them.
+    appLogoSprites.assign(appLogoSpriteAssets.size(), nullptr);
 
     if (engine::Node* n = LoadingNode()) n->set_active(false);
     if (engine::Node* n = AdLoadingMask()) n->set_active(false);
@@ -233,6 +221,16 @@ void BuiltinViewComponent::SetAppLogo(fw::Language language) {
     const size_t index = chinese ? 1 : 0;
     engine::Image* logo = AppLogoImg();
     if (!logo) return;
+    if (index < appLogoSprites.size() && !appLogoSprites[index]) {
+        engine::UiSystem* ui = world().service<engine::UiSystem>();
+        const std::string& asset = appLogoSpriteAssets[index];
+        if (engine::TexturePtr tex = ui ? ui->load_texture(asset) : nullptr) {
+            auto sprite = std::make_shared<engine::Sprite>();
+            sprite->name = asset;
+            sprite->texture = std::move(tex);
+            appLogoSprites[index] = std::move(sprite);
+        }
+    }
     if (index >= appLogoSprites.size() || !appLogoSprites[index]) {
         engine::log_warning("BuiltinViewComponent: no logo picture " + std::to_string(index));
         return;

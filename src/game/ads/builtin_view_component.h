@@ -47,8 +47,8 @@ class BuiltinViewComponent : public engine::Component {
         std::string progressText;   // the percentage Text
     };
     References references;
-    // Logo pictures by asset name, loaded at start into appLogoSprites: [0] the default,
-    // [1] the one for Chinese.
+    // Logo pictures by asset name, read into appLogoSprites when a language first shows
+    // one (null until then): [0] the default, [1] the one for Chinese.
     std::vector<std::string> appLogoSpriteAssets;
     std::vector<engine::SpritePtr> appLogoSprites;
     float sliderSpeed = 1;  // bar units per second of a smooth move
