@@ -96,6 +96,18 @@ class SdlInputTest : public ::testing::Test {
     uint64_t frame_no = 0;
 };
 
+TEST_F(SdlInputTest, GamepadSupportStartsAtTheSecondFrameAndStopsWithTheInput) {
+    // The first frame does not wait for the gamepad scan; pads are known from the next one.
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    frame();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    frame();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+    input.remove_source(sdl.get());
+    sdl.reset();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+}
+
 TEST_F(SdlInputTest, MouseIsThePointerWithTheOriginAtTheBottomLeft) {
     ASSERT_EQ(screen.width, 200);
     ASSERT_EQ(screen.height, 400);

@@ -80,8 +80,6 @@ Key map_button(uint8_t b) {
 }  // namespace
 
 SdlInput::SdlInput(const SdlWindow& window, Screen& screen) : window_(window), screen_(screen) {
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        log_warning(std::string("No gamepad support: ") + SDL_GetError());
     // Touches arrive as finger events; SDL's copies of them as mouse events would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
@@ -89,7 +87,7 @@ SdlInput::SdlInput(const SdlWindow& window, Screen& screen) : window_(window), s
 
 SdlInput::~SdlInput() {
     if (pad_) SDL_GameControllerClose(pad_);
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (pads_started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 Vec2 SdlInput::to_screen(int x, int y) const {
@@ -116,6 +114,14 @@ bool SdlInput::take_screenshot_request() {
 }
 
 void SdlInput::poll(Input& input, uint64_t) {
+    // Gamepad support starts at the second frame's input: its device scan (udev on Linux)
+    // takes milliseconds the first frame should not wait for. Pads already plugged in
+    // arrive as added devices then.
+    if (!pads_started_ && ++polls_ > 1) {
+        pads_started_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+            log_warning(std::string("No gamepad support: ") + SDL_GetError());
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e, input);
 }

@@ -56,6 +56,8 @@ class SdlInput : public InputSource {
     bool quit_ = false;
     bool screenshot_ = false;
     bool paused_ = false;
+    bool pads_started_ = false;  // the gamepad subsystem is running
+    int polls_ = 0;
 };
 
 }  // namespace engine
