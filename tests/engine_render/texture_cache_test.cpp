@@ -1,6 +1,12 @@
 // The pictures of 3D materials: shared by name and sampling while someone uses them, gone
-// with their last user, decoded anew when the file changed.
+// with their last user, decoded anew when the file changed; sized from their header and
+// decoded at the first read of their pixels.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/templates.h"
 #include "engine/core/world.h"
@@ -116,6 +122,73 @@ TEST_F(SharedPictures, MissingOrBrokenPicturesGiveNothingAndAWorldWithoutTheCach
     EXPECT_TRUE(t->repeat && t->mipmaps);
     EXPECT_NE(load_texture(bare, kSign), t);  // nothing shares without a cache
     bare.set_assets(nullptr);
+}
+
+// The first bytes of a PNG file: its signature and a header chunk of `width` x `height`
+// RGBA pixels, with no pixel data after it.
+std::string png_header(uint32_t width, uint32_t height) {
+    std::string out = "\x89PNG\r\n\x1a\n";
+    auto u32 = [&out](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xff);
+    };
+    u32(13);
+    out += "IHDR";
+    u32(width);
+    u32(height);
+    out += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
+    u32(0);                                         // CRC (not checked by the reader)
+    return out;
+}
+
+TEST_F(SharedPictures, APictureIsSizedAtOnceAndDecodedOnlyWhenItsPixelsAreRead) {
+    TexturePtr sign = load_texture(world, kSign);
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->pixels_decoded());
+    EXPECT_GT(sign->width(), 0);
+    EXPECT_GT(sign->height(), 0);
+    world.frame(1.0 / 60);  // a headless frame draws nothing, so reads nothing
+    EXPECT_FALSE(sign->pixels_decoded());
+
+    const std::vector<uint8_t>& px = sign->pixels();
+    EXPECT_TRUE(sign->pixels_decoded());
+    ASSERT_EQ(px.size(), static_cast<size_t>(sign->width()) * sign->height() * 4);
+    EXPECT_NE(std::count(px.begin(), px.end(), uint8_t{0}), static_cast<long>(px.size()));
+    EXPECT_EQ(&sign->pixels(), &px);  // decoded once
+
+    // A picture whose pixels are written before they are read starts from its decode.
+    TexturePtr logo = Texture::decode(assets.files[kLogo], "logo");
+    const uint8_t first = logo->pixels()[0];
+    TexturePtr edited = Texture::decode(assets.files[kLogo], "logo");
+    const uint64_t version = edited->version();
+    EXPECT_EQ(edited->mutable_pixels()[0], first);
+    EXPECT_GT(edited->version(), version);
+}
+
+TEST_F(SharedPictures, DamagedOrOversizedPicturesAreLoggedAndNeverOverrunTheirReaders) {
+    // Pixel data that ends early: the size stands, the pixels read as transparent black.
+    const std::string& whole = assets.files[kSign];
+    TexturePtr cut = Texture::decode(whole.substr(0, whole.size() / 2), "cut");
+    ASSERT_NE(cut, nullptr);
+    TexturePtr full = Texture::decode(whole, "full");
+    EXPECT_EQ(cut->width(), full->width());
+    const std::vector<uint8_t>& px = cut->pixels();
+    ASSERT_EQ(px.size(), static_cast<size_t>(cut->width()) * cut->height() * 4);
+    EXPECT_EQ(std::count(px.begin(), px.end(), uint8_t{0}), static_cast<long>(px.size()));
+
+    // A header claiming more than a GPU takes is refused before anything is allocated.
+    struct Case {
+        uint32_t width, height;
+        bool loads;
+    };
+    for (const Case& c : {Case{16384, 1, true}, Case{16385, 1, false}, Case{1, 16384, true},
+                          Case{1, 16385, false}, Case{0, 4, false}}) {
+        TexturePtr t = Texture::decode(png_header(c.width, c.height), "header");
+        EXPECT_EQ(t != nullptr, c.loads) << c.width << "x" << c.height;
+        if (t) {
+            EXPECT_EQ(t->pixels().size(), size_t{c.width} * c.height * 4);
+        }
+    }
+    EXPECT_EQ(Texture::decode("", "empty"), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,14 @@ namespace {
 uint8_t to_byte(float v) {
     return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
+
+// Beyond what GPUs take as one texture: a header claiming more is damage, not a picture.
+constexpr int kMaxPictureSide = 16384;
+
+std::string stb_reason() {
+    const char* reason = stbi_failure_reason();
+    return reason && *reason ? reason : "damaged data";
+}
 }  // namespace
 
 Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
@@ -22,7 +30,11 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
     if (pixels_.size() != want) pixels_.assign(want, 0);
 }
 
+Texture::Texture(Encoded, int width, int height, std::string bytes)
+    : width_(width), height_(height), encoded_(std::move(bytes)) {}
+
 std::vector<uint8_t>& Texture::mutable_pixels() {
+    if (!encoded_.empty()) decode_pixels();
     ++version_;
     if (released_) {
         pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
@@ -33,6 +45,7 @@ std::vector<uint8_t>& Texture::mutable_pixels() {
 
 void Texture::release_pixels() {
     std::vector<uint8_t>().swap(pixels_);
+    std::string().swap(encoded_);
     released_ = true;
 }
 
@@ -41,20 +54,40 @@ std::shared_ptr<Texture> Texture::solid(Color c) {
         1, 1, std::vector<uint8_t>{to_byte(c.r), to_byte(c.g), to_byte(c.b), to_byte(c.a)});
 }
 
-std::shared_ptr<Texture> Texture::decode(const std::string& bytes, std::string name) {
+std::shared_ptr<Texture> Texture::decode(std::string bytes, std::string name) {
     int w = 0, h = 0, n = 0;
-    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
-                                          static_cast<int>(bytes.size()), &w, &h, &n, 4);
-    if (!data) {
-        log_warning("Texture '" + name + "' does not decode: " +
-                    std::string(stbi_failure_reason() ? stbi_failure_reason() : "unknown"));
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                               static_cast<int>(bytes.size()), &w, &h, &n) ||
+        w <= 0 || h <= 0) {
+        log_warning("Texture '" + name + "' does not decode: " + stb_reason());
         return nullptr;
     }
-    std::vector<uint8_t> px(data, data + static_cast<size_t>(w) * h * 4);
-    stbi_image_free(data);
-    auto t = std::make_shared<Texture>(w, h, std::move(px));
+    if (w > kMaxPictureSide || h > kMaxPictureSide) {
+        log_warning("Texture '" + name + "' is " + std::to_string(w) + "x" + std::to_string(h) +
+                    " pixels, more than " + std::to_string(kMaxPictureSide) +
+                    " a side; not loaded");
+        return nullptr;
+    }
+    auto t = std::shared_ptr<Texture>(new Texture(Encoded{}, w, h, std::move(bytes)));
     t->set_name(std::move(name));
     return t;
+}
+
+void Texture::decode_pixels() const {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded_.data()),
+                                          static_cast<int>(encoded_.size()), &w, &h, &n, 4);
+    std::string().swap(encoded_);
+    const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+    if (data && w == width_ && h == height_) {
+        pixels_.assign(data, data + size);
+    } else {
+        log_warning("Texture '" + name_ + "' does not decode: " +
+                    (data ? std::string("its size differs from its header's") : stb_reason()) +
+                    "; it reads as transparent");
+        pixels_.assign(size, 0);
+    }
+    stbi_image_free(data);
 }
 
 }  // namespace engine

@@ -1,6 +1,9 @@
 #pragma once
 // Textures: RGBA8 pixels kept on the CPU side (so headless runs and tests can read them),
 // uploaded by the GPU backend when first drawn and again after `mark_dirty`.
+// A decoded picture keeps its file's bytes and decodes them at the first read of its pixels:
+// its size is known at once (from the header), and a run that never draws it (headless)
+// never pays for the decode.
 // A render texture is a texture that a camera draws into; its pixels are read back only
 // on request.
 #include <cstdint>
@@ -17,15 +20,22 @@ class Texture {
     Texture(int width, int height, std::vector<uint8_t> rgba = {});
     // A 1x1 texture of one colour.
     static std::shared_ptr<Texture> solid(Color c);
-    // Decodes PNG (or any format stb_image reads) bytes; nullptr when they do not decode.
-    static std::shared_ptr<Texture> decode(const std::string& bytes, std::string name = {});
+    // A picture of PNG (or any format stb_image reads) bytes, sized from their header and
+    // decoded at the first read of its pixels; nullptr (after a warning) when the header does
+    // not read. Pixels that then fail to decode are logged and read as transparent black.
+    static std::shared_ptr<Texture> decode(std::string bytes, std::string name = {});
 
     int width() const { return width_; }
     int height() const { return height_; }
     const std::string& name() const { return name_; }
     void set_name(std::string n) { name_ = std::move(n); }
     // Row-major from the top row, 4 bytes a pixel; empty once released after an upload.
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    const std::vector<uint8_t>& pixels() const {
+        if (!encoded_.empty()) decode_pixels();
+        return pixels_;
+    }
+    // False while the pixels of a decoded picture have not been read yet.
+    bool pixels_decoded() const { return encoded_.empty(); }
     // Writable pixels (a released texture gets back a cleared buffer of its size).
     std::vector<uint8_t>& mutable_pixels();
 
@@ -52,8 +62,14 @@ class Texture {
     uint64_t gpu_version = 0;
 
   private:
+    struct Encoded {};
+    Texture(Encoded, int width, int height, std::string bytes);
+    void decode_pixels() const;
+
     int width_ = 0, height_ = 0;
-    std::vector<uint8_t> pixels_;
+    // The pixels, decoded from `encoded_` (the file's bytes, empty once decoded) when read.
+    mutable std::vector<uint8_t> pixels_;
+    mutable std::string encoded_;
     uint64_t version_ = 1;
     bool render_target_ = false;
     bool released_ = false;

@@ -12,9 +12,9 @@ namespace engine {
 
 namespace {
 
-TexturePtr decode_picture(const std::string& bytes, std::string_view name,
-                          TextureSampling sampling) {
-    TexturePtr t = Texture::decode(bytes, std::string(name));  // warns when it does not decode
+TexturePtr decode_picture(std::string bytes, std::string_view name, TextureSampling sampling) {
+    TexturePtr t =
+        Texture::decode(std::move(bytes), std::string(name));  // warns when it does not decode
     if (t) {
         t->repeat = sampling.repeat;
         t->mipmaps = sampling.mipmaps;
@@ -33,19 +33,23 @@ std::optional<std::string> read_picture(const AssetSource* assets, std::string_v
 TexturePtr TextureCache::load(const AssetSource* assets, std::string_view asset_name,
                               TextureSampling sampling) {
     std::optional<std::string> bytes = read_picture(assets, asset_name);
-    if (!bytes) return nullptr;
-    const size_t hash = std::hash<std::string>{}(*bytes);
+    return bytes ? load_bytes(asset_name, std::move(*bytes), sampling) : nullptr;
+}
+
+TexturePtr TextureCache::load_bytes(std::string_view asset_name, std::string bytes,
+                                    TextureSampling sampling) {
+    const size_t hash = std::hash<std::string>{}(bytes), size = bytes.size();
     Key key{std::string(asset_name), sampling};
     auto it = entries_.find(key);
-    if (it != entries_.end() && it->second.hash == hash && it->second.size == bytes->size())
+    if (it != entries_.end() && it->second.hash == hash && it->second.size == size)
         if (TexturePtr t = it->second.texture.lock()) return t;
-    TexturePtr t = decode_picture(*bytes, asset_name, sampling);
+    TexturePtr t = decode_picture(std::move(bytes), asset_name, sampling);
     if (!t) return nullptr;
     // Shared, so never changed: once on the GPU its CPU copy can go (headless keeps it).
     t->release_after_upload = true;
     ++decodes_;
     forget_unused();
-    entries_[std::move(key)] = {hash, bytes->size(), t};
+    entries_[std::move(key)] = {hash, size, t};
     return t;
 }
 
@@ -62,7 +66,14 @@ TexturePtr load_texture(World& world, std::string_view asset_name, TextureSampli
     if (TextureCache* cache = world.service<TextureCache>())
         return cache->load(world.assets(), asset_name, sampling);
     std::optional<std::string> bytes = read_picture(world.assets(), asset_name);
-    return bytes ? decode_picture(*bytes, asset_name, sampling) : nullptr;
+    return bytes ? decode_picture(std::move(*bytes), asset_name, sampling) : nullptr;
+}
+
+TexturePtr load_texture_bytes(World& world, std::string_view asset_name, std::string bytes,
+                              TextureSampling sampling) {
+    if (TextureCache* cache = world.service<TextureCache>())
+        return cache->load_bytes(asset_name, std::move(bytes), sampling);
+    return decode_picture(std::move(bytes), asset_name, sampling);
 }
 
 }  // namespace engine

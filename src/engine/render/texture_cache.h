@@ -9,7 +9,8 @@
 // is decoded anew; the old picture stays with whoever still holds it. A shared picture is
 // never changed in place: a GPU backend drops its CPU copy once uploaded.
 //
-// The renderer owns one and publishes it as the world's TextureCache service.
+// The renderer owns one and publishes it as the world's TextureCache service; the UI system's
+// pictures come through it too, so a picture both show is one texture.
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -37,9 +38,13 @@ class TextureCache {
     // bytes changed; nullptr (after a warning naming it) when it is missing or does not decode.
     TexturePtr load(const AssetSource* assets, std::string_view asset_name,
                     TextureSampling sampling = {});
+    // The same for `bytes` a caller read itself (through the resource manager).
+    TexturePtr load_bytes(std::string_view asset_name, std::string bytes,
+                          TextureSampling sampling = {});
     // Pictures still in use somewhere (tests).
     size_t live_count() const;
-    // Decodes since the cache was made (tests, benchmarks).
+    // Pictures made since the cache was made (tests, benchmarks); each decodes its pixels
+    // at their first read.
     uint64_t decode_count() const { return decodes_; }
 
   private:
@@ -61,5 +66,8 @@ class TextureCache {
 // A picture through `world`'s TextureCache service, or decoded on its own when the world has
 // none (a world without a renderer).
 TexturePtr load_texture(World& world, std::string_view asset_name, TextureSampling sampling = {});
+// The picture of `bytes` read under `asset_name`, through the cache when the world has one.
+TexturePtr load_texture_bytes(World& world, std::string_view asset_name, std::string bytes,
+                              TextureSampling sampling = {});
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/core/system_order.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "engine/render/texture_cache.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/joystick.h"
 #include "engine/ui/rect_transform.h"
@@ -66,25 +67,26 @@ UiSystem::~UiSystem() {
 
 TexturePtr UiSystem::load_texture(const std::string& name) {
     if (auto it = textures_.find(name); it != textures_.end()) return it->second;
-    TexturePtr tex;
-    AssetSource* assets = world_.assets();
-    if (auto bytes = assets ? assets->read(name) : std::nullopt)
-        tex = Texture::decode(*bytes, name);
+    // Through the renderer's picture cache (when there is one): a picture that 3D materials
+    // show too is one texture.
+    TexturePtr tex = engine::load_texture(world_, name);
     if (!tex) log_warning("UI: cannot load picture '" + name + "'");
-    // A picture of this session's cache: its GPU copy lives as long as the session's
-    // backend, so the CPU copy can go once uploaded.
-    if (tex) tex->release_after_upload = true;
-    textures_[name] = tex;
+    keep(name, tex);
     return tex;
 }
 
 TexturePtr UiSystem::texture_from_bytes(const std::string& name, const std::string& bytes) {
     if (auto it = textures_.find(name); it != textures_.end() && it->second) return it->second;
-    TexturePtr tex = Texture::decode(bytes, name);
-    if (!tex) return nullptr;
-    tex->release_after_upload = true;  // as load_texture's
-    textures_[name] = tex;
+    TexturePtr tex = load_texture_bytes(world_, name, bytes);
+    if (tex) keep(name, tex);
     return tex;
+}
+
+void UiSystem::keep(const std::string& name, TexturePtr tex) {
+    // A picture of this session: its GPU copy lives as long as the session's backend, so the
+    // CPU copy can go once uploaded.
+    if (tex) tex->release_after_upload = true;
+    textures_[name] = std::move(tex);
 }
 
 SpritePtr UiSystem::rounded_sprite() {

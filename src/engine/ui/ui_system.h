@@ -56,8 +56,9 @@ class UiSystem {
     World& world() { return world_; }
     FontLibrary& fonts() { return fonts_; }
 
-    // A picture by asset name through the world's asset source, decoded once and cached.
-    // nullptr (with a warning) when it is missing or does not decode.
+    // A picture by asset name through the world's asset source and the renderer's picture
+    // cache (when there is one), kept for the session. nullptr (with a warning) when it is
+    // missing or does not decode.
     TexturePtr load_texture(const std::string& asset_name);
     // The cached picture of `asset_name`, else `bytes` decoded and cached under it (a load
     // that read the bytes itself, through the resource manager); nullptr when they do not
@@ -101,6 +102,7 @@ class UiSystem {
         bool clip;
         PixelRect clip_rect;
     };
+    void keep(const std::string& name, TexturePtr tex);
     std::vector<Entry> collect();
     void collect_node(Node& node, Canvas* canvas, bool raycast, bool clip, PixelRect clip_rect,
                       std::vector<Entry>& out);
