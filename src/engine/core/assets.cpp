@@ -27,8 +27,19 @@ std::optional<std::string> FileAssetSource::read(std::string_view asset_name) co
 }
 
 std::optional<std::string> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
+    // One read of the size the file has: scenery models and pictures are megabytes, which a
+    // stream copy would grow and copy several times over.
+    const std::streamoff size = in.tellg();
+    if (size > 0 && in.seekg(0)) {
+        std::string bytes(static_cast<size_t>(size), '\0');
+        if (in.read(bytes.data(), size)) return bytes;
+        if (in.bad()) return std::nullopt;
+    }
+    // Empty, not seekable, or cut while it was read: whatever a read to its end gives.
+    in.clear();
+    in.seekg(0);
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad()) return std::nullopt;
