@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,14 @@ constexpr const char* kLogo = "Assets/Logo.png";
 struct SharedPictures : ::testing::Test {
     World world;
     Renderer renderer{world, std::make_unique<HeadlessBackend>()};
-    test_gltf::MemoryAssets assets;
+    // Counts the reads of each file.
+    struct CountedAssets : test_gltf::MemoryAssets {
+        mutable std::map<std::string, int, std::less<>> reads;
+        std::optional<std::string> read(std::string_view name) const override {
+            ++reads[std::string(name)];
+            return MemoryAssets::read(name);
+        }
+    } assets;
     TextureCache& cache = renderer.textures();
 
     SharedPictures() {
@@ -99,12 +108,33 @@ TEST_F(SharedPictures, APictureGoesWithItsLastUserAndComesBackDecodedAnew) {
 TEST_F(SharedPictures, AChangedFileIsDecodedAnewWhileTheOldPictureStaysWithItsHolder) {
     TexturePtr old_sign = load_texture(world, kSign);
     assets.files[kSign] = assets.files[kLogo];
+    world.frame(1.0 / 60);
     TexturePtr new_sign = load_texture(world, kSign);
     ASSERT_TRUE(old_sign && new_sign);
     EXPECT_NE(new_sign, old_sign);
     EXPECT_EQ(new_sign->width(), load_texture(world, kLogo)->width());
     EXPECT_FALSE(old_sign->pixels().empty());
     EXPECT_EQ(load_texture(world, kSign), new_sign);
+}
+
+TEST_F(SharedPictures, WithinOneFrameAPictureIsReadOnceHoweverManyRenderersNameIt) {
+    Node* kerbs = lot(20, kSign);
+    ASSERT_NE(kerbs, nullptr);
+    EXPECT_EQ(assets.reads[kSign], 1);
+    EXPECT_EQ(load_texture(world, kSign), picture_of(*kerbs, 19));
+    EXPECT_EQ(assets.reads[kSign], 1);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(load_texture(world, kSign), picture_of(*kerbs, 0));  // read again, unchanged
+    EXPECT_EQ(assets.reads[kSign], 2);
+    // Code asking the cache itself, without a frame, reads every time.
+    EXPECT_EQ(cache.load(&assets, kSign), picture_of(*kerbs, 0));
+    EXPECT_EQ(assets.reads[kSign], 3);
+    // A picture that went is made anew.
+    destroy(kerbs);
+    const uint64_t made = cache.decode_count();
+    EXPECT_NE(load_texture(world, kSign), nullptr);
+    EXPECT_EQ(assets.reads[kSign], 4);
+    EXPECT_EQ(cache.decode_count(), made + 1);
 }
 
 TEST_F(SharedPictures, MissingOrBrokenPicturesGiveNothingAndAWorldWithoutTheCacheStillLoads) {

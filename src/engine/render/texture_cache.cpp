@@ -31,9 +31,15 @@ std::optional<std::string> read_picture(const AssetSource* assets, std::string_v
 }  // namespace
 
 TexturePtr TextureCache::load(const AssetSource* assets, std::string_view asset_name,
-                              TextureSampling sampling) {
+                              TextureSampling sampling, std::optional<uint64_t> frame) {
+    Key key{std::string(asset_name), sampling};
+    if (frame)
+        if (auto it = entries_.find(key); it != entries_.end() && it->second.read_frame == frame)
+            if (TexturePtr t = it->second.texture.lock()) return t;
     std::optional<std::string> bytes = read_picture(assets, asset_name);
-    return bytes ? load_bytes(asset_name, std::move(*bytes), sampling) : nullptr;
+    TexturePtr t = bytes ? load_bytes(asset_name, std::move(*bytes), sampling) : nullptr;
+    if (t) entries_[key].read_frame = frame;
+    return t;
 }
 
 TexturePtr TextureCache::load_bytes(std::string_view asset_name, std::string bytes,
@@ -49,7 +55,7 @@ TexturePtr TextureCache::load_bytes(std::string_view asset_name, std::string byt
     t->release_after_upload = true;
     ++decodes_;
     forget_unused();
-    entries_[std::move(key)] = {hash, size, t};
+    entries_[std::move(key)] = {hash, size, t, std::nullopt};
     return t;
 }
 
@@ -64,7 +70,7 @@ void TextureCache::forget_unused() {
 
 TexturePtr load_texture(World& world, std::string_view asset_name, TextureSampling sampling) {
     if (TextureCache* cache = world.service<TextureCache>())
-        return cache->load(world.assets(), asset_name, sampling);
+        return cache->load(world.assets(), asset_name, sampling, world.time().frame_count);
     std::optional<std::string> bytes = read_picture(world.assets(), asset_name);
     return bytes ? decode_picture(std::move(*bytes), asset_name, sampling) : nullptr;
 }

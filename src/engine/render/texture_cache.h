@@ -4,10 +4,11 @@
 // lot signs, kerbs or pads of a level show it.
 //
 // The cache holds its pictures weakly: a picture goes with its last user (the level that
-// showed it is left), so the cache never keeps what no scene shows. The bytes are read at
-// every load (cheap beside a decode) so that a file whose bytes changed (an updated resource)
-// is decoded anew; the old picture stays with whoever still holds it. A shared picture is
-// never changed in place: a GPU backend drops its CPU copy once uploaded.
+// showed it is left), so the cache never keeps what no scene shows. The bytes are read again
+// at a load in a later frame so that a file whose bytes changed (an updated resource) is
+// decoded anew; the old picture stays with whoever still holds it. Within one frame (a level
+// built with its hundred kerbs naming one picture) a picture is read once. A shared picture
+// is never changed in place: a GPU backend drops its CPU copy once uploaded.
 //
 // The renderer owns one and publishes it as the world's TextureCache service; the UI system's
 // pictures come through it too, so a picture both show is one texture.
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,10 +36,11 @@ struct TextureSampling {
 
 class TextureCache {
   public:
-    // The picture of `asset_name` read through `assets`, decoded at its first use or when its
+    // The picture of `asset_name` read through `assets`, made at its first use or when its
     // bytes changed; nullptr (after a warning naming it) when it is missing or does not decode.
+    // Given the frame it is asked in, a picture read earlier in that frame is not read again.
     TexturePtr load(const AssetSource* assets, std::string_view asset_name,
-                    TextureSampling sampling = {});
+                    TextureSampling sampling = {}, std::optional<uint64_t> frame = std::nullopt);
     // The same for `bytes` a caller read itself (through the resource manager).
     TexturePtr load_bytes(std::string_view asset_name, std::string bytes,
                           TextureSampling sampling = {});
@@ -56,6 +59,7 @@ class TextureCache {
     struct Entry {
         size_t hash = 0, size = 0;
         std::weak_ptr<Texture> texture;
+        std::optional<uint64_t> read_frame;  // the frame its bytes were last read in
     };
     void forget_unused();
 
