@@ -97,6 +97,23 @@ TEST(CourseMapTest, ClearanceIsTheDistanceToTheNearestBlockAndOutsideTheOutlineI
     EXPECT_TRUE(map.Free(circles, {-3, 0, 0}, 0.2f)) << "alongside";
 }
 
+TEST(CourseMapTest, AConcaveOutlineBlocksItsNotchAndLeavesBothArmsOpen) {
+    // An L: 8 m wide below z = 0, only its left 4 m above, up to z = 8 (either winding).
+    const std::vector<engine::Vec2> ell = {{0, -8}, {8, -8}, {8, 0}, {4, 0}, {4, 8}, {0, 8}};
+    for (bool reversed : {false, true}) {
+        CourseMap map(-2, -10, 10, 10, 0.1f);
+        map.BlockOutside(reversed ? std::vector<engine::Vec2>(ell.rbegin(), ell.rend()) : ell);
+        map.Finish();
+        const struct {
+            float x, z;
+            bool open;
+        } cases[] = {{2, 4, true},      {6, -4, true},     {3.95f, 4, true}, {4.05f, 4, false},
+                     {6, 0.05f, false}, {6, -0.05f, true}, {6, 4, false},    {-0.05f, 0, false}};
+        for (const auto& c : cases)
+            EXPECT_EQ(map.Clearance(c.x, c.z) > 0, c.open) << c.x << ", " << c.z << " " << reversed;
+    }
+}
+
 // The box truck: 2.1 x 5.6 m, its origin in the box's middle. Its covering circles reach
 // 0.14 m past its sides and 0.63 m past its ends.
 CarShape Truck() {

@@ -296,17 +296,25 @@ void CourseMap::BlockBox(float cx, float cz, float halfX, float halfZ, float yaw
 }
 
 void CourseMap::BlockOutside(const std::vector<engine::Vec2>& outline) {
-    for (int iz = 0; iz < h_; ++iz)
+    // Even-odd rule, a row at a time: the edges a row's centre line crosses and where, so
+    // that each cell only compares its x with those crossings.
+    std::vector<float> crossings;
+    for (int iz = 0; iz < h_; ++iz) {
+        const float z = minZ_ + (iz + 0.5f) * cell_;
+        crossings.clear();
+        for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+            const engine::Vec2 a = outline[i], b = outline[j];
+            if ((a.y > z) != (b.y > z))
+                crossings.push_back((b.x - a.x) * (z - a.y) / (b.y - a.y) + a.x);
+        }
         for (int ix = 0; ix < w_; ++ix) {
-            const float x = minX_ + (ix + 0.5f) * cell_, z = minZ_ + (iz + 0.5f) * cell_;
-            bool inside = false;  // even-odd rule
-            for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
-                const engine::Vec2 a = outline[i], b = outline[j];
-                if ((a.y > z) != (b.y > z) && x < (b.x - a.x) * (z - a.y) / (b.y - a.y) + a.x)
-                    inside = !inside;
-            }
+            const float x = minX_ + (ix + 0.5f) * cell_;
+            bool inside = false;
+            for (float c : crossings)
+                if (x < c) inside = !inside;
             if (!inside) clearance_[Index(ix, iz)] = 0;
         }
+    }
 }
 
 void CourseMap::Finish() {
