@@ -335,6 +335,35 @@ TEST_F(EntityTest, ShuttingTheFrameworkDownHidesEveryEntityWithTheFlag) {
               (std::vector<std::string>{"hide:2:shutdown", "hide:1:shutdown"}));
 }
 
+// Each update reaches the shown entities whose logic has an OnUpdate, in id order, from the
+// update after their show; a logic without one is left out once it is known, and an
+// instance hidden and shown again is updated again.
+TEST_F(EntityTest, UpdatesReachTheShownLogicsThatHaveOneInIdOrder) {
+    class QuietLogic : public EntityLogic {};
+    auto updated = [&] {
+        std::vector<std::string> ids;
+        for (const std::string& line : journal.with_prefix("update:"))
+            ids.push_back(line.substr(7, line.find(':', 7) - 7));
+        journal.lines.clear();
+        return ids;
+    };
+    ASSERT_TRUE(entities->show_entity<QuietLogic>(2, kCone, "Default"));
+    show(3);
+    show(1);
+    frames(2);
+    journal.lines.clear();
+    frames(1);
+    EXPECT_EQ(updated(), (std::vector<std::string>{"1", "3"}));
+    ASSERT_TRUE(entities->hide_entity(1));
+    frames(1);
+    EXPECT_EQ(updated(), (std::vector<std::string>{"3"}));
+    show(4);  // the pooled instance of 1 again
+    EXPECT_EQ(updated(), (std::vector<std::string>{"3"})) << "not in the update of its show";
+    frames(1);
+    EXPECT_EQ(updated(), (std::vector<std::string>{"3", "4"}));
+    EXPECT_TRUE(entities->has_entity(2));
+}
+
 TEST_F(EntityTest, AnEntityWhoseNodeIsDestroyedElsewhereIsForgotten) {
     show(1);
     show(2, kCone, "Default");

@@ -173,6 +173,7 @@ void EntityComponent::show_now(PendingShow& p, const TemplatePtr& tmpl) {
     e->id_ = p.id;
     e->shown_ = true;
     shown_[p.id] = e;
+    set_updated(p.id, e);
     n.set_active(true);
     auto still_shown = [&] {
         auto it = shown_.find(p.id);
@@ -264,6 +265,7 @@ void EntityComponent::hide(Entity& e, bool is_shutdown, const UserData& user_dat
     for (Entity* c : children) hide(*c, is_shutdown, user_data);
     if (e.parent_) detach(e, user_data);
     shown_.erase(e.id_);
+    set_updated(e.id_, nullptr);
     e.shown_ = false;
     const bool whole = alive(e);
     if (whole && e.logic_) e.logic_->OnHide(is_shutdown, user_data);
@@ -442,10 +444,24 @@ void EntityComponent::drop_dead_entities() {
             e->children_.clear();
             if (e->parent_) std::erase(e->parent_->children_, e);
             e->parent_ = nullptr;
-            if (e->shown_) shown_.erase(e->id_);
+            if (e->shown_) shown_.erase(e->id_), set_updated(e->id_, nullptr);
             e->shown_ = false;
             released_.push_back(group->remove_instance(*e));
         }
+    }
+}
+
+void EntityComponent::set_updated(int id, Entity* e) {
+    auto it =
+        std::lower_bound(updated_.begin(), updated_.end(), id,
+                         [](const std::pair<int, Entity*>& x, int key) { return x.first < key; });
+    if (it != updated_.end() && it->first == id) {
+        if (e)
+            it->second = e;
+        else
+            updated_.erase(it);
+    } else if (e) {
+        updated_.insert(it, {id, e});
     }
 }
 
@@ -457,8 +473,7 @@ void EntityComponent::update() {
     // Entities shown by this update get their first OnUpdate at the next one. The list's
     // memory is kept from one update to the next.
     std::vector<std::pair<int, Entity*>> updating = std::move(updating_);
-    updating.clear();
-    for (const auto& shown : shown_) updating.push_back(shown);
+    updating.assign(updated_.begin(), updated_.end());
 
     std::vector<FailedShow> failed = std::move(failed_);
     failed_.clear();
@@ -471,7 +486,9 @@ void EntityComponent::update() {
         if (shut_down_) return;
         auto it = shown_.find(id);
         if (it == shown_.end() || it->second != e || !alive(*e) || !e->logic_) continue;
-        e->logic_->OnUpdate(dt, real_dt);
+        EntityLogic* logic = e->logic_;
+        logic->OnUpdate(dt, real_dt);
+        if (logic->no_update_) set_updated(id, nullptr);  // nothing to call while shown
     }
     updating_ = std::move(updating);
 }

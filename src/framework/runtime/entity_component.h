@@ -150,6 +150,10 @@ class EntityComponent : public engine::Component {
     PendingLoads<PendingShow> loading_;              // waiting for their asset or the update
     std::vector<FailedShow> failed_;                 // failures to report at the next update
     std::vector<std::unique_ptr<Entity>> released_;  // freed at the next update
+    // The shown entities whose logic may have an OnUpdate, by id: all of them at their show,
+    // less those whose logic turned out to have none. Set or removed (null) by id.
+    std::vector<std::pair<int, Entity*>> updated_;
+    void set_updated(int id, Entity* e);
     std::vector<std::pair<int, Entity*>> updating_;  // the update's list, kept for its memory
     uint64_t swept_structure_ = 0;  // the world's structure at the last sweep for dead nodes
     bool swept_ = false;

@@ -31,7 +31,9 @@ void EntityLogic::set_visible(bool visible) {
 
 void EntityLogic::OnInit(const UserData&) {}
 void EntityLogic::OnShow(const UserData&) {}
-void EntityLogic::OnUpdate(float, float) {}
+void EntityLogic::OnUpdate(float, float) {
+    no_update_ = true;
+}
 void EntityLogic::OnHide(bool, const UserData&) {}
 void EntityLogic::OnAttached(EntityLogic&, engine::Node&, const UserData&) {}
 void EntityLogic::OnDetached(EntityLogic&, const UserData&) {}

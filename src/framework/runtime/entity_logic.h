@@ -51,6 +51,8 @@ class EntityLogic : public engine::Component {
     virtual void OnInit(const UserData& user_data);
     virtual void OnShow(const UserData& user_data);
     // `elapsed_seconds` is game time (0 while paused); `real_elapsed_seconds` is real time.
+    // The base does nothing and tells the manager so: a logic that does not override it is
+    // not called again while it stays shown (an override never calls it).
     virtual void OnUpdate(float elapsed_seconds, float real_elapsed_seconds);
     virtual void OnHide(bool is_shutdown, const UserData& user_data);
     virtual void OnAttached(EntityLogic& child, engine::Node& parent_transform,
@@ -62,6 +64,7 @@ class EntityLogic : public engine::Component {
     Entity* entity_ = nullptr;
     bool available_ = false;
     bool visible_ = false;
+    bool no_update_ = false;  // the base OnUpdate ran: the class has none
 };
 
 // Logic classes by name, so that a name read from a data table ("VehicleEntity") finds its
