@@ -1,6 +1,6 @@
 #pragma once
 // The engine as the game may use it: nodes and components, the world and its clocks,
-// routines, input, layers, the screen, templates, scenes, assets, memory tables and the log.
+// routines, input, layers, the screen, templates, scenes, assets and the log.
 #include "engine/core/application.h"
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
@@ -9,7 +9,6 @@
 #include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
-#include "engine/core/memory.h"
 #include "engine/core/node.h"
 #include "engine/core/routine.h"
 #include "engine/core/scenes.h"

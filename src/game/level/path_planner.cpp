@@ -196,38 +196,97 @@ class GroundDistance {
 
 }  // namespace
 
+// The least cost found into each (cell, heading) bin a search reached, in a hash table of
+// the bins reached: a long search reaches tens of thousands of the millions of bins a course
+// has, so its memory goes with what it reached (eight bytes a bin, the table at most half
+// full) rather than with the course.
+class VisitedBins {
+  public:
+    VisitedBins() { Reset(kFirstBits); }
+
+    // The cost into `bin`, infinity where the search has not been.
+    float Best(std::uint32_t bin) const {
+        for (size_t i = Home(bin);; i = (i + 1) & mask_) {
+            if (slots_[i].key == bin + 1) return slots_[i].g;
+            if (slots_[i].key == 0) return std::numeric_limits<float>::infinity();
+        }
+    }
+    // Whether `g` is less than the cost into `bin` so far; if so it becomes that cost.
+    bool Improve(std::uint32_t bin, float g) {
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        size_t i = Home(bin);
+        while (slots_[i].key != 0 && slots_[i].key != bin + 1) i = (i + 1) & mask_;
+        Slot& slot = slots_[i];
+        if (slot.key == 0) {
+            slot = {bin + 1, g};
+            ++used_;
+            return true;
+        }
+        if (g >= slot.g) return false;
+        slot.g = g;
+        return true;
+    }
+    // Forgets every bin; a table grown past kKeptBits goes back to its first size.
+    void Clear() {
+        if (bits_ > kKeptBits) {
+            Reset(kFirstBits);
+        } else {
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            used_ = 0;
+        }
+    }
+
+  private:
+    struct Slot {
+        std::uint32_t key = 0;  // the bin + 1; 0: empty
+        float g = 0;
+    };
+    static constexpr int kFirstBits = 12;  // 4096 slots, 32 KB
+    static constexpr int kKeptBits = 15;   // 256 KB kept for the next search
+
+    // Fibonacci hashing: the top bits of the bin times 2^32 / phi.
+    size_t Home(std::uint32_t bin) const {
+        return static_cast<size_t>((bin * 2654435769u) >> (32 - bits_));
+    }
+    void Reset(int bits) {
+        bits_ = bits;
+        mask_ = (size_t{1} << bits) - 1;
+        std::vector<Slot>(size_t{1} << bits).swap(slots_);
+        used_ = 0;
+    }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        Reset(bits_ + 1);
+        for (const Slot& s : old)
+            if (s.key != 0) {
+                size_t i = Home(s.key - 1);
+                while (slots_[i].key != 0) i = (i + 1) & mask_;
+                slots_[i] = s;
+                ++used_;
+            }
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0, used_ = 0;
+    int bits_ = 0;
+};
+
 struct PlanScratch::Tables {
-    // The least cost found into each (cell, heading) bin, 0 where this search has not been
-    // (every way into a bin costs more than 0). The table is sized to the course searched and
-    // made of untouched zero pages, so it holds memory only for the parts of the course a
-    // search goes through, not for the whole course at four bytes a bin (15 MB on the
-    // largest courses); its pages go back to the system at the search's end, which zeroes
-    // them for the next.
-    engine::ZeroedTable<float> best;
+    VisitedBins best;
     RecordStore records;
     std::vector<std::pair<float, int>> open;  // a min-heap on the first
     std::vector<Sweep> sweeps;
     std::vector<PathPoint> shot;
 
-    // Starts a search over `bins` visited bins; false when there is no memory for them.
-    bool Begin(size_t bins) {
-        if (best.size() != bins) {
-            best = {};  // the old course's table goes before the new one is made
-            best = engine::ZeroedTable<float>(bins);
-        }
+    void Begin() {
         records.clear();
         open.clear();
-        return best.size() == bins;
     }
-    float Best(size_t bin) const {
-        const float g = best[bin];
-        return g == 0 ? std::numeric_limits<float>::infinity() : g;
-    }
-    void SetBest(size_t bin, float g) { best[bin] = g; }
-    // Empties the visited table; a long search's lists are not kept for the next (they can
+    // Empties the visited bins; a long search's lists are not kept for the next (they can
     // reach hundreds of MB).
     void End() {
-        best.clear();
+        best.Clear();
         records.clear();
         constexpr size_t kKeep = size_t{1} << 17;
         if (open.capacity() > kKeep) std::vector<std::pair<float, int>>().swap(open);
@@ -460,12 +519,12 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         if (ih < 0) ih += kHeadings;
         return (iz * gw + ix) * kHeadings + ih;
     };
-    if (!tables.Begin(static_cast<size_t>(gw) * gh * kHeadings)) {
-        engine::log_error("PathPlanner: no memory for the search's table of " +
-                          std::to_string(static_cast<size_t>(gw) * gh * kHeadings) +
-                          " bins; no way planned");
+    if (static_cast<double>(gw) * gh * kHeadings >= std::numeric_limits<int>::max()) {
+        engine::log_error("PathPlanner: a course of " + std::to_string(gw) + " x " +
+                          std::to_string(gh) + " search cells is too large to plan over");
         return {};
     }
+    tables.Begin();
     RecordStore& records = tables.records;
     // The open list as a heap in the kept vector, ordered as a priority_queue would be.
     std::vector<std::pair<float, int>>& open = tables.open;
@@ -507,7 +566,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         open.pop_back();
         const Record cur = records[static_cast<size_t>(i)];
         const int k = key(cur.pose);
-        if (k >= 0 && cur.g > tables.Best(static_cast<size_t>(k))) continue;
+        if (k >= 0 && cur.g > tables.best.Best(static_cast<std::uint32_t>(k))) continue;
         for (const Pose2& g : request.goals)
             if (const float d = std::hypot(g.x - cur.pose.x, g.z - cur.pose.z);
                 d < out.closestDistance)
@@ -541,8 +600,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                           kSteerChangeCost * std::abs(kSteers[s] - kSteers[cur.steer]);
                 if (cur.parent >= 0 && dir != cur.dir) g += kSwitchCost;
                 const int nk = key(p);
-                if (nk < 0 || g >= tables.Best(static_cast<size_t>(nk))) continue;
-                tables.SetBest(static_cast<size_t>(nk), g);
+                if (nk < 0 || !tables.best.Improve(static_cast<std::uint32_t>(nk), g)) continue;
                 records.push_back({p, g, i, static_cast<std::uint16_t>(arcs),
                                    static_cast<std::int8_t>(dir), static_cast<std::int8_t>(s)});
                 push(g + kHeuristicWeight * heuristic(p), static_cast<int>(records.size()) - 1);

@@ -45,10 +45,9 @@ struct PlanReport {
 };
 
 // The tables one search leaves for the next: a caller that plans often (the autopilot)
-// keeps one, so that a search does not allocate its tables anew. The visited table is sized
-// to the course of the last search (it takes memory only while a search goes through a part
-// of it), so a caller releases the scratch when it is done with a course. Results do not
-// depend on it.
+// keeps one, so that a search does not allocate its tables anew; it keeps up to about a
+// megabyte of them, and a caller releases the scratch when it is done planning for a while.
+// Results do not depend on it.
 class PlanScratch {
   public:
     PlanScratch();
