@@ -83,25 +83,42 @@ Pose2 Advance(const Pose2& p, float rearAxle, float k, float distance) {
     return ArcsFrom(p, rearAxle).End(k, distance, s, c);
 }
 
-// A pose the search reached: 24 bytes, as a long search keeps a hundred thousand and more.
-struct Record {
+// A pose the search reached: 20 bytes, as a long search keeps a hundred thousand and more.
+// The way into it (the record it came from, its direction and steering, the arcs driven
+// from the start) is packed into one word.
+class Record {
+  public:
+    // Arcs from the start are counted up to kMaxArcs: only the first few count (see
+    // `reliefArcs`), for any car shorter than kMaxArcs arcs.
+    static constexpr int kMaxArcs = 63;
+    static constexpr size_t kMaxCount = size_t{1} << 22;  // records one search can hold
+
+    Record() = default;
+    Record(const Pose2& p, float cost, int parent, int arcs, int dir, int steer)
+        : pose(p),
+          g(cost),
+          link_(static_cast<std::uint32_t>(parent + 1) << 10 |
+                static_cast<std::uint32_t>(std::min(arcs, kMaxArcs)) << 4 |
+                static_cast<std::uint32_t>(steer) << 1 | (dir < 0 ? 1u : 0u)) {}
+    int parent() const { return static_cast<int>(link_ >> 10) - 1; }  // -1 for the start
+    int arcs() const { return static_cast<int>(link_ >> 4 & 63); }
+    int steer() const { return static_cast<int>(link_ >> 1 & 7); }  // index into kSteers
+    int dir() const { return link_ & 1 ? -1 : 1; }
+
     Pose2 pose;
     float g = 0;
-    int parent = -1;
-    // Arcs driven from the start (kept up to the most a uint16 holds: only the first few
-    // count, see `reliefArcs`).
-    std::uint16_t arcs = 0;
-    std::int8_t dir = 1;
-    std::int8_t steer = 2;  // index into kSteers
+
+  private:
+    std::uint32_t link_ = 0;
 };
-static_assert(sizeof(Record) == 24);
+static_assert(sizeof(Record) == 20);
 
 // The records of a search in blocks of a fixed size: growing never copies what is there or
 // holds an old and a new array at once (a doubling vector's peak is three times its
 // contents), and a search's memory is within one block of what it reached.
 class RecordStore {
   public:
-    static constexpr size_t kBlock = 8192;    // records, 192 KB
+    static constexpr size_t kBlock = 8192;    // records, 160 KB
     static constexpr size_t kKeptBlocks = 4;  // kept for the next search of the course
 
     size_t size() const { return size_; }
@@ -544,8 +561,9 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     // The margin for a pose `arcs` arcs from the start: the distance driven is the sum of
     // that many kArc (added one arc at a time, as the car drives them), below `relief` for
     // the first `reliefArcs` of them.
-    std::uint16_t reliefArcs = 0;
-    for (float travelled = 0; travelled < relief && reliefArcs < UINT16_MAX; travelled += kArc)
+    int reliefArcs = 0;
+    for (float travelled = 0; travelled < relief && reliefArcs < Record::kMaxArcs;
+         travelled += kArc)
         ++reliefArcs;
     auto marginAt = [&](int arcs) { return arcs < reliefArcs ? startMargin : request.margin; };
     if (startSlack < -kMaxOverlap) {
@@ -560,7 +578,10 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     std::vector<PathPoint>& shot = tables.shot;
     shot.clear();
     int expansions = 0;
-    for (; !open.empty() && expansions < request.maxExpansions; ++expansions) {
+    // An expansion adds at most ten records; the search ends as out of budget before the
+    // records would outgrow their packed links.
+    auto roomForMore = [&] { return records.size() + 10 < Record::kMaxCount; };
+    for (; !open.empty() && expansions < request.maxExpansions && roomForMore(); ++expansions) {
         const int i = open.front().second;
         std::pop_heap(open.begin(), open.end(), std::greater<>());
         open.pop_back();
@@ -587,7 +608,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 Heading h = here;
                 Pose2& p = h.pose;
                 bool free = true;
-                const int arcs = std::min(cur.arcs + 1, int{UINT16_MAX});
+                const int arcs = std::min(cur.arcs() + 1, Record::kMaxArcs);
                 const float margin = marginAt(arcs);
                 for (int sub = 0; sub < kSubSteps && free; ++sub) {
                     p = ArcsFrom(p, car.rearAxle, h.s, h.c)
@@ -597,12 +618,11 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 if (!free) continue;
                 float g = cur.g + kArc * (dir > 0 ? 1.f : kReverseCost) +
                           kArc * kSteerCost * std::abs(kSteers[s]) +
-                          kSteerChangeCost * std::abs(kSteers[s] - kSteers[cur.steer]);
-                if (cur.parent >= 0 && dir != cur.dir) g += kSwitchCost;
+                          kSteerChangeCost * std::abs(kSteers[s] - kSteers[cur.steer()]);
+                if (cur.parent() >= 0 && dir != cur.dir()) g += kSwitchCost;
                 const int nk = key(p);
                 if (nk < 0 || !tables.best.Improve(static_cast<std::uint32_t>(nk), g)) continue;
-                records.push_back({p, g, i, static_cast<std::uint16_t>(arcs),
-                                   static_cast<std::int8_t>(dir), static_cast<std::int8_t>(s)});
+                records.push_back({p, g, i, arcs, dir, s});
                 push(g + kHeuristicWeight * heuristic(p), static_cast<int>(records.size()) - 1);
             }
     }
@@ -616,15 +636,15 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
 
     // The chain of expansions, then each arc again at its checking resolution.
     std::vector<int> chain;
-    for (int i = found; i >= 0; i = records[static_cast<size_t>(i)].parent) chain.push_back(i);
+    for (int i = found; i >= 0; i = records[static_cast<size_t>(i)].parent()) chain.push_back(i);
     std::reverse(chain.begin(), chain.end());
     std::vector<PathPoint> path{{request.start, 1}};
     for (size_t c = 1; c < chain.size(); ++c) {
         const Record& r = records[static_cast<size_t>(chain[c])];
-        Pose2 p = records[static_cast<size_t>(r.parent)].pose;
+        Pose2 p = records[static_cast<size_t>(r.parent())].pose;
         for (int sub = 0; sub < kSubSteps; ++sub) {
-            p = Advance(p, car.rearAxle, kSteers[r.steer] * kMax, r.dir * kArc / kSubSteps);
-            path.push_back({sub + 1 == kSubSteps ? r.pose : p, r.dir});
+            p = Advance(p, car.rearAxle, kSteers[r.steer()] * kMax, r.dir() * kArc / kSubSteps);
+            path.push_back({sub + 1 == kSubSteps ? r.pose : p, r.dir()});
         }
     }
     path.insert(path.end(), shot.begin(), shot.end());
