@@ -34,6 +34,10 @@ cd "$dir"
 # test it names.
 mapfile -t tests < <(./tsan_tests --gtest_list_tests --gtest_filter="-$fork_with_threads" |
   awk '/^[^ ]/ { suite = $1; next } { print suite $1 }')
+if [ "${#tests[@]}" = 0 ]; then
+  echo "ThreadSanitizer: tsan_tests listed no tests" >&2
+  exit 1
+fi
 [ "${#tests[@]}" -lt "$shards" ] && shards=${#tests[@]}
 pids=()
 for ((i = 0; i < shards; ++i)); do
