@@ -76,6 +76,31 @@ TEST_F(Raycast, SkipsWhatCannotBeHit) {
     EXPECT_EQ(top_at({0, 0}), &over);
 }
 
+// Root canvases of one sorting order rank by their place in the tree, whenever they were
+// made; one on a switched-off node, or destroyed, is not hit.
+TEST_F(Raycast, RootCanvasesOfOneOrderRankByTheirPlaceInTheTree) {
+    auto root_overlay = [&](const std::string& name) -> Image& {
+        Node& n = world.create_node(name);
+        make_canvas(n, 7);
+        n.add_component<GraphicRaycaster>();
+        return image_node(n, name + "Image", {300, 300});
+    };
+    Image& first = root_overlay("First");
+    Image& second = root_overlay("Second");
+    Node& first_root = *first.node().parent();
+    Node& second_root = *second.node().parent();
+    frames(1);
+    EXPECT_EQ(top_at({0, 0}), &second);  // later in the tree: drawn over the first
+    second_root.set_sibling_index(0);    // now before every other root
+    frames(1);
+    EXPECT_EQ(top_at({0, 0}), &first);
+    first_root.set_active(false);
+    EXPECT_EQ(top_at({0, 0}), &second);
+    first_root.set_active(true);
+    second_root.destroy();
+    EXPECT_EQ(top_at({0, 0}), &first);
+}
+
 TEST_F(Raycast, ACanvasWithoutRaycasterIsNotHit) {
     Node& other = world.create_node("WorldCanvas");
     make_canvas(other, 500);

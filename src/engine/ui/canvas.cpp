@@ -77,6 +77,14 @@ float Canvas::scale_factor() const {
     return scaler->scale_factor_for(w, h);
 }
 
+void Canvas::on_created() {
+    world().cache<WorldCanvases>().all.push_back(this);
+}
+
+void Canvas::on_destroy() {
+    std::erase(world().cache<WorldCanvases>().all, this);
+}
+
 void Canvas::fit_to_camera() {
     if (!is_root()) return;
     Camera* cam = render_camera();

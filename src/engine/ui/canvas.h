@@ -11,6 +11,7 @@
 // A nested canvas draws with its parent's sorting order unless it overrides sorting.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
@@ -19,6 +20,13 @@
 namespace engine {
 
 class Camera;
+class Canvas;
+
+// Every canvas of a world from its created hook to its destroyed one (World::cache), so
+// that the UI finds the root canvases without walking the whole tree.
+struct WorldCanvases {
+    std::vector<Canvas*> all;
+};
 
 class Canvas : public Component {
   public:
@@ -42,6 +50,10 @@ class Canvas : public Component {
 
     // Places, sizes and scales a root canvas over its camera's view (see above).
     void fit_to_camera();
+
+  protected:
+    void on_created() override;
+    void on_destroy() override;
 
   private:
     // What the last fit_to_camera() wrote, to know when there is nothing to do.

@@ -141,10 +141,22 @@ void UiSystem::layout_node(Node& node, const RectTransform* parent, Vec2 parent_
 
 const std::vector<Canvas*>& UiSystem::root_canvases() {
     if (!root_canvases_known_ || root_canvases_version_ != world_.structure_version()) {
+        // The canvases on active nodes that have none above them, in tree order (depth
+        // first, children in order), as a walk of the tree would find them.
+        std::vector<std::pair<std::vector<size_t>, Canvas*>> found;
+        for (Canvas* c : world_.cache<WorldCanvases>().all) {
+            if (!c->node().active_in_hierarchy() || !c->is_root()) continue;
+            std::vector<size_t> place;
+            for (const Node* n = &c->node(); n; n = n->parent())
+                place.push_back(n->sibling_index());
+            std::reverse(place.begin(), place.end());
+            found.emplace_back(std::move(place), c);
+        }
+        // Canvases of one node keep their order on it: the sort is stable.
+        std::stable_sort(found.begin(), found.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         root_canvases_.clear();
-        for (Node* root : world_.root_nodes())
-            for (Canvas* c : root->get_components_in_children<Canvas>())
-                if (c->is_root()) root_canvases_.push_back(c);
+        for (auto& [place, c] : found) root_canvases_.push_back(c);
         root_canvases_version_ = world_.structure_version();
         root_canvases_known_ = true;
     }
