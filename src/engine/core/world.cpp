@@ -135,8 +135,9 @@ void World::run_systems(Phase phase) {
     for (auto [id, index] : ids) {
         System* s = generation == systems_generation_ ? &systems_[index] : nullptr;
         if (!s) {
+            // A copy of the binding: clang 14 (the fuzz build) cannot capture a binding.
             auto it = std::find_if(systems_.begin(), systems_.end(),
-                                   [id](const System& x) { return x.id == id; });
+                                   [wanted = id](const System& x) { return x.id == wanted; });
             if (it == systems_.end()) continue;
             s = &*it;
         }
