@@ -605,23 +605,30 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         for (int dir : {1, -1})
             for (int s = 0; s < 5; ++s) {
                 const float curvature = kSteers[s] * kMax;
-                Heading h = here;
-                Pose2& p = h.pose;
-                bool free = true;
-                const int arcs = std::min(cur.arcs() + 1, Record::kMaxArcs);
-                const float margin = marginAt(arcs);
-                for (int sub = 0; sub < kSubSteps && free; ++sub) {
-                    p = ArcsFrom(p, car.rearAxle, h.s, h.c)
-                            .End(curvature, dir * kArc / kSubSteps, h.s, h.c);
-                    free = map.Free(footprint, p, h.s, h.c, margin);
+                // The arc's poses first, then its cost and bin: an arc ending in a bin
+                // already reached at no more cost is dropped before its poses are tested
+                // against the course (the test is most of an expansion's work, and its
+                // answer would not change that).
+                Heading sub[kSubSteps];
+                for (int j = 0; j < kSubSteps; ++j) {
+                    const Heading& from = j == 0 ? here : sub[j - 1];
+                    sub[j].pose = ArcsFrom(from.pose, car.rearAxle, from.s, from.c)
+                                      .End(curvature, dir * kArc / kSubSteps, sub[j].s, sub[j].c);
                 }
-                if (!free) continue;
+                const Pose2& p = sub[kSubSteps - 1].pose;
                 float g = cur.g + kArc * (dir > 0 ? 1.f : kReverseCost) +
                           kArc * kSteerCost * std::abs(kSteers[s]) +
                           kSteerChangeCost * std::abs(kSteers[s] - kSteers[cur.steer()]);
                 if (cur.parent() >= 0 && dir != cur.dir()) g += kSwitchCost;
                 const int nk = key(p);
-                if (nk < 0 || !tables.best.Improve(static_cast<std::uint32_t>(nk), g)) continue;
+                if (nk < 0 || !(g < tables.best.Best(static_cast<std::uint32_t>(nk)))) continue;
+                const int arcs = std::min(cur.arcs() + 1, Record::kMaxArcs);
+                const float margin = marginAt(arcs);
+                bool free = true;
+                for (int j = 0; j < kSubSteps && free; ++j)
+                    free = map.Free(footprint, sub[j].pose, sub[j].s, sub[j].c, margin);
+                if (!free) continue;
+                tables.best.Improve(static_cast<std::uint32_t>(nk), g);
                 records.push_back({p, g, i, arcs, dir, s});
                 push(g + kHeuristicWeight * heuristic(p), static_cast<int>(records.size()) - 1);
             }
