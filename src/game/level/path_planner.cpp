@@ -149,66 +149,76 @@ struct Sweep {
     std::vector<unsigned char> known;
 };
 
-// Ground distance to the nearest goal over the cells the car's width fits through.
+// Ground distance to the nearest goal over the cells the car's width fits through: a
+// Dijkstra search from the goals, run only as far out as the distances asked for need (a
+// search that ends near its start asks for a few cells, not the whole course). A cell's
+// distance is final once the search's nearest open cell is no nearer, so each answer is
+// the one a search over the whole course gives.
 class GroundDistance {
   public:
     GroundDistance(const CourseMap& map, const std::vector<Pose2>& goals, float halfWidth)
-        : map_(map) {
+        : map_(map), halfWidth_(halfWidth) {
         w_ = std::max(1, static_cast<int>(map.Width() * map.Cell() / kCell));
         h_ = std::max(1, static_cast<int>(map.Height() * map.Cell() / kCell));
         dist_.assign(static_cast<size_t>(w_ * h_), std::numeric_limits<float>::infinity());
-        using Item = std::pair<float, int>;
-        std::priority_queue<Item, std::vector<Item>, std::greater<>> open;
+        fits_.assign(static_cast<size_t>(w_ * h_), -1);
         for (const Pose2& g : goals)
             if (int i = IndexOf(g.x, g.z); i >= 0) {
                 dist_[i] = 0;
-                open.push({0.f, i});
+                open_.push({0.f, i});
             }
-        // Whether the car's width fits a cell, asked of the map once per cell rather than at
-        // every visit from a neighbour (-1: not asked yet).
-        std::vector<signed char> fits(static_cast<size_t>(w_ * h_), -1);
-        auto passable = [&](int ix, int iz) {
-            signed char& f = fits[static_cast<size_t>(iz * w_ + ix)];
-            if (f < 0)
-                f = map_.Clearance(map_.MinX() + (ix + 0.5f) * kCell,
-                                   map_.MinZ() + (iz + 0.5f) * kCell) >= halfWidth;
-            return f != 0;
-        };
-        while (!open.empty()) {
-            auto [d, i] = open.top();
-            open.pop();
-            if (d > dist_[i]) continue;
-            const int ix = i % w_, iz = i / w_;
-            for (int dz = -1; dz <= 1; ++dz)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int nx = ix + dx, nz = iz + dz;
-                    if ((dx == 0 && dz == 0) || nx < 0 || nz < 0 || nx >= w_ || nz >= h_) continue;
-                    if (!passable(nx, nz)) continue;
-                    const float nd = d + kCell * (dx != 0 && dz != 0 ? 1.41421356f : 1.f);
-                    const int j = nz * w_ + nx;
-                    if (nd < dist_[j]) {
-                        dist_[j] = nd;
-                        open.push({nd, j});
-                    }
-                }
-        }
     }
     // Infinity where the goals cannot be reached by the ground.
-    float At(float x, float z) const {
+    float At(float x, float z) {
         const int i = IndexOf(x, z);
-        return i < 0 ? std::numeric_limits<float>::infinity() : dist_[i];
+        if (i < 0) return std::numeric_limits<float>::infinity();
+        while (!open_.empty() && open_.top().first < dist_[i]) Step();
+        return dist_[i];
     }
 
   private:
+    // Whether the car's width fits a cell, asked of the map once per cell rather than at
+    // every visit from a neighbour.
+    bool Passable(int ix, int iz) {
+        signed char& f = fits_[static_cast<size_t>(iz * w_ + ix)];
+        if (f < 0)
+            f = map_.Clearance(map_.MinX() + (ix + 0.5f) * kCell,
+                               map_.MinZ() + (iz + 0.5f) * kCell) >= halfWidth_;
+        return f != 0;
+    }
+    // Settles the nearest open cell.
+    void Step() {
+        const auto [d, i] = open_.top();
+        open_.pop();
+        if (d > dist_[i]) return;
+        const int ix = i % w_, iz = i / w_;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = ix + dx, nz = iz + dz;
+                if ((dx == 0 && dz == 0) || nx < 0 || nz < 0 || nx >= w_ || nz >= h_) continue;
+                if (!Passable(nx, nz)) continue;
+                const float nd = d + kCell * (dx != 0 && dz != 0 ? 1.41421356f : 1.f);
+                const int j = nz * w_ + nx;
+                if (nd < dist_[j]) {
+                    dist_[j] = nd;
+                    open_.push({nd, j});
+                }
+            }
+    }
     int IndexOf(float x, float z) const {
         const int ix = static_cast<int>((x - map_.MinX()) / kCell);
         const int iz = static_cast<int>((z - map_.MinZ()) / kCell);
         if (ix < 0 || iz < 0 || ix >= w_ || iz >= h_) return -1;
         return iz * w_ + ix;
     }
+
+    using Item = std::pair<float, int>;
     const CourseMap& map_;
+    float halfWidth_;
     int w_ = 0, h_ = 0;
     std::vector<float> dist_;
+    std::vector<signed char> fits_;  // -1: not asked yet
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> open_;
 };
 
 }  // namespace
@@ -377,7 +387,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 targetRun.push_back(dir * run);
             }
     }
-    const GroundDistance ground(map, targets, 0.5f * car.width);
+    GroundDistance ground(map, targets, 0.5f * car.width);
 
     auto heuristic = [&](const Pose2& p) {
         float euclid = std::numeric_limits<float>::infinity();
