@@ -1,10 +1,8 @@
 #include "app/autoplay.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "app/memory_figures.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "framework/core/procedure_component.h"
@@ -50,23 +48,6 @@ int LastLevelId() {
     auto* levels = tables ? tables->get_data_table<game::LevelTable>() : nullptr;
     const game::LevelTable* last = levels ? levels->max_id_row() : nullptr;
     return last ? last->Id() : 0;
-}
-
-// The most memory the process has held (resident set), in bytes.
-double PeakRssBytes() {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-    return static_cast<double>(usage.ru_maxrss) * 1024.0;  // Linux and Android: kilobytes
-}
-
-// The memory the process holds now (resident set), in bytes; 0 where it cannot be read.
-double ResidentBytes() {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    const bool read = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
-    std::fclose(f);
-    return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 int Money() {
@@ -412,7 +393,7 @@ void Autoplay::ResultStep() {
 
 void Autoplay::LevelClaimed() {
     const int coins = Money() - mMoneyBefore;
-    char line[96];
+    char line[128];
     std::snprintf(line, sizeof line, "level %2d: %d stars, %d hp, %.1f s, %d coins", mLevel - 1,
                   mStars, mHp, mSeconds, coins);
     mOut << line << std::endl;
@@ -420,6 +401,14 @@ void Autoplay::LevelClaimed() {
     mStage = Stage::Menu;
     ++mPlayed;
     if (mPlayed == 1 || mPlayed == 10 || mPlayed % 100 == 0) MemoryLine();
+    // The sanitizer build says after every level what its allocator holds: its resident
+    // memory is mostly the sanitizer's own, and a soak tells which level moved which part.
+    if (std::optional<SanitizerHeap> heap = ReadSanitizerHeap()) {
+        std::snprintf(
+            line, sizeof line, "autoplay: memory after level %d: peak RSS %.1f MB, RSS %.1f MB; ",
+            mLevel - 1, PeakRssBytes() / (1024.0 * 1024.0), ResidentBytes() / (1024.0 * 1024.0));
+        mOut << line << Describe(*heap) << std::endl;
+    }
 }
 
 void Autoplay::MemoryLine() {

@@ -14,7 +14,10 @@
 // the start of play to the end, coins claimed), the process's peak resident memory after 1,
 // 10 and every 100 levels with what it holds then ("autoplay: peak RSS 61.2 MB after 10
 // levels (55.0 MB now)") and a summary to
-// `out`; a run cut short (a quit signal) says how far it got and its memory.
+// `out`; a run cut short (a quit signal) says how far it got and its memory. A build with
+// AddressSanitizer also says after every level what the sanitizer's allocator holds
+// ("autoplay: memory after level 12: peak RSS ..., RSS ...; heap live ..."; see
+// app/memory_figures.h).
 // With `range.cycles` above 1 the range is played that many times over, each cycle after
 // the first starting from the menu's level list (a soak run). The run fails (exit code 1)
 // when a level is lost or the flow does not move on for kStallSeconds of the frame clock;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/memory_figures.h"
 #include "flow_fixture.h"
 #include "game/core/user_data_component.h"
 #include "game/flow/game_over_procedure.h"
@@ -32,14 +33,22 @@ class ScenarioTest : public FlowFixture {
         }
         return -1;
     }
-    // The output's lines but the memory lines ("autoplay: peak RSS ..."), which are checked
-    // apart.
+    // The output's lines but the memory lines ("autoplay: peak RSS ...", and the sanitizer
+    // build's "autoplay: memory after level ..."), which are checked apart.
     static std::vector<std::string> Lines(const std::string& text) {
         std::vector<std::string> lines;
         std::istringstream in(text);
         for (std::string l; std::getline(in, l);)
-            if (l.rfind("autoplay: peak RSS ", 0) != 0) lines.push_back(l);
+            if (l.rfind("autoplay: peak RSS ", 0) != 0 &&
+                l.rfind("autoplay: memory after level ", 0) != 0)
+                lines.push_back(l);
         return lines;
+    }
+    static size_t Count(const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
     }
 };
 
@@ -64,6 +73,13 @@ TEST_F(ScenarioTest, AutoplayWinsLevelsThroughTheMenusAndReplaysOneFromTheLevelL
     EXPECT_NE(out.str().find(" MB after 1 levels ("), std::string::npos) << out.str();
     EXPECT_NE(out.str().find(" MB after 3 levels ("), std::string::npos) << out.str();
     EXPECT_GT(first, out.str().find("level  1: ")) << "after the level's line";
+    // The sanitizer build's allocator figures after every level, and only there.
+    const bool sanitizer = app::ReadSanitizerHeap().has_value();
+    EXPECT_EQ(Count(out.str(), "autoplay: memory after level "), sanitizer ? 3u : 0u) << out.str();
+    if (sanitizer) {
+        EXPECT_NE(out.str().find("autoplay: memory after level 3: peak RSS "), std::string::npos)
+            << out.str();
+    }
     game::UserDataComponent* user = game::GF::UserData();
     EXPECT_EQ(user->GAME_LEVEL(), 4);
     const std::map<std::string, int> done = user->GetCompleteLevels();
