@@ -66,11 +66,20 @@ std::vector<const engine::Node*> BarrierArms(const engine::Node& level) {
     return arms;
 }
 
+// The work arrays of DistanceTransform1D, sized once for the longest line of a map: one
+// map runs the transform on every row and column.
+struct TransformScratch {
+    explicit TransformScratch(int n) : v(static_cast<size_t>(n)), z(static_cast<size_t>(n) + 1) {}
+    std::vector<int> v;    // the parabolas of the lower envelope
+    std::vector<float> z;  // where each takes over from the one before
+};
+
 // One-dimensional squared distance transform (Felzenszwalb and Huttenlocher): f holds 0
 // for blocked samples and infinity elsewhere; d receives squared distances in samples.
-void DistanceTransform1D(const std::vector<float>& f, std::vector<float>& d, int n) {
-    std::vector<int> v(static_cast<size_t>(n));
-    std::vector<float> z(static_cast<size_t>(n) + 1);
+void DistanceTransform1D(const std::vector<float>& f, std::vector<float>& d, int n,
+                         TransformScratch& scratch) {
+    std::vector<int>& v = scratch.v;
+    std::vector<float>& z = scratch.z;
     const float inf = std::numeric_limits<float>::infinity();
     int k = -1;
     for (int q = 0; q < n; ++q) {
@@ -321,17 +330,18 @@ void CourseMap::Finish() {
     const float inf = std::numeric_limits<float>::infinity();
     const int n = std::max(w_, h_);
     std::vector<float> f(static_cast<size_t>(n)), d(static_cast<size_t>(n));
+    TransformScratch scratch(n);
     // The squared distances are worked out in the clearance table itself (0 where blocked,
     // infinity elsewhere until now): the map's one table.
     std::vector<float>& grid = clearance_;
     for (int ix = 0; ix < w_; ++ix) {  // columns
         for (int iz = 0; iz < h_; ++iz) f[iz] = grid[Index(ix, iz)];
-        DistanceTransform1D(f, d, h_);
+        DistanceTransform1D(f, d, h_, scratch);
         for (int iz = 0; iz < h_; ++iz) grid[Index(ix, iz)] = d[iz];
     }
     for (int iz = 0; iz < h_; ++iz) {  // rows
         for (int ix = 0; ix < w_; ++ix) f[ix] = grid[Index(ix, iz)];
-        DistanceTransform1D(f, d, w_);
+        DistanceTransform1D(f, d, w_, scratch);
         for (int ix = 0; ix < w_; ++ix) grid[Index(ix, iz)] = d[ix];
     }
     // From a cell's centre to the nearest blocked cell's edge.
