@@ -76,6 +76,50 @@ TEST(CourseMapTest, ClearanceAtTheEdgesOfTheGrid) {
         EXPECT_EQ(map.Clearance(c.x, c.z), c.inside ? open : 0.f) << c.x << ", " << c.z;
 }
 
+// Every cell's clearance is the distance from its centre to the nearest blocked cell's edge,
+// as a search over every blocked cell finds it: on maps of odd sizes, blocked at none, at
+// one cell, along a whole row or column, at the corners, and scattered.
+TEST(CourseMapTest, EveryCellsClearanceIsThatOfItsNearestBlockedCell) {
+    const float cell = 0.1f;
+    struct Case {
+        const char* name;
+        int w, h;
+        std::function<bool(int, int)> blocked;
+    };
+    const Case cases[] = {
+        {"nothing blocked", 23, 17, [](int, int) { return false; }},
+        {"one cell", 31, 19, [](int x, int z) { return x == 7 && z == 11; }},
+        {"a whole row", 13, 29, [](int, int z) { return z == 20; }},
+        {"a whole column", 29, 13, [](int x, int) { return x == 3; }},
+        {"the four corners", 21, 26,
+         [](int x, int z) { return (x == 0 || x == 20) && (z == 0 || z == 25); }},
+        {"scattered", 41, 37, [](int x, int z) { return (x * 7 + z * 13) % 23 == 0; }},
+    };
+    for (const Case& c : cases) {
+        CourseMap map(0, 0, (c.w - 0.5f) * cell, (c.h - 0.5f) * cell, cell);
+        ASSERT_EQ(map.Width(), c.w);
+        ASSERT_EQ(map.Height(), c.h);
+        for (int z = 0; z < c.h; ++z)
+            for (int x = 0; x < c.w; ++x)
+                if (c.blocked(x, z)) map.BlockBox((x + 0.5f) * cell, (z + 0.5f) * cell, 0, 0, 0);
+        map.Finish();
+        for (int z = 0; z < c.h; ++z)
+            for (int x = 0; x < c.w; ++x) {
+                int nearest = std::numeric_limits<int>::max();
+                for (int bz = 0; bz < c.h; ++bz)
+                    for (int bx = 0; bx < c.w; ++bx)
+                        if (c.blocked(bx, bz))
+                            nearest = std::min(nearest, (bx - x) * (bx - x) + (bz - z) * (bz - z));
+                const float expected =
+                    nearest == std::numeric_limits<int>::max()
+                        ? 1e6f
+                        : std::max(0.f, (std::sqrt(static_cast<float>(nearest)) - 0.5f) * cell);
+                ASSERT_EQ(map.CellClearance(x, z), expected) << c.name << " at " << x << ", " << z;
+                ASSERT_EQ(map.Blocked(x, z), c.blocked(x, z)) << c.name << " at " << x << ", " << z;
+            }
+    }
+}
+
 TEST(CourseMapTest, ClearanceIsTheDistanceToTheNearestBlockAndOutsideTheOutlineIsBlocked) {
     CourseMap map(-10, -10, 10, 10, 0.1f);
     map.BlockBox(0, 0, 1, 0.5f, 0);                   // 2 x 1 m around the origin

@@ -66,20 +66,10 @@ std::vector<const engine::Node*> BarrierArms(const engine::Node& level) {
     return arms;
 }
 
-// The work arrays of DistanceTransform1D, sized once for the longest line of a map: one
-// map runs the transform on every row and column.
-struct TransformScratch {
-    explicit TransformScratch(int n) : v(static_cast<size_t>(n)), z(static_cast<size_t>(n) + 1) {}
-    std::vector<int> v;    // the parabolas of the lower envelope
-    std::vector<float> z;  // where each takes over from the one before
-};
-
-// One-dimensional squared distance transform (Felzenszwalb and Huttenlocher): f holds 0
-// for blocked samples and infinity elsewhere; d receives squared distances in samples.
-void DistanceTransform1D(const std::vector<float>& f, std::vector<float>& d, int n,
-                         TransformScratch& scratch) {
-    std::vector<int>& v = scratch.v;
-    std::vector<float>& z = scratch.z;
+// One-dimensional squared distance transform (Felzenszwalb and Huttenlocher) of the n
+// samples f (squared distances so far, infinity where there is none) into d; v and z are
+// its work lists, of at least n and n + 1 entries.
+void DistanceTransform1D(const float* f, float* d, int n, int* v, float* z) {
     const float inf = std::numeric_limits<float>::infinity();
     int k = -1;
     for (int q = 0; q < n; ++q) {
@@ -97,7 +87,7 @@ void DistanceTransform1D(const std::vector<float>& f, std::vector<float>& d, int
         z[k + 1] = inf;
     }
     if (k < 0) {
-        std::fill(d.begin(), d.begin() + n, inf);
+        std::fill(d, d + n, inf);
         return;
     }
     int j = 0;
@@ -328,21 +318,43 @@ void CourseMap::BlockOutside(const std::vector<engine::Vec2>& outline) {
 
 void CourseMap::Finish() {
     const float inf = std::numeric_limits<float>::infinity();
-    const int n = std::max(w_, h_);
-    std::vector<float> f(static_cast<size_t>(n)), d(static_cast<size_t>(n));
-    TransformScratch scratch(n);
     // The squared distances are worked out in the clearance table itself (0 where blocked,
     // infinity elsewhere until now): the map's one table.
     std::vector<float>& grid = clearance_;
-    for (int ix = 0; ix < w_; ++ix) {  // columns
-        for (int iz = 0; iz < h_; ++iz) f[iz] = grid[Index(ix, iz)];
-        DistanceTransform1D(f, d, h_, scratch);
-        for (int iz = 0; iz < h_; ++iz) grid[Index(ix, iz)] = d[iz];
+    // Along the columns the samples are only blocked or not, so each cell's squared distance
+    // is that to the nearest blocked cell above or below it (the exact squares the general
+    // transform gives), found a row at a time: two sweeps over the rows in memory order
+    // rather than a walk down each column.
+    {
+        // Rows from the nearest blocked cell seen so far in each column (-1: none).
+        std::vector<int> gap(static_cast<size_t>(w_), -1);
+        for (int iz = 0; iz < h_; ++iz) {
+            float* row = &grid[Index(0, iz)];
+            for (int ix = 0; ix < w_; ++ix) {
+                int& g = gap[ix];
+                g = row[ix] == 0 ? 0 : g < 0 ? -1 : g + 1;
+                row[ix] = g < 0 ? inf : static_cast<float>(g) * static_cast<float>(g);
+            }
+        }
+        std::fill(gap.begin(), gap.end(), -1);
+        for (int iz = h_ - 1; iz >= 0; --iz) {
+            float* row = &grid[Index(0, iz)];
+            for (int ix = 0; ix < w_; ++ix) {
+                int& g = gap[ix];
+                g = row[ix] == 0 ? 0 : g < 0 ? -1 : g + 1;
+                if (g >= 0)
+                    row[ix] = std::min(row[ix], static_cast<float>(g) * static_cast<float>(g));
+            }
+        }
     }
-    for (int iz = 0; iz < h_; ++iz) {  // rows
-        for (int ix = 0; ix < w_; ++ix) f[ix] = grid[Index(ix, iz)];
-        DistanceTransform1D(f, d, w_, scratch);
-        for (int ix = 0; ix < w_; ++ix) grid[Index(ix, iz)] = d[ix];
+    // Along the rows, the general transform over those squared distances.
+    std::vector<float> d(static_cast<size_t>(w_));
+    std::vector<int> v(static_cast<size_t>(w_));
+    std::vector<float> z(static_cast<size_t>(w_) + 1);
+    for (int iz = 0; iz < h_; ++iz) {
+        float* row = &grid[Index(0, iz)];
+        DistanceTransform1D(row, d.data(), w_, v.data(), z.data());
+        std::copy(d.begin(), d.end(), row);
     }
     // From a cell's centre to the nearest blocked cell's edge.
     for (float& c : grid) c = c == inf ? 1e6f : std::max(0.f, (std::sqrt(c) - 0.5f) * cell_);
