@@ -1,13 +1,13 @@
 #include "game/level/path_planner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <numbers>
 #include <optional>
-#include <queue>
 
 namespace game {
 
@@ -160,65 +160,90 @@ class GroundDistance {
         : map_(map), halfWidth_(halfWidth) {
         w_ = std::max(1, static_cast<int>(map.Width() * map.Cell() / kCell));
         h_ = std::max(1, static_cast<int>(map.Height() * map.Cell() / kCell));
-        dist_.assign(static_cast<size_t>(w_ * h_), std::numeric_limits<float>::infinity());
-        fits_.assign(static_cast<size_t>(w_ * h_), -1);
+        // The cells with a border of one cell all round that the car never fits, so that a
+        // cell's neighbours need no test of the edges.
+        stride_ = w_ + 2;
+        const size_t cells = static_cast<size_t>(stride_) * static_cast<size_t>(h_ + 2);
+        dist_.assign(cells, std::numeric_limits<float>::infinity());
+        fits_.assign(cells, -1);
+        for (int ix = 0; ix < stride_; ++ix) fits_[ix] = fits_[cells - 1 - ix] = 0;
+        for (int iz = 1; iz <= h_; ++iz) fits_[iz * stride_] = fits_[iz * stride_ + w_ + 1] = 0;
+        const int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                  {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+        for (int k = 0; k < 8; ++k) {
+            const auto [dx, dz] = around[k];
+            offset_[k] = dz * stride_ + dx;
+            step_[k] = kCell * (dx != 0 && dz != 0 ? 1.41421356f : 1.f);
+        }
         for (const Pose2& g : goals)
             if (int i = IndexOf(g.x, g.z); i >= 0) {
                 dist_[i] = 0;
-                open_.push({0.f, i});
+                Push(0, i);
             }
     }
     // Infinity where the goals cannot be reached by the ground.
     float At(float x, float z) {
         const int i = IndexOf(x, z);
         if (i < 0) return std::numeric_limits<float>::infinity();
-        while (!open_.empty() && open_.top().first < dist_[i]) Step();
+        while (!open_.empty() && DistanceOf(open_.front()) < dist_[i]) Step();
         return dist_[i];
     }
 
   private:
+    // An open cell: its distance's bits above its index, so that one comparison orders the
+    // cells by distance, then index (the distances are never negative).
+    void Push(float d, int i) {
+        open_.push_back(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(d)) << 32 |
+                        static_cast<std::uint32_t>(i));
+        std::push_heap(open_.begin(), open_.end(), std::greater<>());
+    }
+    static float DistanceOf(std::uint64_t item) {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(item >> 32));
+    }
     // Whether the car's width fits a cell, asked of the map once per cell rather than at
     // every visit from a neighbour.
-    bool Passable(int ix, int iz) {
-        signed char& f = fits_[static_cast<size_t>(iz * w_ + ix)];
-        if (f < 0)
+    bool Passable(int i) {
+        signed char& f = fits_[static_cast<size_t>(i)];
+        if (f < 0) {
+            const int ix = i % stride_ - 1, iz = i / stride_ - 1;
             f = map_.Clearance(map_.MinX() + (ix + 0.5f) * kCell,
                                map_.MinZ() + (iz + 0.5f) * kCell) >= halfWidth_;
+        }
         return f != 0;
     }
     // Settles the nearest open cell.
     void Step() {
-        const auto [d, i] = open_.top();
-        open_.pop();
+        const std::uint64_t top = open_.front();
+        std::pop_heap(open_.begin(), open_.end(), std::greater<>());
+        open_.pop_back();
+        const float d = DistanceOf(top);
+        const int i = static_cast<int>(top & 0xffffffffu);
         if (d > dist_[i]) return;
-        const int ix = i % w_, iz = i / w_;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = ix + dx, nz = iz + dz;
-                if ((dx == 0 && dz == 0) || nx < 0 || nz < 0 || nx >= w_ || nz >= h_) continue;
-                if (!Passable(nx, nz)) continue;
-                const float nd = d + kCell * (dx != 0 && dz != 0 ? 1.41421356f : 1.f);
-                const int j = nz * w_ + nx;
-                if (nd < dist_[j]) {
-                    dist_[j] = nd;
-                    open_.push({nd, j});
-                }
+        for (int k = 0; k < 8; ++k) {
+            const int j = i + offset_[k];
+            if (!Passable(j)) continue;
+            const float nd = d + step_[k];
+            if (nd < dist_[j]) {
+                dist_[j] = nd;
+                Push(nd, j);
             }
+        }
     }
     int IndexOf(float x, float z) const {
         const int ix = static_cast<int>((x - map_.MinX()) / kCell);
         const int iz = static_cast<int>((z - map_.MinZ()) / kCell);
         if (ix < 0 || iz < 0 || ix >= w_ || iz >= h_) return -1;
-        return iz * w_ + ix;
+        return (iz + 1) * stride_ + ix + 1;
     }
 
-    using Item = std::pair<float, int>;
     const CourseMap& map_;
     float halfWidth_;
-    int w_ = 0, h_ = 0;
+    int w_ = 0, h_ = 0, stride_ = 0;
+    int offset_[8] = {};
+    float step_[8] = {};
     std::vector<float> dist_;
-    std::vector<signed char> fits_;  // -1: not asked yet
-    std::priority_queue<Item, std::vector<Item>, std::greater<>> open_;
+    std::vector<signed char> fits_;    // -1: not asked yet
+    std::vector<std::uint64_t> open_;  // a min-heap
 };
 
 }  // namespace
