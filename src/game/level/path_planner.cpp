@@ -499,17 +499,24 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                         1e-4f + 2e-5f * (std::abs(p.x) + std::abs(p.z) + std::abs(g.x) +
                                          std::abs(g.z) + 2 * sN / std::abs(turn) +
                                          16 * (std::abs(p.yaw) + std::abs(turn) + 1));
-                    auto belowAt = [&](size_t j) {  // across(end at lengths[j]) <= 0
+                    // The line's side of the guard band at lengths[j]: -1 below it, +1 above,
+                    // 0 within. The line is computed the same way at every j and only grows
+                    // (or only falls) with j, so the sides run in at most three stretches
+                    // (one side, the band, the other side).
+                    auto sideAt = [&](size_t j) {
                         const float line = f0 + slope * (w.lengths[j] - sMin);
-                        if (line > guard) return false;
-                        if (line < -guard) return true;
-                        return across(endAt(j), g) <= 0;
+                        return line > guard ? 1 : line < -guard ? -1 : 0;
                     };
+                    auto belowAt = [&](size_t j) {  // across(end at lengths[j]) <= 0
+                        const int side = sideAt(j);
+                        return side != 0 ? side < 0 : across(endAt(j), g) <= 0;
+                    };
+                    // The first length after which the side of the goal changes, as a walk
+                    // over every length finds it: the arc's length is bisected there.
                     float a = sMin;
                     bool belowA = f0 <= 0;
-                    for (size_t j = 1; j < n && s < 0; ++j) {
+                    auto next = [&](size_t j, bool belowB) {
                         const float b = w.lengths[j];
-                        const bool belowB = belowAt(j);
                         if (belowA != belowB) {
                             float lo = a, hi = b;
                             for (int it = 0; it < 14; ++it) {
@@ -522,6 +529,34 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                             s = 0.5f * (lo + hi);
                         }
                         a = b, belowA = belowB;
+                    };
+                    if (slope >= 0 || slope < 0) {
+                        // The stretches' ends, by bisection over the ordered sides; within a
+                        // side's stretch the side of the goal changes at most at its start.
+                        const int order = slope >= 0 ? 1 : -1;
+                        auto firstFrom = [&](size_t from, int atLeast) {
+                            size_t lo = from, hi = n;
+                            while (lo < hi) {
+                                const size_t mid = lo + (hi - lo) / 2;
+                                if (order * sideAt(mid) >= atLeast)
+                                    hi = mid;
+                                else
+                                    lo = mid + 1;
+                            }
+                            return lo;
+                        };
+                        const size_t band = firstFrom(1, 0), beyond = firstFrom(band, 1);
+                        if (band > 1) {
+                            next(1, belowAt(1));
+                            if (s < 0) next(band - 1, belowA);
+                        }
+                        for (size_t j = band; j < beyond && s < 0; ++j) next(j, belowAt(j));
+                        if (beyond < n && s < 0) {
+                            next(beyond, belowAt(beyond));
+                            if (s < 0) next(n - 1, belowA);
+                        }
+                    } else {
+                        for (size_t j = 1; j < n && s < 0; ++j) next(j, belowAt(j));
                     }
                 }
                 if (s < 0) continue;
