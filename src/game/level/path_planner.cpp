@@ -327,7 +327,9 @@ class VisitedBins {
 struct PlanScratch::Tables {
     VisitedBins best;
     RecordStore records;
-    std::vector<std::pair<float, int>> open;  // a min-heap on the first
+    // A min-heap of the records to expand: the f-cost's bits above the record's index,
+    // one comparison ordering them by cost, then index (the costs are never negative).
+    std::vector<std::uint64_t> open;
     std::vector<Sweep> sweeps;
     std::vector<PathPoint> shot;
 
@@ -341,7 +343,7 @@ struct PlanScratch::Tables {
         best.Clear();
         records.clear();
         constexpr size_t kKeep = size_t{1} << 17;
-        if (open.capacity() > kKeep) std::vector<std::pair<float, int>>().swap(open);
+        if (open.capacity() > kKeep) std::vector<std::uint64_t>().swap(open);
     }
 };
 
@@ -613,10 +615,12 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     }
     tables.Begin();
     RecordStore& records = tables.records;
-    // The open list as a heap in the kept vector, ordered as a priority_queue would be.
-    std::vector<std::pair<float, int>>& open = tables.open;
+    // The open list as a heap in the kept vector, ordered as a priority_queue of (cost,
+    // index) pairs would be.
+    std::vector<std::uint64_t>& open = tables.open;
     auto push = [&](float f, int i) {
-        open.emplace_back(f, i);
+        open.push_back(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f)) << 32 |
+                       static_cast<std::uint32_t>(i));
         std::push_heap(open.begin(), open.end(), std::greater<>());
     };
     // A car that starts closer to something than the margin (or, by the map's cells,
@@ -652,7 +656,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     // records would outgrow their packed links.
     auto roomForMore = [&] { return records.size() + 10 < Record::kMaxCount; };
     for (; !open.empty() && expansions < request.maxExpansions && roomForMore(); ++expansions) {
-        const int i = open.front().second;
+        const int i = static_cast<int>(open.front() & 0xffffffffu);
         std::pop_heap(open.begin(), open.end(), std::greater<>());
         open.pop_back();
         const Record cur = records[static_cast<size_t>(i)];
