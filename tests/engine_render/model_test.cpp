@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -357,6 +359,45 @@ TEST_F(ModelLoad, SameBytesParseOnceAndUpdatedBytesParseAgain) {
     EXPECT_NE(c, a);
     EXPECT_NEAR(c->nodes[0].parts[0].mesh->bounds.size().x, 3.0f, 1e-5f);
     EXPECT_EQ(model_parse_count(), before + 2);
+}
+
+TEST(ModelLoadFromFiles, AnUnchangedFileIsNotReadAgainAndAReplacedOneIsReadAndCompared) {
+    clear_model_cache();
+    testsupport::TestFolder dir;
+    struct CountedFiles : FileAssetSource {
+        using FileAssetSource::FileAssetSource;
+        mutable int reads = 0;
+        std::optional<std::string> read(std::string_view name) const override {
+            ++reads;
+            return FileAssetSource::read(name);
+        }
+    } assets(dir.path().string());
+    // Updated resources arrive as whole files renamed over the old name.
+    auto replace = [&](const std::string& bytes) {
+        std::ofstream(dir.file("Car.glb.tmp"), std::ios::binary) << bytes;
+        std::filesystem::rename(dir.file("Car.glb.tmp"), dir.file("Car.glb"));
+    };
+    replace(make_car().bytes());
+    const uint64_t parses = model_parse_count();
+    ModelPtr a = load_model(&assets, "Assets/Car.glb");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(load_model(&assets, "Assets/Car.glb"), a);
+    EXPECT_EQ(assets.reads, 1);
+
+    replace(make_car().bytes());  // the same bytes in a new file: read, not parsed
+    EXPECT_EQ(load_model(&assets, "Assets/Car.glb"), a);
+    EXPECT_EQ(load_model(&assets, "Assets/Car.glb"), a);
+    EXPECT_EQ(assets.reads, 2);
+    EXPECT_EQ(model_parse_count(), parses + 1);
+
+    replace(make_car(3.0f).bytes());
+    ModelPtr c = load_model(&assets, "Assets/Car.glb");
+    ASSERT_TRUE(c);
+    EXPECT_NE(c, a);
+    EXPECT_NEAR(c->nodes[0].parts[0].mesh->bounds.size().x, 3.0f, 1e-5f);
+    EXPECT_EQ(assets.reads, 3);
+    EXPECT_EQ(model_parse_count(), parses + 2);
+    clear_model_cache();
 }
 
 TEST_F(ModelLoad, ModelsInUseStayAndOfTheOthersOnlyTheLatestLoadedAreKept) {

@@ -155,6 +155,31 @@ TEST_F(ResourceFixture, TemplatesAreParsedOnceAndReadyToInstantiate) {
     EXPECT_EQ(n->local_position(), engine::Vec3(1, 2, 3));
 }
 
+TEST_F(ResourceFixture, ReadsKeepAFileUntilItIsReplacedOrRemoved) {
+    const std::string name = "Assets/MainGame/Config/A.txt";
+    const std::string path = files.write("MainGame/Config/A.txt", "one");
+    const std::optional<engine::AssetStamp> first = res->stamp(name);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, path);
+    EXPECT_EQ(res->read(name), "one");
+    EXPECT_EQ(res->read(name), "one");
+    EXPECT_EQ(res->file_cache().disk_reads(), 1u);
+
+    files.write("MainGame/Config/A.tmp", "two");
+    std::filesystem::rename(files.root() + "/MainGame/Config/A.tmp", path);
+    EXPECT_NE(res->stamp(name), first);
+    EXPECT_EQ(res->read(name), "two");
+    EXPECT_EQ(res->file_cache().disk_reads(), 2u);
+
+    std::filesystem::remove(path);
+    EXPECT_EQ(res->stamp(name), std::nullopt);
+    EXPECT_EQ(res->read(name), std::nullopt);
+    Outcome out;
+    res->load_text(name, record(out));
+    world.frame(1.0 / 60);
+    EXPECT_EQ(out.log, std::vector<std::string>{"fail:" + name + ":NotExist"});
+}
+
 TEST_F(ResourceFixture, InitResourcesCompletesOnTheNextUpdate) {
     int done = 0;
     res->init_resources([&] { ++done; });

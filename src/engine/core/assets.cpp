@@ -26,6 +26,13 @@ std::optional<std::string> FileAssetSource::read(std::string_view asset_name) co
     return read_file(p);
 }
 
+std::optional<AssetStamp> FileAssetSource::stamp(std::string_view asset_name) const {
+    std::string p = path_of(asset_name);
+    std::optional<FileIdentity> id = file_identity(p);
+    if (!id) return std::nullopt;
+    return AssetStamp{std::move(p), *id};
+}
+
 std::optional<std::string> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/file_cache.h"
+
 namespace engine {
 
 class AssetSource {
@@ -13,6 +15,11 @@ class AssetSource {
     virtual ~AssetSource() = default;
     virtual bool exists(std::string_view asset_name) const = 0;
     virtual std::optional<std::string> read(std::string_view asset_name) const = 0;
+    // The file a read would take the asset from now, and that file's identity, found
+    // without reading it: whoever keeps what it made of an asset (a parsed model) asks this
+    // to know that the asset is unchanged. nullopt when the asset is missing or the source
+    // has no files (then readers compare the bytes).
+    virtual std::optional<AssetStamp> stamp(std::string_view) const { return std::nullopt; }
 };
 
 class FileAssetSource : public AssetSource {
@@ -25,6 +32,7 @@ class FileAssetSource : public AssetSource {
     std::string path_of(std::string_view asset_name) const;
     bool exists(std::string_view asset_name) const override;
     std::optional<std::string> read(std::string_view asset_name) const override;
+    std::optional<AssetStamp> stamp(std::string_view asset_name) const override;
 
   private:
     std::string root_;

@@ -520,6 +520,7 @@ namespace {
 
 struct CacheEntry {
     size_t hash = 0, size = 0;
+    std::optional<AssetStamp> stamp;   // the file the bytes came from, as it was then
     std::weak_ptr<const Model> model;  // alive while an instance or the recent list holds it
 };
 
@@ -549,6 +550,19 @@ void remember_recent(const ModelPtr& model) {
 }  // namespace
 
 ModelPtr load_model(const AssetSource* assets, std::string_view asset_name, std::string* error) {
+    // A file that is still the one the cached model came from is not even read again (a
+    // level shows the same props dozens of times). The stamp is taken before the read: a file
+    // replaced in between is only read and compared once more at the next load.
+    std::optional<AssetStamp> stamp = assets ? assets->stamp(asset_name) : std::nullopt;
+    if (stamp) {
+        std::lock_guard lock(g_cache_mutex);
+        auto it = g_cache.find(asset_name);
+        if (it != g_cache.end() && it->second.stamp == stamp)
+            if (ModelPtr model = it->second.model.lock()) {
+                remember_recent(model);
+                return model;
+            }
+    }
     std::string e;
     std::optional<std::string> bytes = assets ? assets->read(asset_name) : std::nullopt;
     if (!bytes) {
@@ -557,14 +571,15 @@ ModelPtr load_model(const AssetSource* assets, std::string_view asset_name, std:
         if (error) *error = e;
         return nullptr;
     }
-    // The bytes are read every time (cheap) so that an updated file is parsed anew; only
-    // the parse, which costs far more, is saved.
+    // Sources without files, and files that changed identity but not content, are known
+    // by their bytes.
     const size_t hash = std::hash<std::string>{}(*bytes);
     {
         std::lock_guard lock(g_cache_mutex);
         auto it = g_cache.find(asset_name);
         if (it != g_cache.end() && it->second.hash == hash && it->second.size == bytes->size())
             if (ModelPtr model = it->second.model.lock()) {
+                it->second.stamp = stamp;
                 remember_recent(model);
                 return model;
             }
@@ -579,7 +594,7 @@ ModelPtr load_model(const AssetSource* assets, std::string_view asset_name, std:
     std::lock_guard lock(g_cache_mutex);
     remember_recent(model);
     std::erase_if(g_cache, [](const auto& entry) { return entry.second.model.expired(); });
-    g_cache[std::string(asset_name)] = {hash, bytes->size(), model};
+    g_cache[std::string(asset_name)] = {hash, bytes->size(), std::move(stamp), model};
     return model;
 }
 

@@ -65,7 +65,8 @@ ModelPtr parse_model(const std::string& bytes, std::string_view asset_name, std:
 
 // Reads and parses a model through `assets` (so "Assets/..." names and updated resources
 // apply). Parsed models are cached by asset name: a second load of unchanged bytes returns
-// the same model without parsing again. Failures are logged and give nullptr.
+// the same model without parsing again, and of a file whose identity is unchanged
+// (AssetSource::stamp) without reading it. Failures are logged and give nullptr.
 //
 // The cache keeps a model while anything holds it (a built instance) and, of the others,
 // the kKeptRecentModels loaded last, so that a level's props and the car come back without a

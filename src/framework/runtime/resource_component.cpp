@@ -170,9 +170,8 @@ bool ResourceComponent::exists(std::string_view asset_name) const {
 
 std::optional<std::string> ResourceComponent::read(std::string_view asset_name) const {
     const std::string path = path_of(asset_name);
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::optional<std::string> bytes = engine::read_file(path);
+    if (path.empty()) return std::nullopt;
+    std::optional<std::string> bytes = files_.read(path);  // nothing for a missing file
     const std::string packaged = resolve_asset_path(root(), asset_name);
     if (bytes && path != packaged) {
         // A downloaded file damaged since it arrived gives way to the packaged one.
@@ -180,10 +179,17 @@ std::optional<std::string> ResourceComponent::read(std::string_view asset_name) 
         if (f && crc32_of(*bytes) != f->hash_code) {
             engine::log_warning("Resources: the downloaded '" + path +
                                 "' is damaged; reading the packaged one");
-            return engine::read_file(packaged);
+            return files_.read(packaged);
         }
     }
     return bytes;
+}
+
+std::optional<engine::AssetStamp> ResourceComponent::stamp(std::string_view asset_name) const {
+    std::string path = path_of(asset_name);
+    std::optional<engine::FileIdentity> id = engine::file_identity(path);
+    if (!id) return std::nullopt;
+    return engine::AssetStamp{std::move(path), *id};
 }
 
 void ResourceComponent::init_resources(std::function<void()> done) {
@@ -250,8 +256,9 @@ void ResourceComponent::complete(Request& r) {
     }
     if (resolve_asset_path(root_dir, r.name).empty())
         return fail(LoadResourceStatus::NotExist, "the asset name is not inside the resources");
-    if (!exists(r.name)) return fail(LoadResourceStatus::NotExist, "the asset does not exist");
     std::optional<std::string> bytes = read(r.name);
+    if (!bytes && !exists(r.name))
+        return fail(LoadResourceStatus::NotExist, "the asset does not exist");
     if (!bytes) return fail(LoadResourceStatus::AssetError, "the asset cannot be read");
     auto data = std::make_shared<const std::string>(std::move(*bytes));
     if (r.kind != AssetKind::Template) return succeed({r.name, r.kind, data, nullptr});

@@ -28,6 +28,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/component.h"
+#include "engine/core/file_cache.h"
 #include "engine/core/json_value.h"
 #include "engine/core/world.h"
 #include "framework/core/params.h"
@@ -167,7 +168,10 @@ class ResourceComponent : public engine::Component, public engine::AssetSource {
     // engine::AssetSource, synchronous, on the calling thread: for readers that need the
     // bytes now (configuration, tables, included templates).
     bool exists(std::string_view asset_name) const override;
+    // Reads keep what they read (engine::FileCache) while the file stays the same.
     std::optional<std::string> read(std::string_view asset_name) const override;
+    std::optional<engine::AssetStamp> stamp(std::string_view asset_name) const override;
+    const engine::FileCache& file_cache() const { return files_; }
     bool has_asset(std::string_view asset_name) const { return exists(asset_name); }
 
     // Asynchronous loads; see the header comment for when callbacks run. A missing callback
@@ -232,6 +236,7 @@ class ResourceComponent : public engine::Component, public engine::AssetSource {
     int64_t update_total_zip_length_ = 0;
     UpdateResourcesCallback resources_done_;
     std::map<std::string, TemplatePtr, std::less<>> templates_;
+    mutable engine::FileCache files_;
     engine::World::SystemId system_ = 0;
     engine::AssetSource* previous_assets_ = nullptr;  // put back when this one is destroyed
 };
