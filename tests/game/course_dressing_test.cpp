@@ -213,6 +213,39 @@ TEST_F(DressedLevels, MarkingsKeepOffEveryLotAndTheOldStripesAreOff) {
     }
 }
 
+TEST_F(DressedLevels, AWorldNotDrawnPlansTheDressingButBuildsItsMeshesOnlyOnceDrawn) {
+    world.set_drawn(false);
+    std::string error;
+    engine::Node* level = engine::instantiate_template_asset(
+        world, "Assets/MainGame/Templates/Entity/Level2.json", nullptr, &error);
+    ASSERT_NE(level, nullptr) << error;
+    auto* dressing = level->get_component_in_children<CourseDressing>();
+    ASSERT_NE(dressing, nullptr);
+    world.frame(1.0 / 60);
+    EXPECT_FALSE(dressing->Plan().markings.empty());
+    EXPECT_FALSE(dressing->Plan().props.empty());
+    EXPECT_FALSE(dressing->MeshesBuilt());
+    EXPECT_EQ(level->find("Ground/Dressing"), nullptr);
+    if (const engine::Node* old = level->find_child("Markings")) {
+        for (const engine::Node* stripe : old->children())
+            EXPECT_FALSE(stripe->active_self()) << stripe->name();
+    }
+
+    world.set_drawn(true);
+    world.frame(1.0 / 60);
+    EXPECT_TRUE(dressing->MeshesBuilt());
+    EXPECT_NE(level->find("Ground/Dressing/Markings"), nullptr);
+    EXPECT_NE(level->find("Ground/Dressing/Sky"), nullptr);
+    const engine::Node* built = level->find("Ground/Dressing");
+    ASSERT_NE(built, nullptr);
+    world.frame(1.0 / 60);
+    const auto& parts = built->parent()->children();
+    EXPECT_EQ(std::count_if(parts.begin(), parts.end(),
+                            [](const engine::Node* n) { return n->name() == "Dressing"; }),
+              1)
+        << "built once";
+}
+
 TEST_F(DressedLevels, PropsKerbsConesAndSurroundingsCastShadowsTheGroundDoesNot) {
     engine::Renderer renderer(world, std::make_unique<engine::HeadlessBackend>());
     engine::Node& sun = world.create_node("Sun");

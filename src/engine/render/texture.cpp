@@ -27,14 +27,17 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
     : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(std::move(rgba)) {
     // A size that does not match the pixels would make every reader overrun the buffer.
     size_t want = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
-    if (pixels_.size() != want) pixels_.assign(want, 0);
+    if (pixels_.size() != want) {
+        std::vector<uint8_t>().swap(pixels_);
+        blank_ = want > 0;
+    }
 }
 
 Texture::Texture(Encoded, int width, int height, std::string bytes)
     : width_(width), height_(height), encoded_(std::move(bytes)) {}
 
 std::vector<uint8_t>& Texture::mutable_pixels() {
-    if (!encoded_.empty()) decode_pixels();
+    if (!encoded_.empty() || blank_) make_pixels();
     ++version_;
     if (released_) {
         pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
@@ -46,6 +49,7 @@ std::vector<uint8_t>& Texture::mutable_pixels() {
 void Texture::release_pixels() {
     std::vector<uint8_t>().swap(pixels_);
     std::string().swap(encoded_);
+    blank_ = false;
     released_ = true;
 }
 
@@ -73,7 +77,12 @@ std::shared_ptr<Texture> Texture::decode(std::string bytes, std::string name) {
     return t;
 }
 
-void Texture::decode_pixels() const {
+void Texture::make_pixels() const {
+    if (blank_) {
+        blank_ = false;
+        pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+        return;
+    }
     int w = 0, h = 0, n = 0;
     stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded_.data()),
                                           static_cast<int>(encoded_.size()), &w, &h, &n, 4);

@@ -4,8 +4,10 @@
 // A decoded picture keeps its file's bytes and decodes them at the first read of its pixels:
 // its size is known at once (from the header), and a run that never draws it (headless)
 // never pays for the decode.
-// A render texture is a texture that a camera draws into; its pixels are read back only
-// on request.
+// A texture made by its size alone (a render texture, a picture to be painted) holds no
+// pixel memory until its pixels are first read or written: they then read as transparent
+// black. A render texture is a texture that a camera draws into; its pixels are read back
+// only on request, so its CPU copy is made only then (never in a run that does not draw).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +19,8 @@ namespace engine {
 
 class Texture {
   public:
+    // `rgba`: width x height x 4 bytes; empty (or of another size) for transparent black,
+    // made at the first read.
     Texture(int width, int height, std::vector<uint8_t> rgba = {});
     // A 1x1 texture of one colour.
     static std::shared_ptr<Texture> solid(Color c);
@@ -31,11 +35,14 @@ class Texture {
     void set_name(std::string n) { name_ = std::move(n); }
     // Row-major from the top row, 4 bytes a pixel; empty once released after an upload.
     const std::vector<uint8_t>& pixels() const {
-        if (!encoded_.empty()) decode_pixels();
+        if (!encoded_.empty() || blank_) make_pixels();
         return pixels_;
     }
     // False while the pixels of a decoded picture have not been read yet.
     bool pixels_decoded() const { return encoded_.empty(); }
+    // Whether the CPU copy of the pixels exists (false before the first read of a picture
+    // or a texture made by its size, and once released).
+    bool pixels_made() const { return encoded_.empty() && !blank_ && !released_; }
     // Writable pixels (a released texture gets back a cleared buffer of its size).
     std::vector<uint8_t>& mutable_pixels();
 
@@ -64,12 +71,14 @@ class Texture {
   private:
     struct Encoded {};
     Texture(Encoded, int width, int height, std::string bytes);
-    void decode_pixels() const;
+    // Decodes the file's bytes, or makes the transparent pixels of a texture made by size.
+    void make_pixels() const;
 
     int width_ = 0, height_ = 0;
     // The pixels, decoded from `encoded_` (the file's bytes, empty once decoded) when read.
     mutable std::vector<uint8_t> pixels_;
     mutable std::string encoded_;
+    mutable bool blank_ = false;  // transparent black, not made yet
     uint64_t version_ = 1;
     bool render_target_ = false;
     bool released_ = false;

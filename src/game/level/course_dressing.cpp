@@ -387,13 +387,25 @@ void CourseDressing::on_created() {
     if (!built) Build();
 }
 
+void CourseDressing::on_update() {
+    if (built && !meshesBuilt && node().parent()) BuildMeshes();
+}
+
 void CourseDressing::Build() {
     built = true;
     engine::Node* level = node().parent();
     if (!level) return;
     layout = CourseLayout::Read(*level, &node());
     plan = PlanDressing(layout, SeedOf(level->name()), {bays, surroundings});
+    // The old stripes give way to the dashes that stop at the lots.
+    if (engine::Node* markings = level->find_child("Markings"))
+        for (engine::Node* stripe : markings->children())
+            if (stripe->get_component<engine::MeshRenderer>()) stripe->set_active(false);
+    if (world().drawn()) BuildMeshes();
+}
 
+void CourseDressing::BuildMeshes() {
+    meshesBuilt = true;
     engine::World& w = world();
     w.begin_batch();
     engine::Node& root = w.create_node("Dressing", &node());
@@ -409,10 +421,6 @@ void CourseDressing::Build() {
         return &n;
     };
 
-    // The old stripes give way to the dashes that stop at the lots.
-    if (engine::Node* markings = level->find_child("Markings"))
-        for (engine::Node* stripe : markings->children())
-            if (stripe->get_component<engine::MeshRenderer>()) stripe->set_active(false);
     if (!plan.markings.empty())
         add_mesh("Markings", GroundQuads(plan.markings, kMarkingY, kPaint, 1),
                  std::make_shared<engine::Material>("Lit", "Paint"), "Default");

@@ -16,6 +16,10 @@
 // are batched into a few meshes (the props are vertex-coloured, one material), so they cost
 // a handful of draw calls.
 //
+// The plan is made when the level is built, in every world; its meshes only feed pixels, so
+// a world that is not drawn (headless) builds them only if it is drawn later (at the next
+// update then).
+//
 // Template name "CourseDressing"; fields "bays", "surroundings", "sky" (bool, true).
 #include <cstdint>
 #include <string>
@@ -93,22 +97,28 @@ DressingPlan PlanDressing(const CourseLayout& layout, uint32_t seed,
 
 class CourseDressing : public engine::Component {
   public:
+    CourseDressing() { set_draw_only(); }  // its update only builds the meshes
     bool bays = true;
     bool surroundings = true;
     bool sky = true;
 
-    // What was planned and built (empty before the level is built).
+    // What was planned (empty before the level is built).
     const CourseLayout& Layout() const { return layout; }
     const DressingPlan& Plan() const { return plan; }
+    // Whether the meshes of the plan are built ("Dressing" below the component's node).
+    bool MeshesBuilt() const { return meshesBuilt; }
 
   protected:
     void on_created() override;
+    void on_update() override;
 
   private:
     void Build();
+    void BuildMeshes();
     CourseLayout layout;
     DressingPlan plan;
     bool built = false;
+    bool meshesBuilt = false;
 };
 
 }  // namespace game
