@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "support/unprivileged.h"
 #include "test_support.h"
@@ -132,6 +134,73 @@ TEST(SettingStore, ValuesAreDurableAfterSaveAndOnlyThen) {
     ASSERT_TRUE(store.open(folder.path()));
     EXPECT_FALSE(store.has("removed"));
     EXPECT_EQ(store.count(), 4u);
+}
+
+// Saves write only what changed: whatever was set, changed, removed or written by another
+// store on the folder in between, the file holds exactly the values of the last save.
+TEST(SettingStore, EverySaveLeavesTheFileHoldingExactlyTheValuesInMemory) {
+    fwtest::TempFolder folder;
+    fw::SettingStore store;
+    ASSERT_TRUE(store.open(folder.path()));
+    const std::string file = store.path();
+    struct Step {
+        const char* what;
+        std::function<void(fw::SettingStore&)> change;
+        std::vector<std::string> rows;
+    } steps[] = {
+        {"first values",
+         [](fw::SettingStore& s) {
+             s.set_int("a", 1);
+             s.set_float("b", 0.5f);
+             s.set_string("c", "x");
+         },
+         {"a|0|integer|1", "b|1|real|0.5", "c|3|text|'x'"}},
+        {"one changed, one removed, one added",
+         [](fw::SettingStore& s) {
+             s.set_int("a", 2);
+             s.remove("b");
+             s.set_bool("d", true);
+         },
+         {"a|0|integer|2", "c|3|text|'x'", "d|2|integer|1"}},
+        {"a value changed its type and one set to what it was",
+         [](fw::SettingStore& s) {
+             s.set_string("a", "2");
+             s.set_bool("d", true);
+         },
+         {"a|3|text|'2'", "c|3|text|'x'", "d|2|integer|1"}},
+        {"another store changed and deleted rows",
+         [&](fw::SettingStore&) {
+             run_sql(file,
+                     "UPDATE settings SET value = 'y' WHERE key = 'c'; "
+                     "DELETE FROM settings WHERE key = 'd'; "
+                     "INSERT INTO settings VALUES ('e', 0, 5);");
+         },
+         {"a|3|text|'2'", "c|3|text|'x'", "d|2|integer|1"}},
+        {"all removed", [](fw::SettingStore& s) { s.remove_all(); }, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(store);
+        ASSERT_TRUE(store.save());
+        EXPECT_EQ(raw_rows(file), step.rows);
+    }
+}
+
+TEST(SettingStore, ASaveWithNothingToChangeLeavesTheFileUntouched) {
+    fwtest::TempFolder folder;
+    fw::SettingStore store;
+    ASSERT_TRUE(store.open(folder.path()));
+    store.set_int("a", 1);
+    ASSERT_TRUE(store.save());
+    const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(store.path(), earlier);
+    store.set_int("a", 1);
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(fs::last_write_time(store.path()), earlier);
+    store.set_int("a", 2);
+    ASSERT_TRUE(store.save());
+    EXPECT_NE(fs::last_write_time(store.path()), earlier);
+    EXPECT_EQ(raw_rows(store.path()), std::vector<std::string>{"a|0|integer|2"});
 }
 
 // Every save of the child writes "round" and kKeys keys all holding the same number, so a

@@ -20,6 +20,12 @@ namespace fw {
 
 namespace fs = std::filesystem;
 
+// A failure with its SQLite code, so callers can tell damage from other trouble.
+struct SqlError {
+    int rc = SQLITE_OK;
+    std::string text;
+};
+
 namespace {
 
 // Stored type codes of the "type" column.
@@ -29,12 +35,6 @@ bool is_damage(int rc) {
     const int primary = rc & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
-
-// A failure with its SQLite code, so callers can tell damage from other trouble.
-struct SqlError {
-    int rc = SQLITE_OK;
-    std::string text;
-};
 
 bool exec(sqlite3* db, const char* sql, SqlError& err) {
     char* message = nullptr;
@@ -285,8 +285,11 @@ SettingStore::~SettingStore() {
 
 void SettingStore::close() {
     finish_backup();
+    finalize_statements();
     if (db_) sqlite3_close(db_);
     db_ = nullptr;
+    disk_.clear();
+    disk_version_ = -1;
 }
 
 bool SettingStore::open(const std::string& folder) {
@@ -359,7 +362,10 @@ bool SettingStore::open_database(const std::string& file, bool create, bool exis
         if (exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;", err) &&
             quick_check(db_, err) && check_layout(db_, err)) {
             std::string load_error;
-            if (load_values(db_, load_error, damaged)) return true;
+            if (load_values(db_, load_error, damaged)) {
+                know_disk_as_loaded();
+                return true;
+            }
             err.rc = damaged ? SQLITE_CORRUPT : SQLITE_ERROR;
             err.text = load_error;
         }
@@ -575,37 +581,117 @@ std::string SettingStore::get_string(std::string_view key, std::string_view fall
     return typed_get<std::string>(*this, key, std::string(fallback), "text");
 }
 
-bool SettingStore::delete_dropped_rows(std::string& error) {
-    if (unreadable_.empty()) {
-        SqlError e;
-        if (exec(db_, "DELETE FROM settings", e)) return true;
-        error = e.text;
-        return false;
+namespace {
+
+const char* const kStatementSql[] = {
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+    "PRAGMA data_version",
+    "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)",
+    "DELETE FROM settings WHERE key = ?1",
+    "SELECT key FROM settings",
+};
+
+void bind_value(sqlite3_stmt* st, const SettingValue& value) {
+    if (const int* i = std::get_if<int>(&value)) {
+        sqlite3_bind_int(st, 2, kInt);
+        sqlite3_bind_int(st, 3, *i);
+    } else if (const float* f = std::get_if<float>(&value)) {
+        sqlite3_bind_int(st, 2, kFloat);
+        sqlite3_bind_double(st, 3, *f);
+    } else if (const bool* b = std::get_if<bool>(&value)) {
+        sqlite3_bind_int(st, 2, kBool);
+        sqlite3_bind_int(st, 3, *b ? 1 : 0);
+    } else {
+        const std::string& text = std::get<std::string>(value);
+        sqlite3_bind_int(st, 2, kText);
+        sqlite3_bind_text(st, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
-    // Rows that could not be read stay; every other row not in memory goes.
-    std::vector<std::string> dropped;
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "SELECT key FROM settings", -1, &st, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-        const unsigned char* k = sqlite3_column_text(st, 0);
-        std::string key = k ? reinterpret_cast<const char*>(k) : "";
-        if (!values_.count(key) && !unreadable_.count(key)) dropped.push_back(std::move(key));
-        rc = SQLITE_OK;
+}
+
+void bind_key(sqlite3_stmt* st, const std::string& key) {
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+}
+
+}  // namespace
+
+sqlite3_stmt* SettingStore::statement(Statement which, SqlError& err) {
+    sqlite3_stmt*& st = statements_[which];
+    if (!st) {
+        const int rc = sqlite3_prepare_v3(db_, kStatementSql[which], -1, SQLITE_PREPARE_PERSISTENT,
+                                          &st, nullptr);
+        if (rc != SQLITE_OK) {
+            err.rc = rc;
+            err.text = sqlite3_errmsg(db_);
+            return nullptr;
+        }
     }
-    sqlite3_finalize(st);
-    st = nullptr;
-    if (rc == SQLITE_DONE)
-        rc = sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &st, nullptr);
-    for (size_t i = 0; rc == SQLITE_OK && i < dropped.size(); ++i) {
-        sqlite3_reset(st);
-        sqlite3_bind_text(st, 1, dropped[i].data(), static_cast<int>(dropped[i].size()),
-                          SQLITE_STATIC);
-        rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-    }
-    sqlite3_finalize(st);
-    if (rc == SQLITE_OK || rc == SQLITE_DONE) return true;
-    error = sqlite3_errmsg(db_);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return st;
+}
+
+bool SettingStore::run(Statement which, SqlError& err,
+                       const std::function<void(sqlite3_stmt*)>& bind) {
+    sqlite3_stmt* st = statement(which, err);
+    if (!st) return false;
+    if (bind) bind(st);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+    err.rc = rc;
+    err.text = sqlite3_errmsg(db_);
     return false;
+}
+
+int64_t SettingStore::data_version() {
+    SqlError ignored;
+    sqlite3_stmt* st = statement(kDataVersion, ignored);
+    const int64_t version = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    if (st) sqlite3_reset(st);
+    return version;
+}
+
+void SettingStore::finalize_statements() {
+    for (sqlite3_stmt*& st : statements_) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
+}
+
+void SettingStore::know_disk_as_loaded() {
+    disk_.clear();
+    for (const auto& [key, value] : values_) disk_.emplace(key, value);
+    for (const std::string& key : unreadable_) disk_.emplace(key, std::nullopt);
+    disk_version_ = data_version();
+}
+
+bool SettingStore::relearn_disk_keys(SqlError& err) {
+    sqlite3_stmt* st = statement(kKeys, err);
+    if (!st) return false;
+    disk_.clear();
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const unsigned char* k = sqlite3_column_text(st, 0);
+        disk_.emplace(k ? reinterpret_cast<const char*>(k) : "", std::nullopt);
+    }
+    sqlite3_reset(st);
+    if (rc == SQLITE_DONE) return true;
+    err.rc = rc;
+    err.text = sqlite3_errmsg(db_);
+    return false;
+}
+
+SettingStore::Changes SettingStore::changes() const {
+    Changes c;
+    for (const auto& [key, held] : disk_)
+        if (!values_.count(key) && !unreadable_.count(key)) c.dropped.push_back(&key);
+    for (const auto& [key, value] : values_) {
+        auto it = disk_.find(key);
+        if (it == disk_.end() || !it->second || *it->second != value) c.written.push_back(&key);
+    }
+    return c;
 }
 
 bool SettingStore::save() {
@@ -616,56 +702,33 @@ bool SettingStore::save() {
         return false;
     }
     SqlError err;
-    sqlite3_stmt* insert = nullptr;
-    bool ok = exec(db_, "BEGIN IMMEDIATE", err);
-    if (ok && !delete_dropped_rows(err.text)) {
-        err.rc = SQLITE_ERROR;
-        ok = false;
-    }
-    if (ok) {
-        const int rc = sqlite3_prepare_v2(
-            db_, "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)", -1,
-            &insert, nullptr);
-        if (rc != SQLITE_OK) {
-            err.rc = rc;
-            err.text = sqlite3_errmsg(db_);
-            ok = false;
-        }
-    }
-    for (auto it = values_.begin(); ok && it != values_.end(); ++it) {
-        const auto& [key, value] = *it;
-        sqlite3_reset(insert);
-        sqlite3_clear_bindings(insert);
-        sqlite3_bind_text(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        if (const int* i = std::get_if<int>(&value)) {
-            sqlite3_bind_int(insert, 2, kInt);
-            sqlite3_bind_int(insert, 3, *i);
-        } else if (const float* f = std::get_if<float>(&value)) {
-            sqlite3_bind_int(insert, 2, kFloat);
-            sqlite3_bind_double(insert, 3, *f);
-        } else if (const bool* b = std::get_if<bool>(&value)) {
-            sqlite3_bind_int(insert, 2, kBool);
-            sqlite3_bind_int(insert, 3, *b ? 1 : 0);
-        } else {
-            const std::string& s = std::get<std::string>(value);
-            sqlite3_bind_int(insert, 2, kText);
-            sqlite3_bind_text(insert, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-        }
-        const int rc = sqlite3_step(insert);
-        if (rc != SQLITE_DONE) {
-            err.rc = rc;
-            err.text = sqlite3_errmsg(db_);
-            ok = false;
-        }
-    }
-    sqlite3_finalize(insert);
-    if (ok) ok = exec(db_, "COMMIT", err);
+    bool ok = run(kBegin, err);
+    const bool began = ok;
+    // Another connection wrote the file since (a second store on the folder): what this one
+    // knew of its rows is stale, so every value is written and every other row deleted.
+    const int64_t version = ok ? data_version() : -1;
+    if (ok && (version != disk_version_ || version < 0)) ok = relearn_disk_keys(err);
+    // With nothing to change the commit writes nothing and syncs nothing.
+    const Changes c = changes();
+    for (size_t i = 0; ok && i < c.dropped.size(); ++i)
+        ok = run(kErase, err, [&](sqlite3_stmt* st) { bind_key(st, *c.dropped[i]); });
+    for (size_t i = 0; ok && i < c.written.size(); ++i)
+        ok = run(kUpsert, err, [&](sqlite3_stmt* st) {
+            bind_key(st, *c.written[i]);
+            bind_value(st, values_.find(*c.written[i])->second);
+        });
+    if (ok) ok = run(kCommit, err);
     if (!ok) {
         SqlError ignored;
-        exec(db_, "ROLLBACK", ignored);
+        if (began) run(kRollback, ignored);
+        disk_version_ = -1;  // the file is as before, but learn its rows again next time
         engine::log_error(engine::format_message("Settings store save failed: {0}", {err.text}));
+        return false;
     }
-    return ok;
+    for (const std::string* key : c.dropped) disk_.erase(*key);
+    for (const std::string* key : c.written) disk_[*key] = values_.find(*key)->second;
+    disk_version_ = version;
+    return true;
 }
 
 }  // namespace fw

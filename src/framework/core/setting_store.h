@@ -2,10 +2,14 @@
 // The persistent settings store: typed values (int, float, bool, text) by text key in a
 // SQLite database in the user data folder.
 //
-// Durability: set and remove change memory only. save() writes the whole content in one
-// transaction with full sync (synchronous=EXTRA, rollback journal), so a save that has
-// returned survives a power cut, and a process killed at any moment leaves the database as
-// of the last completed save. Values never saved are lost on a crash; that is the contract.
+// Durability: set and remove change memory only. save() makes the file hold exactly the
+// values in memory in one transaction with full sync (synchronous=EXTRA, rollback journal),
+// so a save that has returned survives a power cut, and a process killed at any moment
+// leaves the database as of the last completed save. Values never saved are lost on a
+// crash; that is the contract. A save writes only the rows that differ from what the file
+// holds (kept since the open and the last save; when another connection wrote the file
+// meanwhile, every value is written again), with statements prepared once; a save with
+// nothing to change writes nothing.
 //
 // Files in the folder: "settings.db" (the store), "settings.db.bak" (a copy made after each
 // clean open: the store's image is taken at the open, and written and synced by a thread of
@@ -29,6 +33,7 @@
 // Keys and values reach SQL only as bound parameters. Main thread only.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -39,10 +44,12 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace fw {
 
 using SettingValue = std::variant<int, float, bool, std::string>;
+struct SqlError;
 
 class SettingStore {
   public:
@@ -91,8 +98,8 @@ class SettingStore {
     void set_float(std::string key, float value) { set(std::move(key), value); }
     void set_string(std::string key, std::string value) { set(std::move(key), std::move(value)); }
 
-    // Writes every value in one durable transaction; false (with an error line) when the
-    // store is not open or the write failed (then the file keeps the previous save).
+    // Makes the file hold every value in one durable transaction; false (with an error line)
+    // when the store is not open or the write failed (then the file keeps the previous save).
     bool save();
 
   private:
@@ -104,8 +111,24 @@ class SettingStore {
     bool open_database(const std::string& file, bool create, bool existed, std::string& error,
                        bool& damaged);
     bool load_values(sqlite3* db, std::string& error, bool& damaged);
-    // Inside a save: deletes the rows of keys that are neither in memory nor unreadable.
-    bool delete_dropped_rows(std::string& error);
+    // A save's statements, prepared at their first use and kept until the close.
+    enum Statement { kBegin, kCommit, kRollback, kDataVersion, kUpsert, kErase, kKeys, kCount };
+    sqlite3_stmt* statement(Statement which, SqlError& err);  // reset, bindings cleared
+    bool run(Statement which, SqlError& err,
+             const std::function<void(sqlite3_stmt*)>& bind = nullptr);
+    void finalize_statements();
+    // SQLite's count of commits by other connections; -1 when it cannot be read.
+    int64_t data_version();
+    // What the file holds: after an open, what was loaded; after another connection wrote
+    // it, its keys with unknown contents.
+    void know_disk_as_loaded();
+    bool relearn_disk_keys(SqlError& err);
+    // The rows a save deletes and the values it writes (keys into disk_ and values_).
+    struct Changes {
+        std::vector<const std::string*> dropped, written;
+        bool empty() const { return dropped.empty() && written.empty(); }
+    };
+    Changes changes() const;
     bool make_backup();
     // Waits until the backup being written (if any) is on disk.
     void finish_backup();
@@ -119,6 +142,11 @@ class SettingStore {
     OpenResult open_result_ = OpenResult::NotOpened;
     std::map<std::string, SettingValue, std::less<>> values_;
     std::set<std::string, std::less<>> unreadable_;
+    // The rows of the file as of the open or the last save: their values, or nullopt where
+    // the content is not known to be any value (an unreadable row).
+    std::map<std::string, std::optional<SettingValue>, std::less<>> disk_;
+    int64_t disk_version_ = -1;  // data_version() when disk_ was last right
+    sqlite3_stmt* statements_[kCount] = {};
     std::thread backup_writer_;
     std::atomic<bool> backup_done_{false};  // set by the writer as its last step
     std::string backup_error_;              // the writer's failure; read after the join
