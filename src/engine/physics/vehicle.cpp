@@ -12,6 +12,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/object_kind.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/ray_test.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
 
@@ -64,12 +65,13 @@ class WheelRayCallback : public btCollisionWorld::ClosestRayResultCallback {
 
 class WheelRaycaster : public btVehicleRaycaster {
   public:
-    WheelRaycaster(PhysicsWorld& physics, const Rigidbody& body) : physics_(physics), body_(body) {}
+    WheelRaycaster(PhysicsWorld& physics, const Rigidbody& body, const RayCandidates& around)
+        : physics_(physics), body_(body), around_(around) {}
 
     void* castRay(const btVector3& from, const btVector3& to,
                   btVehicleRaycasterResult& result) override {
         WheelRayCallback callback(from, to, physics_, body_);
-        physics_.bullet().rayTest(from, to, callback);
+        ray_test(physics_.bullet(), from, to, callback, &around_);
         if (!callback.hasHit()) return nullptr;
         result.m_hitPointInWorld = callback.m_hitPointWorld;
         result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();
@@ -80,6 +82,7 @@ class WheelRaycaster : public btVehicleRaycaster {
   private:
     PhysicsWorld& physics_;
     const Rigidbody& body_;
+    const RayCandidates& around_;
 };
 
 // Bullet's vehicle with the motor and brake combined right before its friction pass, when
@@ -106,8 +109,9 @@ Vehicle::Vehicle(PhysicsWorld& physics, Rigidbody& body, std::vector<WheelCollid
       body_(body),
       wheels_(std::move(wheels)),
       motor_force_(wheels_.size(), 0.f),
-      brake_force_(wheels_.size(), 0.f) {
-    raycaster_ = std::make_unique<WheelRaycaster>(physics, body);
+      brake_force_(wheels_.size(), 0.f),
+      around_(std::make_unique<RayCandidates>()) {
+    raycaster_ = std::make_unique<WheelRaycaster>(physics, body, *around_);
     btRaycastVehicle::btVehicleTuning tuning;
     vehicle_ = std::make_unique<BulletVehicle>(tuning, body.bullet_body(), raycaster_.get(), *this);
     vehicle_->setCoordinateSystem(0, 1, 2);  // right X, up Y, forward Z
@@ -169,7 +173,23 @@ void Vehicle::prepare(float) {
 
 void Vehicle::update(float seconds) {
     if (body_.is_kinematic() || wheels_.empty()) return;
+    // The wheel rays as Bullet's vehicle casts them this step, from the hard points down
+    // the suspension by its rest length and the radius.
+    const btTransform& chassis = body_.bullet_body()->getCenterOfMassTransform();
+    btVector3 min(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), max = -min;
+    for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
+        const btWheelInfo& info = vehicle_->getWheelInfo(i);
+        const btVector3 from = chassis * info.m_chassisConnectionPointCS;
+        const btVector3 to = from + chassis.getBasis() * info.m_wheelDirectionCS *
+                                        (info.getSuspensionRestLength() + info.m_wheelsRadius);
+        min.setMin(from);
+        min.setMin(to);
+        max.setMax(from);
+        max.setMax(to);
+    }
+    around_->gather(physics_.bullet(), min, max);
     vehicle_->updateVehicle(seconds);
+    around_->clear();
 }
 
 void Vehicle::combine_motor_and_brake(float seconds) {

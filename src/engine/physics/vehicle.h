@@ -21,6 +21,8 @@
 //   car's weight here.
 // - Bullet's default wheel ray hits the car itself and triggers (a trigger under a wheel
 //   would lift it off the ground); this vehicle's rays skip both and obey the layer matrix.
+// - The objects around the car are looked up once per step for all of its wheel rays
+//   (ray_test.h) instead of once per wheel.
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,8 @@ class WheelCollider;
 }  // namespace engine
 
 namespace engine::physics_detail {
+
+class RayCandidates;
 
 class Vehicle {
   public:
@@ -60,8 +64,9 @@ class Vehicle {
     PhysicsWorld& physics_;
     Rigidbody& body_;
     std::vector<WheelCollider*> wheels_;
-    std::vector<float> motor_force_;  // N at the tyre, this step
-    std::vector<float> brake_force_;  // N at the tyre (>= 0), this step
+    std::vector<float> motor_force_;         // N at the tyre, this step
+    std::vector<float> brake_force_;         // N at the tyre (>= 0), this step
+    std::unique_ptr<RayCandidates> around_;  // what the wheel rays may meet, this step
     std::unique_ptr<btVehicleRaycaster> raycaster_;
     std::unique_ptr<btRaycastVehicle> vehicle_;
 };
