@@ -175,7 +175,11 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
         return;
     }
     mRoom.clear();
+    mStep.assign(1, 0.f);
     for (const PathPoint& p : mPath) mRoom.push_back(map.Room(footprint, p.pose));
+    for (size_t i = 1; i < mPath.size(); ++i)
+        mStep.push_back(std::hypot(mPath[i].pose.x - mPath[i - 1].pose.x,
+                                   mPath[i].pose.z - mPath[i - 1].pose.z));
     mSegBegin = 0;
     mNearest = 0;
     mPhase = Phase::Drive;
@@ -304,9 +308,7 @@ float Autopilot::ClosedGateAhead(size_t end) const {
     const std::vector<CarShape::Circle> circles = mCar.Circles();
     float along = 0;
     for (size_t i = mNearest; i < end && along < kLook; ++i) {
-        if (i > mNearest)
-            along += std::hypot(mPath[i].pose.x - mPath[i - 1].pose.x,
-                                mPath[i].pose.z - mPath[i - 1].pose.z);
+        if (i > mNearest) along += mStep[i];
         const Pose2& p = mPath[i].pose;
         const float fx = std::sin(p.yaw), fz = std::cos(p.yaw);
         for (const CarShape::Circle& c : circles)
@@ -376,9 +378,7 @@ Autopilot::Stick Autopilot::DriveSegment(VehicleEntity& car, const Pose2& pose, 
     // Distance left along the segment, measured on the final heading near its end.
     const Pose2& last = mPath[end - 1].pose;
     float remaining = 0;
-    for (size_t i = mNearest + 1; i < end; ++i)
-        remaining += std::hypot(mPath[i].pose.x - mPath[i - 1].pose.x,
-                                mPath[i].pose.z - mPath[i - 1].pose.z);
+    for (size_t i = mNearest + 1; i < end; ++i) remaining += mStep[i];
     const float lx = std::sin(last.yaw), lz = std::cos(last.yaw);
     const float along = dir * ((last.x - pose.x) * lx + (last.z - pose.z) * lz);
     if (remaining < 1.f) remaining = along;
@@ -426,9 +426,7 @@ Autopilot::Stick Autopilot::DriveSegment(VehicleEntity& car, const Pose2& pose, 
     // that the car keeps to the way closely (a long car's corners swing wide at speed).
     float ahead = 0;
     for (size_t i = mNearest; i < end && ahead < kTightLook; ++i) {
-        if (i > mNearest)
-            ahead += std::hypot(mPath[i].pose.x - mPath[i - 1].pose.x,
-                                mPath[i].pose.z - mPath[i - 1].pose.z);
+        if (i > mNearest) ahead += mStep[i];
         if (i < mRoom.size() && mRoom[i] < kTightRoom) {
             target =
                 std::min(target, std::sqrt(kTightSpeed * kTightSpeed + 2.f * kBraking * ahead));

@@ -118,6 +118,7 @@ class Autopilot : public engine::InputSource {
     CarShape mCar;
     std::vector<PathPoint> mPath;
     std::vector<float> mRoom;  // the car's room at each point of the way
+    std::vector<float> mStep;  // metres from the point before to each point of the way
     std::vector<Gate> mGates;
     std::optional<CourseBlocks> mBlocks;  // what mMap was made of
     std::optional<CourseMap> mMap;
