@@ -312,6 +312,93 @@ TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
     }
 }
 
+// Two searches agree: the same way, end and count of poses tried.
+void ExpectSameSearch(const std::vector<PathPoint>& got, const game::PlanReport& gotReport,
+                      const std::vector<PathPoint>& expected,
+                      const game::PlanReport& expectedReport) {
+    EXPECT_EQ(gotReport.end, expectedReport.end);
+    EXPECT_EQ(gotReport.expansions, expectedReport.expansions);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].pose.x, expected[i].pose.x) << i;
+        EXPECT_EQ(got[i].pose.z, expected[i].pose.z) << i;
+        EXPECT_EQ(got[i].pose.yaw, expected[i].pose.yaw) << i;
+        EXPECT_EQ(got[i].dir, expected[i].dir) << i;
+    }
+}
+
+// A search stopped for want of budget and kept goes on as the same request with a larger
+// budget, and finds what one search with that budget finds; any other search (another
+// margin, goal, start, car or map) starts afresh from the same scratch.
+TEST(PathPlannerTest, ASearchKeptAtItsBudgetGoesOnOnlyAsTheSameRequest) {
+    CourseMap course(-12, -12, 12, 12, 0.1f);
+    course.BlockBox(0, 0, 6, 0.2f, 0);
+    course.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
+    course.Finish();
+    CourseMap other(-12, -12, 12, 12, 0.1f);
+    other.BlockBox(2, 0, 6, 0.2f, 0);
+    other.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
+    other.Finish();
+    PlanRequest around;
+    around.start = {0, -6, 0};
+    around.goals = {{0, 6, 0}};
+    game::PlanReport whole;
+    const std::vector<PathPoint> wholeWay = PlanPath(course, Sedan(), around, &whole);
+    ASSERT_EQ(whole.end, game::PlanReport::End::Found);
+    ASSERT_GT(whole.expansions, 40) << "a search long enough to stop half way";
+    PlanRequest half = around;
+    half.maxExpansions = whole.expansions / 2;
+    half.keepWhenOutOfBudget = true;
+
+    CarShape longer = Sedan();
+    longer.length = 4.6f;
+    struct Case {
+        const char* name;
+        const CourseMap* map;
+        CarShape car;
+        std::function<void(PlanRequest&)> change;
+    };
+    const Case cases[] = {
+        {"the same request", &course, Sedan(), [](PlanRequest&) {}},
+        {"another margin", &course, Sedan(), [](PlanRequest& r) { r.margin = 0.15f; }},
+        {"another goal", &course, Sedan(), [](PlanRequest& r) { r.goals[0].x = 1; }},
+        {"another start", &course, Sedan(), [](PlanRequest& r) { r.start.yaw = 0.2f; }},
+        {"another steering share", &course, Sedan(), [](PlanRequest& r) { r.steerShare = 0.8f; }},
+        {"another car", &course, longer, [](PlanRequest&) {}},
+        {"another map", &other, Sedan(), [](PlanRequest&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game::PlanScratch scratch;
+        game::PlanReport stopped;
+        EXPECT_TRUE(PlanPath(course, Sedan(), half, &stopped, &scratch).empty());
+        EXPECT_EQ(stopped.end, game::PlanReport::End::Budget);
+        EXPECT_EQ(stopped.expansions, half.maxExpansions);
+        PlanRequest next = around;
+        c.change(next);
+        game::PlanReport fresh, went;
+        const std::vector<PathPoint> expected = PlanPath(*c.map, c.car, next, &fresh);
+        const std::vector<PathPoint> got = PlanPath(*c.map, c.car, next, &went, &scratch);
+        ExpectSameSearch(got, went, expected, fresh);
+    }
+    {
+        SCOPED_TRACE("stopped twice");
+        game::PlanScratch scratch;
+        PlanRequest step = half;
+        for (int budget : {whole.expansions / 4, whole.expansions / 2, around.maxExpansions}) {
+            step.maxExpansions = budget;
+            game::PlanReport report;
+            const std::vector<PathPoint> got = PlanPath(course, Sedan(), step, &report, &scratch);
+            if (budget <= whole.expansions) {
+                EXPECT_TRUE(got.empty());
+                EXPECT_EQ(report.expansions, budget);
+            } else {
+                ExpectSameSearch(got, report, wholeWay, whole);
+            }
+        }
+    }
+}
+
 TEST(PathPlannerTest, DrivesAroundAWallForwardAndReversesStraightBack) {
     CourseMap map(-12, -12, 12, 12, 0.1f);
     map.BlockBox(0, 0, 6, 0.2f, 0);  // a wall across the middle

@@ -157,17 +157,28 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     const float closer = std::pow(0.5f, static_cast<float>(mMissedLots));
     request.goalDistance *= closer;
     request.goalAngle *= closer;
+    // The search at the long search's margin keeps where it stopped in its own scratch
+    // (the next margin's search uses the other), so that the long search goes on from
+    // there rather than trying its first poses again.
+    bool longScratchUsed = false;
     for (float margin : kMargins) {
         request.margin = margin;
-        mPath = PlanPath(map, mCar, request, nullptr, &mPlanScratch);
+        request.keepWhenOutOfBudget = margin == kLongSearchMargin;
+        longScratchUsed |= request.keepWhenOutOfBudget;
+        mPath = PlanPath(map, mCar, request, nullptr,
+                         request.keepWhenOutOfBudget ? &mLongScratch : &mPlanScratch);
         if (!mPath.empty()) break;
     }
     PlanReport report;
     if (mPath.empty()) {
         request.margin = kLongSearchMargin;
         request.maxExpansions = kLongSearchExpansions;
-        mPath = PlanPath(map, mCar, request, &report, &mPlanScratch);
+        request.keepWhenOutOfBudget = false;
+        mPath = PlanPath(map, mCar, request, &report, &mLongScratch);
+        longScratchUsed = true;
     }
+    // Its tables are let go at once: few plans need them, and they are large.
+    if (longScratchUsed) mLongScratch.Release();
     if (mPath.empty()) {
         ++mFailedPlans;
         mNoWay = "Autopilot: no way to " + Goal(level, lot) + " from " + Where(car) + ": " +
@@ -243,6 +254,7 @@ void Autopilot::ReleaseCourse() {
     mBlocks.reset();
     mGates.clear();
     mPlanScratch.Release();
+    mLongScratch.Release();
 }
 
 const CourseMap& Autopilot::MapOf(const LevelEntity& level) {

@@ -123,6 +123,7 @@ class Autopilot : public engine::InputSource {
     std::optional<CourseBlocks> mBlocks;  // what mMap was made of
     std::optional<CourseMap> mMap;
     PlanScratch mPlanScratch;  // the planner's tables, kept between plans
+    PlanScratch mLongScratch;  // those of the long search's margin, within one plan
     size_t mSegBegin = 0;      // first point of the current segment (one driving direction)
     size_t mNearest = 0;       // the point of the way nearest the car
     Phase mPhase = Phase::Drive;

@@ -332,14 +332,43 @@ struct PlanScratch::Tables {
     std::vector<std::uint64_t> open;
     std::vector<Sweep> sweeps;
     std::vector<PathPoint> shot;
+    // A search that ran out of its budget, kept to go on with (its tables above).
+    struct Paused {
+        const CourseMap* map = nullptr;
+        CarShape car;
+        PlanRequest request;
+        int expansions = 0;
+        Pose2 closest;
+        float closestDistance = 0;
+
+        // Whether `next` asks for this search with a larger budget.
+        bool GoesOnAs(const CourseMap& m, const CarShape& c, const PlanRequest& next) const {
+            auto samePose = [](const Pose2& a, const Pose2& b) {
+                return a.x == b.x && a.z == b.z && a.yaw == b.yaw;
+            };
+            const PlanRequest& r = request;
+            return &m == map && c.length == car.length && c.width == car.width &&
+                   c.centreZ == car.centreZ && c.rearAxle == car.rearAxle &&
+                   c.wheelBase == car.wheelBase && c.maxSteer == car.maxSteer &&
+                   samePose(next.start, r.start) && next.goals.size() == r.goals.size() &&
+                   std::equal(next.goals.begin(), next.goals.end(), r.goals.begin(), samePose) &&
+                   next.goalDistance == r.goalDistance && next.goalAngle == r.goalAngle &&
+                   next.margin == r.margin && next.steerShare == r.steerShare &&
+                   next.maxExpansions > expansions;
+        }
+    };
+    std::optional<Paused> paused;
 
     void Begin() {
+        if (paused) best.Clear();
+        paused.reset();
         records.clear();
         open.clear();
     }
     // Empties the visited bins; a long search's lists are not kept for the next (they can
     // reach hundreds of MB).
     void End() {
+        paused.reset();
         best.Clear();
         records.clear();
         constexpr size_t kKeep = size_t{1} << 17;
@@ -613,7 +642,8 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                           std::to_string(gh) + " search cells is too large to plan over");
         return {};
     }
-    tables.Begin();
+    const bool goOn = tables.paused && tables.paused->GoesOnAs(map, car, request);
+    if (!goOn) tables.Begin();
     RecordStore& records = tables.records;
     // The open list as a heap in the kept vector, ordered as a priority_queue of (cost,
     // index) pairs would be.
@@ -644,14 +674,22 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         out.end = PlanReport::End::StartBlocked;
         return {};
     }
-    records.push_back({request.start, 0, -1, 0, 1, 2});
-    push(heuristic(request.start), 0);
+    int expansions = 0;
+    if (goOn) {
+        const PlanScratch::Tables::Paused& from = *tables.paused;
+        expansions = from.expansions;
+        out.closest = from.closest;
+        out.closestDistance = from.closestDistance;
+        tables.paused.reset();
+    } else {
+        records.push_back({request.start, 0, -1, 0, 1, 2});
+        push(heuristic(request.start), 0);
+    }
 
     int found = -1;
     size_t reached = 0;
     std::vector<PathPoint>& shot = tables.shot;
     shot.clear();
-    int expansions = 0;
     // An expansion adds at most ten records; the search ends as out of budget before the
     // records would outgrow their packed links.
     auto roomForMore = [&] { return records.size() + 10 < Record::kMaxCount; };
@@ -710,7 +748,11 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     out.expansions = expansions;
     if (found < 0) {
         out.end = open.empty() ? PlanReport::End::Exhausted : PlanReport::End::Budget;
-        tables.End();
+        if (out.end == PlanReport::End::Budget && request.keepWhenOutOfBudget)
+            tables.paused = PlanScratch::Tables::Paused{
+                &map, car, request, expansions, out.closest, out.closestDistance};
+        else
+            tables.End();
         return {};
     }
     out.end = PlanReport::End::Found;

@@ -27,6 +27,11 @@ struct PlanRequest {
     float margin = 0.25f;        // metres kept from blocked cells
     float steerShare = 0.85f;    // of the car's steering limit, leaving some to correct
     int maxExpansions = 150000;
+    // A search that runs out of its budget leaves where it stopped in the scratch: the
+    // next search of the same request (bar a larger budget) over the same map, unchanged,
+    // and the same car goes on from there instead of trying the same poses again, and
+    // finds what a search from the start with that budget finds. Any other search drops it.
+    bool keepWhenOutOfBudget = false;
 };
 
 // What one search did, for a maintainer to see why it found no way.
@@ -47,7 +52,9 @@ struct PlanReport {
 // The tables one search leaves for the next: a caller that plans often (the autopilot)
 // keeps one, so that a search does not allocate its tables anew; it keeps up to about a
 // megabyte of them, and a caller releases the scratch when it is done planning for a while.
-// Results do not depend on it.
+// Results do not depend on it. One that holds a search stopped for want of budget
+// (PlanRequest::keepWhenOutOfBudget) keeps its tables whole; a caller releases it before
+// the map it was made over changes.
 class PlanScratch {
   public:
     PlanScratch();
