@@ -8,7 +8,9 @@
 #   --asan   AddressSanitizer + UndefinedBehaviorSanitizer with the leak check at exit, in
 #            build-asan-soak/: the sanitizers over code built with -O1 (as the sanitizers
 #            advise). The Debug tree (build-asan/, -O0) runs the math of a level's frames
-#            dozens of times slower, too slow for a thousand levels.
+#            dozens of times slower, too slow for a thousand levels. It also says what the
+#            sanitizer's allocator held (live heap, shadow, its size-class region, large
+#            blocks, quarantine), the resident memory there being mostly the sanitizer's own.
 #
 # Fails when a level is lost, the flow stalls, a sanitizer reports or a leak is found.
 # PP_JOBS: parallel build jobs. The run's whole output is kept in <tree>/soak.log.
@@ -37,8 +39,9 @@ if [ "$asan" = 1 ]; then
   cmake --build "$dir" -j "${PP_JOBS:-$(nproc)}" -- parkpilot
   # A small quarantine keeps the peak about the program's memory rather than the freed blocks
   # the sanitizer holds back (256 MB by default); shorter allocation stacks keep its
-  # bookkeeping small. Leaks are checked at exit; any report fails the run.
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16:malloc_context_size=8:abort_on_error=0}
+  # bookkeeping small. Leaks are checked at exit; any report fails the run. The allocator's
+  # own figures are printed at exit (print_stats), after the last memory line.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=16:malloc_context_size=8:abort_on_error=0:atexit=1:print_stats=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
   dir=$(PP_BUILD_DIR="${PP_BUILD_DIR:-$root/build}" "$root/tools/build.sh" parkpilot | tail -1)
@@ -68,6 +71,22 @@ peak() { memory_at "$1" | awk '{print $3}'; }
 if [ -n "$(peak 10)" ] && [ -n "$(peak "$last")" ]; then
   awk -v a="$(peak 10)" -v b="$(peak "$last")" -v n="$last" \
     'BEGIN { printf "soak: peak RSS grew %.1f MB from level 10 to level %d\n", b - a, n }'
+fi
+if [ "$asan" = 1 ]; then
+  # What the sanitizer's allocator held after those levels (its per-level lines, one per level
+  # played), and after the range's last level in the first and in the last cycle: the same
+  # course early and late, so growth with the levels played shows apart from the courses'
+  # sizes. Then its totals at exit: the small size classes' region, the large blocks (their
+  # most at once) and the quarantine.
+  heap_after() { grep "^autoplay: memory after level " "$log" | sed -n "$1p" | sed 's/^autoplay: memory after //'; }
+  echo "soak: after $(heap_after 10)"
+  echo "soak: after $(heap_after "$last")"
+  if [ "$cycles" -gt 1 ]; then
+    echo "soak: cycle 1, after $(heap_after "$per_cycle")"
+    echo "soak: cycle $cycles, after $(heap_after $((cycles * per_cycle)))"
+  fi
+  grep -E "^Stats: (SizeClassAllocator64|LargeMmapAllocator)|^Global quarantine stats" "$log" |
+    sed 's/^/soak: /' || true
 fi
 grep -m1 "levels won" "$log" | sed 's/^/soak: /' || true
 echo "soak: $seconds s; the whole output is in $log"
