@@ -736,8 +736,10 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 if (nk < 0 || !(g < tables.best.Best(static_cast<std::uint32_t>(nk)))) continue;
                 const int arcs = std::min(cur.arcs() + 1, Record::kMaxArcs);
                 const float margin = marginAt(arcs);
+                // The arc is free when all its poses are; the one farthest from the free
+                // pose it starts at is the likeliest to be blocked, so it is tested first.
                 bool free = true;
-                for (int j = 0; j < kSubSteps && free; ++j)
+                for (int j = kSubSteps - 1; j >= 0 && free; --j)
                     free = map.Free(footprint, sub[j].pose, sub[j].s, sub[j].c, margin);
                 if (!free) continue;
                 tables.best.Improve(static_cast<std::uint32_t>(nk), g);
