@@ -301,7 +301,11 @@ void EntityComponent::destroy_instance(std::unique_ptr<Entity> gone) {
     if (gone->logic_ && alive(*gone)) gone->logic_->entity_ = nullptr;
     if (engine::Node* n = gone->node(); n && !shut_down_) {
         n->destroy();
-        world().release_free_memory_after_frame();  // what the instance held goes back
+        // What a drawn instance held (a level's scenery meshes: 19 MB less held after ten
+        // offscreen levels) goes back to the system. A world that is not drawn builds no such
+        // meshes, and the allocator's walk does not pay there (a headless run of 1008 levels
+        // peaks at 27.2 MB without it, 27.0 MB with it).
+        if (world().drawn()) world().release_free_memory_after_frame();
     }
     released_.push_back(std::move(gone));
 }
