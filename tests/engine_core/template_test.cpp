@@ -1,11 +1,15 @@
 // Templates and scenes: building node trees, their errors, and additive scenes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/core/assets.h"
 #include "engine/core/scenes.h"
 #include "engine/core/templates.h"
 #include "engine/core/world.h"
 #include "support/memory_assets.h"
+#include "support/test_folder.h"
 
 using namespace engine;
 
@@ -168,6 +172,56 @@ TEST_F(TemplateTest, IncludedTemplatesAreOverridden) {
         R"({"name":"L","children":[{"template":"Assets/Loop.json"}]})";
     EXPECT_EQ(instantiate_template_asset(world, "Assets/Loop.json", nullptr, &error), nullptr);
     EXPECT_NE(error.find("too deeply"), std::string::npos);
+}
+
+TEST(IncludedTemplates, AreReadOncePerWorldWhileTheirFileStaysTheSame) {
+    testsupport::TestFolder dir;
+    struct CountedFiles : FileAssetSource {
+        using FileAssetSource::FileAssetSource;
+        mutable int reads = 0;
+        std::optional<std::string> read(std::string_view name) const override {
+            ++reads;
+            return FileAssetSource::read(name);
+        }
+    } files(dir.path().string());
+    // Updated resources arrive as whole files renamed over the old name.
+    auto put = [&](const char* json) {
+        std::ofstream(dir.file("Part.tmp")) << json;
+        std::filesystem::rename(dir.file("Part.tmp"), dir.file("Part.json"));
+    };
+    const char* kLot =
+        R"({"name":"Lot","children":[{"template":"Assets/Part.json"},{"template":"Assets/Part.json"}]})";
+    put(R"({"name":"Kerb"})");
+    World world;
+    world.set_assets(&files);
+    Node* a = instantiate_template(world, kLot, "Lot.json", nullptr);
+    Node* b = instantiate_template(world, kLot, "Lot.json", nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(files.reads, 1);
+    EXPECT_NE(b->find("Kerb"), nullptr);
+
+    put(R"({"name":"Fence"})");
+    Node* c = instantiate_template(world, kLot, "Lot.json", nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(files.reads, 2);
+    EXPECT_EQ(c->child_count(), 2u);
+    EXPECT_NE(c->find("Fence"), nullptr);
+    EXPECT_EQ(c->find("Kerb"), nullptr);
+
+    put("{ not json");  // a damaged replacement is refused, never the old one used
+    std::string error;
+    EXPECT_EQ(instantiate_template(world, kLot, "Lot.json", nullptr, &error), nullptr);
+    EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
+}
+
+TEST_F(TemplateTest, ASourceWithoutFilesHasItsIncludesReadAtEachUse) {
+    const char* kLot = R"({"name":"Lot","children":[{"template":"Assets/Part.json"}]})";
+    for (const char* part : {"Kerb", "Fence"}) {
+        assets.files["Assets/Part.json"] = std::string(R"({"name":")") + part + "\"}";
+        Node* lot = instantiate_template(world, kLot, "Lot.json", nullptr);
+        ASSERT_NE(lot, nullptr);
+        EXPECT_NE(lot->find(part), nullptr) << part;
+    }
 }
 
 TEST_F(TemplateTest, ScenesLoadAdditivelyAndUnloadByName) {

@@ -1,5 +1,8 @@
 #include "engine/core/templates.h"
 
+#include <map>
+#include <memory>
+
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -24,6 +27,17 @@ constexpr int kMaxIncludeDepth = 16;
 // content; it bounds the builder's recursion so that hostile content cannot exhaust the
 // stack.
 constexpr int kMaxNodeDepth = 64;
+
+// Templates included by others, parsed once per world while their file stays the same (a
+// level includes its kerb, tree and lot parts dozens of times). A source without files
+// (no stamp) has its templates parsed at each include.
+struct IncludedTemplates {
+    struct Entry {
+        AssetStamp stamp;
+        std::shared_ptr<const Json> json;
+    };
+    std::map<std::string, Entry, std::less<>> by_asset;
+};
 
 struct Builder {
     World& world;
@@ -68,18 +82,9 @@ struct Builder {
                 return nullptr;
             }
             const std::string asset = it->get<std::string>();
-            std::optional<std::string> text =
-                world.assets() ? world.assets()->read(asset) : std::nullopt;
-            if (!text) {
-                fail(file, path, "cannot read template '" + asset + "'");
-                return nullptr;
-            }
-            Json included = Json::parse(*text, nullptr, false);
-            if (included.is_discarded()) {
-                fail(asset, "(root)", "not valid JSON");
-                return nullptr;
-            }
-            node = build(included, asset, parent, parent_path, depth + 1, level);
+            const std::shared_ptr<const Json> included = read_included(asset, file, path);
+            if (!included) return nullptr;
+            node = build(*included, asset, parent, parent_path, depth + 1, level);
             if (!node) return nullptr;
             if (node_json.contains("name")) node->set_name(name);
         } else {
@@ -90,6 +95,30 @@ struct Builder {
             parent_path.empty() ? node->name() : parent_path + "/" + node->name();
         if (!apply(node_json, file, *node, path, depth, level)) return nullptr;
         return node;
+    }
+
+    // The parsed template `asset`, included at `path` of `file`; nullptr after a failure.
+    std::shared_ptr<const Json> read_included(const std::string& asset, std::string_view file,
+                                              const std::string& path) {
+        const AssetSource* assets = world.assets();
+        std::optional<AssetStamp> stamp = assets ? assets->stamp(asset) : std::nullopt;
+        auto& cache = world.cache<IncludedTemplates>().by_asset;
+        if (auto it = cache.find(asset); it != cache.end()) {
+            if (stamp && it->second.stamp == *stamp) return it->second.json;
+            cache.erase(it);
+        }
+        std::optional<std::string> text = assets ? assets->read(asset) : std::nullopt;
+        if (!text) {
+            fail(file, path, "cannot read template '" + asset + "'");
+            return nullptr;
+        }
+        auto json = std::make_shared<const Json>(Json::parse(*text, nullptr, false));
+        if (json->is_discarded()) {
+            fail(asset, "(root)", "not valid JSON");
+            return nullptr;
+        }
+        if (stamp) cache[asset] = {std::move(*stamp), json};
+        return json;
     }
 
     bool apply(const Json& node_json, std::string_view file, Node& node, const std::string& path,

@@ -13,7 +13,8 @@
 //     "components": [ { "type": "BoxCollider", "enabled": true, "size": [1,1,2] } ],
 //     "children": [ ... ] }
 // With "template", the node is the included template's root; the other keys then override
-// its name, activity, layer and transform and add components and children.
+// its name, activity, layer and transform and add components and children. A world keeps
+// the included templates it parsed while their files stay the same (AssetSource::stamp).
 // An unknown key, component type or field, a value of the wrong type or out of its type's
 // range, or nodes nested more than 64 deep, fail the whole template with an error naming
 // the file and the node path; nothing of it stays alive.
