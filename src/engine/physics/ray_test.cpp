@@ -1,22 +1,46 @@
 #include "engine/physics/ray_test.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <algorithm>
 
 namespace engine::physics_detail {
 
 namespace {
 
+// Bullet's GJK cast: it stops this close to the surface, and gives up after this many steps.
+constexpr btScalar kCastRadius = 0.001f;
+constexpr int kMaxSteps = 32;
 // A gathered region is taken this much larger than asked, and its objects gathered this much
 // further out again: more than the rounding of a ray's ends or of a bounds test.
 constexpr btScalar kGatherRoom = 0.01f;
 
-// Bullet's btSingleRayCallback: visits what the broadphase finds along the ray and hands
-// each object the callback accepts to its ray test.
+struct SurfaceDistance {
+    bool valid = false;  // false inside the core box, where GJK finds no separation
+    btScalar distance = 0;
+    btVector3 normal{0, 0, 0};  // box frame, unit
+};
+
+// Signed distance from `p` (box frame) to the core box `core` grown by `margin`.
+SurfaceDistance distance_to_box(const btVector3& p, const btVector3& core, btScalar margin) {
+    const btVector3 nearest(std::clamp(p.x(), -core.x(), core.x()),
+                            std::clamp(p.y(), -core.y(), core.y()),
+                            std::clamp(p.z(), -core.z(), core.z()));
+    const btVector3 away = p - nearest;
+    const btScalar length2 = away.length2();
+    if (!(length2 > SIMD_EPSILON * SIMD_EPSILON)) return {};
+    const btScalar length = btSqrt(length2);
+    return {true, length - margin, away / length};
+}
+
+// Bullet's btSingleRayCallback with the box path: visits what the broadphase finds along the
+// ray and hands each object the callback accepts to its ray test.
 class RayWalk : public btBroadphaseRayCallback {
   public:
     RayWalk(const btVector3& from, const btVector3& to,
             btCollisionWorld::RayResultCallback& callback)
-        : callback_(callback) {
+        : from_(from), to_(to), callback_(callback) {
         from_pose_.setIdentity();
         from_pose_.setOrigin(from);
         to_pose_.setIdentity();
@@ -29,6 +53,7 @@ class RayWalk : public btBroadphaseRayCallback {
             m_signs[i] = m_rayDirectionInverse[i] < 0;
         }
         m_lambda_max = direction.dot(to - from);
+        exact_boxes_ = callback.m_flags & btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
@@ -36,17 +61,62 @@ class RayWalk : public btBroadphaseRayCallback {
         if (callback_.m_closestHitFraction == btScalar(0)) return false;
         auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!callback_.needsCollision(object->getBroadphaseHandle())) return true;
-        btCollisionWorld::rayTestSingle(from_pose_, to_pose_, object, object->getCollisionShape(),
-                                        object->getWorldTransform(), callback_);
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (exact_boxes_ && shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+            const std::optional<BoxRayHit> hit = cast_ray_at_box(
+                *static_cast<const btBoxShape*>(shape), object->getWorldTransform(), from_, to_);
+            if (hit && hit->fraction < callback_.m_closestHitFraction) {
+                btCollisionWorld::LocalRayResult result(object, nullptr, hit->normal,
+                                                        hit->fraction);
+                callback_.addSingleResult(result, true);
+            }
+        } else {
+            btCollisionWorld::rayTestSingle(from_pose_, to_pose_, object, shape,
+                                            object->getWorldTransform(), callback_);
+        }
         return true;
     }
 
   private:
+    btVector3 from_, to_;
     btTransform from_pose_, to_pose_;
     btCollisionWorld::RayResultCallback& callback_;
+    bool exact_boxes_ = false;
 };
 
 }  // namespace
+
+std::optional<BoxRayHit> cast_ray_at_box(const btBoxShape& box, const btTransform& pose,
+                                         const btVector3& from, const btVector3& to) {
+    const btVector3 core = box.getHalfExtentsWithoutMargin();
+    const btScalar margin = box.getMargin();
+    const btVector3 start = pose.invXform(from);
+    const btVector3 end = pose.invXform(to);
+    const btVector3 along = end - start;
+
+    // Step by the distance to the surface: no step passes through it, and each lands on a
+    // face exactly, so a face takes one step; a rounded edge takes a few.
+    SurfaceDistance d = distance_to_box(start, core, margin);
+    if (!d.valid) return std::nullopt;
+    btScalar fraction = 0;
+    bool inside = false;
+    for (int step = 0; d.distance > kCastRadius; ++step) {
+        if (step == kMaxSteps) return std::nullopt;
+        const btScalar next = fraction - d.distance / along.dot(d.normal);
+        // Past the ray's end, or not closing in (moving away or alongside).
+        if (!(next <= 1) || !(next > fraction)) return std::nullopt;
+        fraction = next;
+        d = distance_to_box(start.lerp(end, fraction), core, margin);
+        if (!d.valid) return std::nullopt;
+        if (d.distance < 0) {
+            inside = true;
+            break;
+        }
+    }
+    // Within reach of the surface: a hit only when the ray goes in there.
+    if (!inside && !(d.normal.dot(along) < 0)) return std::nullopt;
+    return BoxRayHit{fraction, (pose.getBasis() * d.normal).normalized()};
+}
 
 void RayCandidates::gather(btCollisionWorld& world, const btVector3& min, const btVector3& max) {
     clear();

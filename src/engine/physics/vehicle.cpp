@@ -44,7 +44,8 @@ class WheelRayCallback : public btCollisionWorld::ClosestRayResultCallback {
                      const Rigidbody& body)
         : ClosestRayResultCallback(from, to), physics_(physics), body_(body) {
         // Bullet's default ray against convex shapes misses by millimetres on large boxes,
-        // which shakes a resting car; the GJK cast is exact.
+        // which shakes a resting car; the GJK cast is exact (and ray_test's box path agrees
+        // with it).
         m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     }
 

@@ -21,8 +21,8 @@
 //   car's weight here.
 // - Bullet's default wheel ray hits the car itself and triggers (a trigger under a wheel
 //   would lift it off the ground); this vehicle's rays skip both and obey the layer matrix.
-// - The objects around the car are looked up once per step for all of its wheel rays
-//   (ray_test.h) instead of once per wheel.
+// - The wheel rays cast at boxes exactly (ray_test.h), and the objects around the car are
+//   looked up once per step for all of its wheels instead of once per wheel.
 #include <memory>
 #include <vector>
 
