@@ -534,6 +534,31 @@ TEST(AutopilotEscapeTest, DrivesStraightTowardTheMoreRoom) {
             << c.what;
 }
 
+// After contacts the first margins tried keep more room, one kCautionMargin more per
+// contact up to kMaxCaution contacts, and the usual ones remain the fallback.
+TEST(AutopilotCautionTest, EachContactRaisesTheMarginsTriedFirstUpToTheCap) {
+    using game::Autopilot;
+    const std::vector<float> usual = Autopilot::Margins(0);
+    ASSERT_FALSE(usual.empty());
+    const float step = Autopilot::kCautionMargin;
+    struct Case {
+        int caution;
+        size_t raised;
+    };
+    const Case cases[] = {{0, 0},
+                          {1, 1},
+                          {Autopilot::kMaxCaution, Autopilot::kMaxCaution},
+                          {Autopilot::kMaxCaution + 1, Autopilot::kMaxCaution}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caution);
+        const std::vector<float> m = Autopilot::Margins(c.caution);
+        ASSERT_EQ(m.size(), usual.size() + c.raised);
+        for (size_t i = 0; i < c.raised; ++i)
+            EXPECT_FLOAT_EQ(m[i], usual[0] + static_cast<float>(c.raised - i) * step);
+        EXPECT_TRUE(std::equal(usual.begin(), usual.end(), m.begin() + c.raised));
+    }
+}
+
 class AutopilotLevelTest : public game_test::LevelPlayTest {
   protected:
     static constexpr float kFrame = 1.f / 60;  // the program's headless frame
@@ -680,6 +705,59 @@ TEST_F(AutopilotLevelTest, CourseBlocksSeeEveryChangeOfTheCourse) {
         c.undo();
         EXPECT_TRUE(game::CourseBlocks::Of(*course).SameAs(before)) << c.name << ", undone";
     }
+}
+
+// The trap of a wall's end: a wall rises across the car's way, its end a little beyond
+// the way's middle, after the way was planned. The car clips the end and stalls against it.
+// The autopilot backs off, plans again keeping more room from the wall, and does not run
+// into it again: one contact costs at most one hit point, and the level is won.
+TEST_F(AutopilotLevelTest, AfterClippingAWallsEndItDoesNotDriveBackIntoIt) {
+    game::Autopilot pilot(world);
+    ASSERT_NE(ShowLevel(1), nullptr);
+    game::VehicleEntity* car = level->CurVehicle();
+    ASSERT_NE(car, nullptr);
+    // Under way on a planned way, at some speed.
+    for (int i = 0; i < 600 && !(pilot.Driving() && pilot.Way().size() > 40 &&
+                                 glm::length(car->rbody->velocity()) > 2.f);
+         ++i)
+        PlayFrame();
+    ASSERT_GT(glm::length(car->rbody->velocity()), 2.f);
+    ASSERT_EQ(pilot.Caution(), 0);
+    // The way's point about 4 m ahead of the car, and the way's heading there.
+    const engine::Vec3 at = car->node().position();
+    const PathPoint* ahead = nullptr;
+    for (const PathPoint& p : pilot.Way())
+        if (std::hypot(p.pose.x - at.x, p.pose.z - at.z) > 4.f) {
+            ahead = &p;
+            break;
+        }
+    ASSERT_NE(ahead, nullptr);
+    const Pose2 w = ahead->pose;
+    // A 3 m wall across the way, shifted 0.8 m to the way's right: its end reaches 0.7 m
+    // past the way's middle, into the path of the car's left front corner.
+    const float rx = std::cos(w.yaw), rz = -std::sin(w.yaw);  // the way's right
+    char json[400];
+    std::snprintf(json, sizeof json,
+                  R"({"template": "Assets/MainGame/Templates/Entity/Levels/Wall.json",
+                      "name": "RisenWall", "position": [%f, 0, %f], "rotation": [0, %f, 0],
+                      "scale": [3, 1, 1]})",
+                  w.x + rx * 0.8f, w.z + rz * 0.8f, glm::degrees(w.yaw));
+    engine::Node* wall = Instantiate(json, "wall.json");
+    ASSERT_NE(wall, nullptr);
+    wall->set_parent(&level->node());
+
+    const int hpBefore = level->CurHp();
+    int hits = 0, hp = hpBefore;
+    for (int i = 0; i < static_cast<int>(180 / kFrame) && gameOvers.empty(); ++i) {
+        PlayFrame();
+        if (level->CurHp() < hp) ++hits;
+        hp = level->CurHp();
+    }
+    EXPECT_GE(pilot.Caution(), 1) << "the car ran into the wall";
+    EXPECT_LE(hits, 1) << "it did not drive back into the wall; " << pilot.Status();
+    EXPECT_GE(hp, hpBefore - 1);
+    ASSERT_EQ(gameOvers.size(), 1u) << pilot.Status();
+    EXPECT_EQ(gameOvers.front(), 3);
 }
 
 TEST_F(AutopilotLevelTest, WinsEveryShippedLevelWithTheFirstCar) {

@@ -90,9 +90,23 @@ void Autopilot::poll(engine::Input& input, uint64_t) {
         mSinceResult = kPlanRetrySeconds;
         mMissedLots = 0;
         mEscapeDir = mLastEscapeDir = 0;
+        mCaution = 0;
+        mHpSeen = level->CurHp();
+        mBackOff = false;
     }
+    // A hit point lost is a contact: the plans from now on keep more room.
+    if (level->CurHp() < mHpSeen) mCaution = std::min(mCaution + 1, kMaxCaution);
+    mHpSeen = level->CurHp();
     const float dt = mWorld.time().delta_time;
     if (mEscapeDir != 0) {
+        Write(input, Escape(*car, dt));
+        return;
+    }
+    if (mPath.empty() && mBackOff) {
+        // Stalled against something: back off toward more room first, so that the next way
+        // does not start pressed against it.
+        mBackOff = false;
+        StartEscape(*level, *car);
         Write(input, Escape(*car, dt));
         return;
     }
@@ -161,7 +175,16 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
     // (the next margin's search uses the other), so that the long search goes on from
     // there rather than trying its first poses again.
     bool longScratchUsed = false;
-    for (float margin : kMargins) {
+    const std::vector<float> margins = Margins(mCaution);
+    const size_t raised = margins.size() - std::size(kMargins);
+    for (size_t i = 0; i < margins.size(); ++i) {
+        const float margin = margins[i];
+        // A raised margin no goal keeps cannot end a way: its search would only use up its
+        // budget.
+        if (i < raised &&
+            std::none_of(request.goals.begin(), request.goals.end(),
+                         [&](const Pose2& g) { return map.Free(footprint, g, margin); }))
+            continue;
         request.margin = margin;
         request.keepWhenOutOfBudget = margin == kLongSearchMargin;
         longScratchUsed |= request.keepWhenOutOfBudget;
@@ -265,6 +288,14 @@ const CourseMap& Autopilot::MapOf(const LevelEntity& level) {
         mBlocks = std::move(blocks);
     }
     return *mMap;
+}
+
+std::vector<float> Autopilot::Margins(int caution) {
+    std::vector<float> out;
+    for (int k = std::clamp(caution, 0, kMaxCaution); k > 0; --k)
+        out.push_back(kMargins[0] + static_cast<float>(k) * kCautionMargin);
+    out.insert(out.end(), std::begin(kMargins), std::end(kMargins));
+    return out;
 }
 
 int Autopilot::EscapeDirection(const CourseMap& map, const CarShape& car, const Pose2& pose,
@@ -436,12 +467,14 @@ Autopilot::Stick Autopilot::DriveSegment(VehicleEntity& car, const Pose2& pose, 
     target = std::max(target, remaining > 0.3f ? kCreepSpeed : 0.35f);
     // Tight places ahead (a gap in a wall, a bay's mouth): slow to kTightSpeed by then, so
     // that the car keeps to the way closely (a long car's corners swing wide at speed).
+    // Once cautious, the plans keep more room, and as much more counts as tight.
+    const float tightRoom = kTightRoom + static_cast<float>(mCaution) * kCautionMargin;
     float ahead = 0;
     for (size_t i = mNearest; i < end && ahead < kTightLook; ++i) {
         if (i > mNearest) ahead += mStep[i];
-        if (i < mRoom.size() && mRoom[i] < kTightRoom) {
-            target =
-                std::min(target, std::sqrt(kTightSpeed * kTightSpeed + 2.f * kBraking * ahead));
+        if (i < mRoom.size() && mRoom[i] < tightRoom) {
+            const float tight = mCaution > 0 ? kCautiousTightSpeed : kTightSpeed;
+            target = std::min(target, std::sqrt(tight * tight + 2.f * kBraking * ahead));
             break;
         }
     }
@@ -464,8 +497,10 @@ Autopilot::Stick Autopilot::DriveSegment(VehicleEntity& car, const Pose2& pose, 
         mStalled += dt;
         if (mStalled >= kStallSeconds) {
             ++mStalls;
+            mCaution = std::min(mCaution + 1, kMaxCaution);
             mPath.clear();
-            mSinceResult = 0;
+            mSinceResult = kPlanRetrySeconds;  // once backed off
+            mBackOff = true;
             return {};
         }
     } else {

@@ -16,6 +16,12 @@
 // When there is no way from where the car stands (pinned against an obstacle, or one rose
 // under it), it first drives a metre straight forward or back, whichever leaves the car
 // more room, and plans again from there.
+// After the car hits something (a hit point lost) or stalls, it drives the rest of the
+// mission cautiously: each such contact makes the next plans keep more room from the
+// course's blocks (the usual margins are the fallback), and tight places are passed below the
+// speed at which a touch costs a hit point. A stall also backs the car off a metre toward more
+// room before it plans again, so the new way does not start pressed against what stopped it.
+// Without a contact the plans are those of a car driven without caution.
 //
 // The autopilot holds no game state of its own beyond the current way; it finds the level
 // through GF's entity manager each frame and leaves the stick alone while no level is
@@ -49,6 +55,13 @@ class Autopilot : public engine::InputSource {
     static constexpr float kGateRoom = 0.3f;  // metres kept from a closed arm, beyond the margin
     static constexpr float kEscapeDistance = 1.f;  // metres driven straight to get free
     static constexpr float kEscapeSeconds = 1.5f;  // the longest an escape is driven
+    // Metres of room added to the planner's margins for each contact of the mission, up to
+    // kMaxCaution contacts.
+    static constexpr float kCautionMargin = 0.15f;
+    static constexpr int kMaxCaution = 3;
+    // m/s through tight places once the car has had a contact: below the speed a touch
+    // costs a hit point at (VehicleEntity::kMinDamageSpeed).
+    static constexpr float kCautiousTightSpeed = 0.8f;
 
     // Feeds `world`'s input from now on; `joystick` names the axes ("Steer").
     explicit Autopilot(engine::World& world, std::string joystick = "Steer");
@@ -79,6 +92,12 @@ class Autopilot : public engine::InputSource {
     // room after kEscapeDistance; on a tie the other way than `lastDir` (forward first).
     static int EscapeDirection(const CourseMap& map, const CarShape& car, const Pose2& pose,
                                int lastDir);
+    // The planner's margins, tried in turn until one finds a way: with `caution` contacts
+    // (capped at kMaxCaution), first the usual ones each raised by caution * kCautionMargin,
+    // then the usual ones.
+    static std::vector<float> Margins(int caution);
+    // Contacts this mission (hits and stalls).
+    int Caution() const { return mCaution; }
 
   private:
     enum class Phase { Drive, Stop, Hold };
@@ -133,6 +152,9 @@ class Autopilot : public engine::InputSource {
     int mMissedLots = 0;     // approaches of this mission's lot that it did not take
     int mPlans = 0, mFailedPlans = 0;
     int mStalls = 0;         // times the car did not move for kStallSeconds of stick
+    int mCaution = 0;        // contacts this mission: hits and stalls
+    int mHpSeen = -1;        // the level's hit points last frame
+    bool mBackOff = false;   // a stall asks for a straight escape before the next plan
     std::string mNoWay;      // what the last plan without a way found
     int mEscapeDir = 0;      // +1 forward, -1 back while escaping, else 0
     int mLastEscapeDir = 0;  // the direction of the last escape, tried second next time
