@@ -37,7 +37,7 @@ struct AssetStamp {
 
 class FileCache {
   public:
-    static constexpr size_t kDefaultBudget = 4u << 20;
+    static constexpr size_t kDefaultBudget = 1u << 20;
     explicit FileCache(size_t budget = kDefaultBudget) : budget_(budget) {}
 
     // The bytes of the regular file at `path`, from memory while its identity is the one they
