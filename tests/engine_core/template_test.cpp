@@ -1,13 +1,11 @@
 // Templates and scenes: building node trees, their errors, and additive scenes.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "engine/core/assets.h"
 #include "engine/core/scenes.h"
 #include "engine/core/templates.h"
 #include "engine/core/world.h"
+#include "support/counted_file_assets.h"
 #include "support/memory_assets.h"
 #include "support/test_folder.h"
 
@@ -176,19 +174,8 @@ TEST_F(TemplateTest, IncludedTemplatesAreOverridden) {
 
 TEST(IncludedTemplates, AreReadOncePerWorldWhileTheirFileStaysTheSame) {
     testsupport::TestFolder dir;
-    struct CountedFiles : FileAssetSource {
-        using FileAssetSource::FileAssetSource;
-        mutable int reads = 0;
-        std::optional<std::string> read(std::string_view name) const override {
-            ++reads;
-            return FileAssetSource::read(name);
-        }
-    } files(dir.path().string());
-    // Updated resources arrive as whole files renamed over the old name.
-    auto put = [&](const char* json) {
-        std::ofstream(dir.file("Part.tmp")) << json;
-        std::filesystem::rename(dir.file("Part.tmp"), dir.file("Part.json"));
-    };
+    testsupport::CountedFileAssets files(dir.path().string());
+    auto put = [&](const char* json) { testsupport::ReplaceFile(dir.file("Part.json"), json); };
     const char* kLot =
         R"({"name":"Lot","children":[{"template":"Assets/Part.json"},{"template":"Assets/Part.json"}]})";
     put(R"({"name":"Kerb"})");

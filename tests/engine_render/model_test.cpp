@@ -5,8 +5,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 
@@ -18,6 +16,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/model_instance.h"
 #include "engine/render/renderer.h"
+#include "support/counted_file_assets.h"
 #include "support/gltf_fixture.h"
 #include "support/test_folder.h"
 
@@ -364,18 +363,9 @@ TEST_F(ModelLoad, SameBytesParseOnceAndUpdatedBytesParseAgain) {
 TEST(ModelLoadFromFiles, AnUnchangedFileIsNotReadAgainAndAReplacedOneIsReadAndCompared) {
     clear_model_cache();
     testsupport::TestFolder dir;
-    struct CountedFiles : FileAssetSource {
-        using FileAssetSource::FileAssetSource;
-        mutable int reads = 0;
-        std::optional<std::string> read(std::string_view name) const override {
-            ++reads;
-            return FileAssetSource::read(name);
-        }
-    } assets(dir.path().string());
-    // Updated resources arrive as whole files renamed over the old name.
+    testsupport::CountedFileAssets assets(dir.path().string());
     auto replace = [&](const std::string& bytes) {
-        std::ofstream(dir.file("Car.glb.tmp"), std::ios::binary) << bytes;
-        std::filesystem::rename(dir.file("Car.glb.tmp"), dir.file("Car.glb"));
+        testsupport::ReplaceFile(dir.file("Car.glb"), bytes);
     };
     replace(make_car().bytes());
     const uint64_t parses = model_parse_count();
