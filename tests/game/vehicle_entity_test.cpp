@@ -279,6 +279,30 @@ TEST_F(VehicleTest, SteeringTurnsTheCarTowardTheStick) {
     }
 }
 
+// The stick's two axes, "<name>.Horizontal" and "<name>.Vertical", clamped to -1..1; a name
+// of any length.
+TEST(CarControlStick, ReadsTheNamedSticksAxesClamped) {
+    struct Case {
+        std::string stick;
+        float h, v;
+        float wantH, wantV;
+    };
+    const std::string longName(80, 'S');
+    for (const Case& c :
+         {Case{"Steer", 0.25f, -0.5f, 0.25f, -0.5f}, Case{"Steer", 3.f, -2.f, 1.f, -1.f},
+          Case{longName, -0.75f, 1.5f, -0.75f, 1.f}}) {
+        SCOPED_TRACE(c.stick.size());
+        engine::Input input;
+        input.apply(engine::InputEvent::set_axis(c.stick + ".Horizontal", c.h));
+        input.apply(engine::InputEvent::set_axis(c.stick + ".Vertical", c.v));
+        input.apply(engine::InputEvent::set_axis("Other.Horizontal", 0.9f));
+        const CarControl control = CarControl::FromJoystick(input, c.stick);
+        EXPECT_EQ(control.horizontal, c.wantH);
+        EXPECT_EQ(control.vertical, c.wantV);
+    }
+    EXPECT_EQ(CarControl::FromJoystick(engine::Input{}, "Steer").horizontal, 0) << "never set";
+}
+
 TEST_F(VehicleTest, StuckCarReportsEveryThreeSecondsOfHeldStick) {
     ASSERT_NE(DrivenCar(1), nullptr);
     Wall("Wall", {0, 1.5f, 2.32f}, {6, 3, 0.4f});  // right against the bumper, no obstacle

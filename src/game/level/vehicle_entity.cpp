@@ -1,6 +1,7 @@
 #include "game/level/vehicle_entity.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -52,10 +53,24 @@ void CopyLocalPose(const engine::Node& from, engine::Node& to, bool scale) {
 
 }  // namespace
 
+namespace {
+
+// The stick's axis "<stick><suffix>", its name put together on the stack: it is read every
+// fixed step, and a name as long as "Steer.Horizontal" would otherwise take an allocation.
+float StickAxis(const engine::Input& input, std::string_view stick, std::string_view suffix) {
+    std::array<char, 64> name;
+    if (stick.size() + suffix.size() > name.size())
+        return input.axis(std::string(stick).append(suffix));
+    char* end =
+        std::copy(suffix.begin(), suffix.end(), std::copy(stick.begin(), stick.end(), name.data()));
+    return input.axis(std::string_view(name.data(), static_cast<size_t>(end - name.data())));
+}
+
+}  // namespace
+
 CarControl CarControl::FromJoystick(const engine::Input& input, std::string_view joystickName) {
-    const std::string name(joystickName);
-    return {std::clamp(input.axis(name + ".Horizontal"), -1.f, 1.f),
-            std::clamp(input.axis(name + ".Vertical"), -1.f, 1.f)};
+    return {std::clamp(StickAxis(input, joystickName, ".Horizontal"), -1.f, 1.f),
+            std::clamp(StickAxis(input, joystickName, ".Vertical"), -1.f, 1.f)};
 }
 
 // Creation ---------------------------------------------------------------------------------
