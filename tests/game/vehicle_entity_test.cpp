@@ -279,6 +279,24 @@ TEST_F(VehicleTest, SteeringTurnsTheCarTowardTheStick) {
     }
 }
 
+// The visual wheels stand and turn exactly where their colliders are, steered and spun.
+TEST_F(VehicleTest, VisualWheelsTakeTheirCollidersWorldPoses) {
+    ASSERT_NE(DrivenCar(1), nullptr);
+    Hold(0.7f, 1, 1.0f);
+    car->Drive(CarControl{0.7f, 1}, kVehicleStep);
+    ASSERT_EQ(car->wheels.size(), car->wheelCols.size());
+    for (size_t i = 0; i < car->wheels.size(); ++i) {
+        SCOPED_TRACE(i);
+        engine::Vec3 p;
+        engine::Quat q;
+        car->wheelCols[i]->get_world_pose(p, q);
+        auto visual = car->wheels[i].lock();
+        ASSERT_NE(visual, nullptr);
+        EXPECT_LT(glm::length(visual->position() - p), 1e-4f);
+        EXPECT_GT(std::abs(glm::dot(visual->rotation(), q)), 0.99999f);
+    }
+}
+
 // The stick's two axes, "<name>.Horizontal" and "<name>.Vertical", clamped to -1..1; a name
 // of any length.
 TEST(CarControlStick, ReadsTheNamedSticksAxesClamped) {

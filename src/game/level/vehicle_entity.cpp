@@ -416,6 +416,12 @@ void VehicleEntity::Park() {
 }
 
 void VehicleEntity::ApplyWheels() {
+    // The visual wheels take their colliders' world poses in their parent's frame. They share
+    // one parent, whose inverse is computed once per call instead of once per wheel (the same
+    // arithmetic as Node::set_position / set_rotation, so the same local poses).
+    const engine::Node* parent = nullptr;
+    engine::Mat4 toParent{1.f};
+    engine::Quat toParentRotation{1, 0, 0, 0};
     for (size_t i = 0; i < wheelCols.size(); ++i) {
         engine::WheelCollider* w = wheelCols[i];
         if (i < 2) w->steer_angle = curSteerAngle;
@@ -424,8 +430,19 @@ void VehicleEntity::ApplyWheels() {
                 engine::Vec3 p;
                 engine::Quat q;
                 w->get_world_pose(p, q);
-                visual->set_position(p);
-                visual->set_rotation(q);
+                if (visual->parent() != parent) {
+                    parent = visual->parent();
+                    toParent = parent ? glm::inverse(parent->world_matrix()) : engine::Mat4{1.f};
+                    toParentRotation =
+                        parent ? glm::inverse(parent->rotation()) : engine::Quat{1, 0, 0, 0};
+                }
+                if (parent) {
+                    visual->set_local_position(engine::Vec3(toParent * engine::Vec4(p, 1.0f)));
+                    visual->set_local_rotation(toParentRotation * q);
+                } else {
+                    visual->set_position(p);
+                    visual->set_rotation(q);
+                }
             }
         w->brake_torque = curBrakePower;
         w->motor_torque = curMotorPower;
