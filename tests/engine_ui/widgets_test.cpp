@@ -63,6 +63,32 @@ TEST_F(Widgets, ButtonShowsItsPressedLookUntilReleased) {
     EXPECT_FLOAT_EQ(b.node().local_scale().x, 1);
 }
 
+// The target graphic's tint follows the button's state every frame: pressed, then its form
+// turned non-interactable under the finger (the pressed look lets go), then interactable again.
+TEST_F(Widgets, ButtonTintShowsPressedDisabledAndNormal) {
+    Button& b = button("Play", {0, 0});
+    Graphic* g = b.target_graphic();
+    ASSERT_NE(g, nullptr);
+    auto tint = [&] {
+        return glm::vec4(g->state_tint().r, g->state_tint().g, g->state_tint().b,
+                         g->state_tint().a);
+    };
+    auto of = [](Color c) { return glm::vec4(c.r, c.g, c.b, c.a); };
+    script.at(now(), InputEvent::pointer_down(screen_of({0, 0})));
+    frames(2);
+    ASSERT_TRUE(b.is_pressed());
+    EXPECT_EQ(tint(), of(b.pressed_color));
+    CanvasGroup& group = root->add_component<CanvasGroup>();
+    group.interactable = false;
+    frames(1);
+    EXPECT_FALSE(b.is_pressed());
+    EXPECT_FLOAT_EQ(b.node().local_scale().x, 1);
+    EXPECT_EQ(tint(), of(b.disabled_color));
+    group.interactable = true;
+    frames(1);
+    EXPECT_EQ(tint(), of(Color::white()));
+}
+
 TEST_F(Widgets, NonInteractableButtonsIgnoreTaps) {
     Button& b = button("Play", {0, 0});
     int clicks = 0;

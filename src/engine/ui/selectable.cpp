@@ -34,11 +34,12 @@ void Selectable::release_look() {
 }
 
 void Selectable::on_update() {
-    if (pressed_ && !is_interactable()) release_look();
+    // Asked once: it walks every canvas group above, and releasing the look changes nothing
+    // it depends on.
+    const bool on = is_interactable();
+    if (pressed_ && !on) release_look();
     if (Graphic* g = target_graphic())
-        g->set_state_tint(!is_interactable() ? disabled_color
-                          : pressed_         ? pressed_color
-                                             : Color::white());
+        g->set_state_tint(!on ? disabled_color : pressed_ ? pressed_color : Color::white());
 }
 
 void Selectable::on_disable() {
