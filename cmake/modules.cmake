@@ -10,6 +10,7 @@ function(pp_module name dir)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${M_DEPS} Threads::Threads)
+    pp_use_pch(${name} lib)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -33,6 +34,14 @@ function(pp_test_program target gl)
   if(gl)
     target_compile_definitions(${target} PRIVATE PP_TESTS_OPEN_GL)
   endif()
+  pp_test_flags(${target})
+  pp_use_pch(${target} test)
+  include(GoogleTest)
+  gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# pp_test_flags(TARGET): how test sources compile (also the tests' precompiled header).
+function(pp_test_flags target)
   # Test sources are many and heavy with GoogleTest's templates: they build at -O1, which
   # costs no more than -O0 and gives less code. Not -O0: the inline templates the tests share
   # with the code under test (containers, json) are linked once, from the first object that
@@ -48,8 +57,6 @@ function(pp_test_program target gl)
   # matrix products then run several times slower in every test). Forced inline, test
   # sources emit none.
   target_compile_definitions(${target} PRIVATE GLM_FORCE_INLINE)
-  include(GoogleTest)
-  gtest_discover_tests(${target} WORKING_DIRECTORY ${PROJECT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # The built assets: the content folder (its Fonts/ are the game's fonts). build/fonts gets
@@ -86,6 +93,7 @@ function(pp_benchmarks)
     target_link_libraries(bench_${n} PRIVATE game engine_sdl benchmark::benchmark benchmark::benchmark_main)
     # tests/ for the fixtures a benchmark shares with the tests (tests/support/).
     target_include_directories(bench_${n} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    pp_use_pch(bench_${n} lib)
   endforeach()
   # The start-up benchmark's yardstick: a bare SDL + EGL program (bench/bare/).
   if(TARGET bench_startup)

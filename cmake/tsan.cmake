@@ -33,7 +33,7 @@ add_executable(tsan_tests EXCLUDE_FROM_ALL ${pp_tsan_tests})
 target_link_libraries(tsan_tests PRIVATE app_lib update_pack pp::httplib GTest::gtest GTest::gmock
                                          GTest::gtest_main)
 target_include_directories(tsan_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-target_compile_options(tsan_tests PRIVATE -O0)
-target_compile_definitions(tsan_tests PRIVATE GLM_FORCE_INLINE)
+pp_test_flags(tsan_tests)
+pp_use_pch(tsan_tests test)
 set_target_properties(tsan_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}
                                             UNITY_BUILD_MODE GROUP)

@@ -7,7 +7,7 @@
 # and keeps what it finds in build-fuzz/corpus/NAME/ (never in the committed seeds); a
 # crash leaves its input as build-fuzz/crash-NAME-* and fails the script.
 # PP_BUILD_DIR picks the tree (default build-fuzz/), PP_JOBS the parallel build jobs and
-# fuzzers; PP_CI=1: line tables only.
+# fuzzers; PP_CI=1: line tables only, unity batches of 32 (tools/build.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -ne 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]]; then
@@ -19,7 +19,7 @@ dir=${PP_BUILD_DIR:-$root/build-fuzz}
 if [ ! -f "$dir/build.ninja" ]; then
   ci_flags=()
   [ "${PP_CI:-0}" = 1 ] && ci_flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
-                                     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+                                     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DPP_UNITY_BATCH=32)
   CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$dir" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPP_FUZZ=ON "${ci_flags[@]}" >/dev/null
 else

@@ -5,7 +5,7 @@
 # service root, ads gateway and flows over them) as one program under ThreadSanitizer in
 # build-tsan/ and runs it in shards side by side; any reported race fails the run.
 # PP_BUILD_DIR picks the tree, PP_JOBS the parallel build jobs and shards (at most 4);
-# PP_CI=1: line tables only.
+# PP_CI=1: line tables only, unity batches of 32 (tools/build.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${PP_BUILD_DIR:-$root/build-tsan}
@@ -13,7 +13,7 @@ jobs=${PP_JOBS:-$(nproc)}
 if [ ! -f "$dir/build.ninja" ]; then
   # Debug: the test sources at -O0, the code under test at -O1 (CMakeLists.txt).
   ci_flags=()
-  [ "${PP_CI:-0}" = 1 ] && ci_flags=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  [ "${PP_CI:-0}" = 1 ] && ci_flags=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DPP_UNITY_BATCH=32)
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPP_TSAN=ON "${ci_flags[@]}" >/dev/null
 fi
 cmake --build "$dir" -j "$jobs" -- tsan_tests
