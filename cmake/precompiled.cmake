@@ -10,8 +10,8 @@
 #
 # Not in the normal tree: there GCC 12 takes the standard headers read from a precompiled
 # header for our own code and reports its false -Warray-bounds inside std::string at our
-# call sites (the sanitizer trees show none). Nor in the fuzz
-# tree (clang), whose few libraries gain little.
+# call sites (the sanitizer trees show none). Nor in the fuzz tree (clang), whose few
+# libraries gain little.
 if(NOT (PP_SANITIZE OR PP_TSAN))
   function(pp_use_pch target family)
   endfunction()
@@ -31,7 +31,8 @@ set(pp_pch_lib_headers
     [["engine/core/assets.h"]] [["engine/core/component.h"]] [["engine/core/node.h"]]
     [["engine/core/templates.h"]] [["engine/core/world.h"]])
 
-file(WRITE ${PROJECT_BINARY_DIR}/pp_pch_host.cpp "// Builds the precompiled header of its target.\n")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/pp_pch_host.cpp
+     CONTENT "// Builds the precompiled header of its target.\n")
 
 # pp_pch_host(NAME LIBS...): the target that builds one family's precompiled header.
 function(pp_pch_host name)
