@@ -266,6 +266,21 @@ TEST(PathPlannerTest, ALongCarPassesAWallGapThatFitsItsBoxAndNoNarrowerOne) {
 // A scratch kept between searches must not carry one search's visited bins or lists into
 // the next: each search on it finds what a fresh search finds, pose for pose, whatever ran
 // before (a larger map, a search that found nothing, the same search again, a release).
+// Two searches agree: the same way, end and count of poses tried.
+void ExpectSameSearch(const std::vector<PathPoint>& got, const game::PlanReport& gotReport,
+                      const std::vector<PathPoint>& expected,
+                      const game::PlanReport& expectedReport) {
+    EXPECT_EQ(gotReport.end, expectedReport.end);
+    EXPECT_EQ(gotReport.expansions, expectedReport.expansions);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].pose.x, expected[i].pose.x) << i;
+        EXPECT_EQ(got[i].pose.z, expected[i].pose.z) << i;
+        EXPECT_EQ(got[i].pose.yaw, expected[i].pose.yaw) << i;
+        EXPECT_EQ(got[i].dir, expected[i].dir) << i;
+    }
+}
+
 TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
     CourseMap large(-12, -12, 12, 12, 0.1f);
     large.BlockBox(0, 0, 6, 0.2f, 0);
@@ -300,30 +315,7 @@ TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
         game::PlanReport fresh, kept;
         const std::vector<PathPoint> expected = PlanPath(*s.map, Sedan(), *s.request, &fresh);
         const std::vector<PathPoint> got = PlanPath(*s.map, Sedan(), *s.request, &kept, &scratch);
-        EXPECT_EQ(kept.end, fresh.end);
-        EXPECT_EQ(kept.expansions, fresh.expansions);
-        ASSERT_EQ(got.size(), expected.size());
-        for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].pose.x, expected[i].pose.x) << i;
-            EXPECT_EQ(got[i].pose.z, expected[i].pose.z) << i;
-            EXPECT_EQ(got[i].pose.yaw, expected[i].pose.yaw) << i;
-            EXPECT_EQ(got[i].dir, expected[i].dir) << i;
-        }
-    }
-}
-
-// Two searches agree: the same way, end and count of poses tried.
-void ExpectSameSearch(const std::vector<PathPoint>& got, const game::PlanReport& gotReport,
-                      const std::vector<PathPoint>& expected,
-                      const game::PlanReport& expectedReport) {
-    EXPECT_EQ(gotReport.end, expectedReport.end);
-    EXPECT_EQ(gotReport.expansions, expectedReport.expansions);
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].pose.x, expected[i].pose.x) << i;
-        EXPECT_EQ(got[i].pose.z, expected[i].pose.z) << i;
-        EXPECT_EQ(got[i].pose.yaw, expected[i].pose.yaw) << i;
-        EXPECT_EQ(got[i].dir, expected[i].dir) << i;
+        ExpectSameSearch(got, kept, expected, fresh);
     }
 }
 
