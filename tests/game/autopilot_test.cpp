@@ -263,9 +263,6 @@ TEST(PathPlannerTest, ALongCarPassesAWallGapThatFitsItsBoxAndNoNarrowerOne) {
     }
 }
 
-// A scratch kept between searches must not carry one search's visited bins or lists into
-// the next: each search on it finds what a fresh search finds, pose for pose, whatever ran
-// before (a larger map, a search that found nothing, the same search again, a release).
 // Two searches agree: the same way, end and count of poses tried.
 void ExpectSameSearch(const std::vector<PathPoint>& got, const game::PlanReport& gotReport,
                       const std::vector<PathPoint>& expected,
@@ -281,6 +278,9 @@ void ExpectSameSearch(const std::vector<PathPoint>& got, const game::PlanReport&
     }
 }
 
+// A scratch kept between searches must not carry one search's visited bins or lists into
+// the next: each search on it finds what a fresh search finds, pose for pose, whatever ran
+// before (a larger map, a search that found nothing, the same search again, a release).
 TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
     CourseMap large(-12, -12, 12, 12, 0.1f);
     large.BlockBox(0, 0, 6, 0.2f, 0);
