@@ -335,8 +335,9 @@ TEST_F(UIComponentTest, AnUnknownHelperTypeFallsBackToTheBaseHelper) {
     auto& manager = other.add_component<UIComponent>();
     manager.group_helper_type = "NoSuchHelper";
     EXPECT_TRUE(manager.add_ui_group("G", 3));
-    ASSERT_NE(manager.get_ui_group("G")->helper(), nullptr);
-    EXPECT_EQ(typeid(*manager.get_ui_group("G")->helper()), typeid(UIGroupHelper));
+    const auto* helper = manager.get_ui_group("G")->helper();
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(typeid(*helper), typeid(UIGroupHelper));
 }
 
 }  // namespace

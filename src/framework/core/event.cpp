@@ -192,7 +192,8 @@ EventArgsPtr EventComponent::take_pooled(std::type_index type) {
 void EventComponent::release(EventArgsPtr args) {
     args->Clear();
     std::lock_guard lock(pool_mutex_);
-    auto& list = pool_[std::type_index(typeid(*args))];
+    const GameEventArgs& pooled = *args;  // typeid of a plain reference: no call inside it
+    auto& list = pool_[std::type_index(typeid(pooled))];
     if (list.size() < kMaxPooledPerType) list.push_back(std::move(args));
 }
 

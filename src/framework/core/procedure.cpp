@@ -31,7 +31,8 @@ Fsm::Fsm(std::string name, std::vector<std::unique_ptr<ProcedureBase>> procedure
     std::unordered_set<std::string> names;
     for (auto& p : procedures) {
         if (!p) continue;
-        if (!types.insert(typeid(*p)).second || !names.insert(p->name()).second) {
+        const ProcedureBase& procedure = *p;
+        if (!types.insert(typeid(procedure)).second || !names.insert(p->name()).second) {
             engine::log_error(engine::format_message(
                 "FSM '{0}' has the procedure '{1}' twice; the second one is dropped.",
                 {name_, p->name()}));

@@ -188,7 +188,7 @@ void GameOverUIForm::OnUIShowComplete() {
     tween::Sequence sequence = tweens->sequence();
     for (int i = 0; i < stars; ++i) {
         engine::Node* star = starNodes[static_cast<size_t>(i)];
-        sequence.append_interval(StarIntervalSeconds).append_callback([this, star] {
+        sequence.append_interval(StarIntervalSeconds).append_callback([star] {
             if (star) star->set_active(true);
             PlaySound("star.wav");
         });
