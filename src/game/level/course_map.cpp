@@ -98,6 +98,33 @@ void DistanceTransform1D(const float* f, float* d, int n, int* v, float* z) {
     }
 }
 
+// Along the columns the samples are only blocked (0) or not, so each cell's distance is
+// that to the nearest blocked cell above or below it, found a row at a time: two sweeps
+// over the rows in memory order rather than a walk down each column. A cell gets `of(rows)`
+// for the nearest such cell, `none` where its column has none.
+template <class T, class Of>
+void ColumnDistances(T* grid, int w, int h, T none, Of of) {
+    // Rows from the nearest blocked cell seen so far in each column (-1: none).
+    std::vector<int> gap(static_cast<size_t>(w), -1);
+    for (int iz = 0; iz < h; ++iz) {
+        T* row = grid + static_cast<size_t>(iz) * static_cast<size_t>(w);
+        for (int ix = 0; ix < w; ++ix) {
+            int& g = gap[ix];
+            g = row[ix] == 0 ? 0 : g < 0 ? -1 : g + 1;
+            row[ix] = g < 0 ? none : of(g);
+        }
+    }
+    std::fill(gap.begin(), gap.end(), -1);
+    for (int iz = h - 1; iz >= 0; --iz) {
+        T* row = grid + static_cast<size_t>(iz) * static_cast<size_t>(w);
+        for (int ix = 0; ix < w; ++ix) {
+            int& g = gap[ix];
+            g = row[ix] == 0 ? 0 : g < 0 ? -1 : g + 1;
+            if (g >= 0) row[ix] = std::min(row[ix], of(g));
+        }
+    }
+}
+
 }  // namespace
 
 float YawOf(const engine::Vec3& forward) {
@@ -172,12 +199,23 @@ Footprint::Footprint(const CarShape& car)
 
 // CourseMap -------------------------------------------------------------------------------------
 
-CourseMap::CourseMap(float minX, float minZ, float maxX, float maxZ, float cell)
-    : minX_(minX), minZ_(minZ), cell_(cell) {
+CourseMap::CourseMap(float minX, float minZ, float maxX, float maxZ, float cell) {
+    Reset(minX, minZ, maxX, maxZ, cell);
+}
+
+void CourseMap::Reset(float minX, float minZ, float maxX, float maxZ, float cell) {
+    minX_ = minX, minZ_ = minZ, cell_ = cell;
     w_ = std::max(1, static_cast<int>(std::ceil((maxX - minX) / cell)));
     h_ = std::max(1, static_cast<int>(std::ceil((maxZ - minZ) / cell)));
-    clearance_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_),
-                      std::numeric_limits<float>::infinity());
+    // The table is sized to the course at once (a map's size is known before any block).
+    code_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_), 1);
+    value_.assign({0.f, std::numeric_limits<float>::infinity()});
+    wide_.clear();
+}
+
+size_t CourseMap::StorageBytes() const {
+    return code_.capacity() * sizeof(std::uint16_t) +
+           (value_.capacity() + wide_.capacity()) * sizeof(float);
 }
 
 std::vector<Gate> GatesOf(const engine::Node& level) {
@@ -250,6 +288,12 @@ CourseMap CourseMap::FromLevel(const engine::Node& level, float cell) {
 }
 
 CourseMap CourseMap::FromBlocks(const CourseBlocks& blocks, float cell) {
+    CourseMap map;
+    map.Remake(blocks, cell);
+    return map;
+}
+
+void CourseMap::Remake(const CourseBlocks& blocks, float cell) {
     const std::vector<Box>& boxes = blocks.boxes;
     const std::vector<engine::Vec2>& outline = blocks.outline;
     float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
@@ -268,11 +312,10 @@ CourseMap CourseMap::FromBlocks(const CourseBlocks& blocks, float cell) {
         if (blocks.spawn) extend(blocks.spawn->x, blocks.spawn->y);
     }
     if (minX > maxX) minX = maxX = minZ = maxZ = 0;
-    CourseMap map(minX - kMapMargin, minZ - kMapMargin, maxX + kMapMargin, maxZ + kMapMargin, cell);
-    for (const Box& b : boxes) map.BlockBox(b.cx, b.cz, b.halfX, b.halfZ, b.yaw);
-    if (outline.size() >= 3) map.BlockOutside(outline);
-    map.Finish();
-    return map;
+    Reset(minX - kMapMargin, minZ - kMapMargin, maxX + kMapMargin, maxZ + kMapMargin, cell);
+    for (const Box& b : boxes) BlockBox(b.cx, b.cz, b.halfX, b.halfZ, b.yaw);
+    if (outline.size() >= 3) BlockOutside(outline);
+    Finish();
 }
 
 void CourseMap::BlockBox(float cx, float cz, float halfX, float halfZ, float yaw) {
@@ -290,7 +333,7 @@ void CourseMap::BlockBox(float cx, float cz, float halfX, float halfZ, float yaw
             const float dz = minZ_ + (iz + 0.5f) * cell_ - cz;
             const float lx = dx * c - dz * s, lz = dx * s + dz * c;
             if (std::abs(lx) <= halfX + grow && std::abs(lz) <= halfZ + grow)
-                clearance_[Index(ix, iz)] = 0;
+                code_[static_cast<size_t>(Index(ix, iz))] = 0;
         }
 }
 
@@ -311,52 +354,76 @@ void CourseMap::BlockOutside(const std::vector<engine::Vec2>& outline) {
             bool inside = false;
             for (float c : crossings)
                 if (x < c) inside = !inside;
-            if (!inside) clearance_[Index(ix, iz)] = 0;
+            if (!inside) code_[static_cast<size_t>(Index(ix, iz))] = 0;
         }
     }
 }
 
 void CourseMap::Finish() {
-    const float inf = std::numeric_limits<float>::infinity();
-    // The squared distances are worked out in the clearance table itself (0 where blocked,
-    // infinity elsewhere until now): the map's one table.
-    std::vector<float>& grid = clearance_;
-    // Along the columns the samples are only blocked or not, so each cell's squared distance
-    // is that to the nearest blocked cell above or below it (the exact squares the general
-    // transform gives), found a row at a time: two sweeps over the rows in memory order
-    // rather than a walk down each column.
-    {
-        // Rows from the nearest blocked cell seen so far in each column (-1: none).
-        std::vector<int> gap(static_cast<size_t>(w_), -1);
-        for (int iz = 0; iz < h_; ++iz) {
-            float* row = &grid[Index(0, iz)];
-            for (int ix = 0; ix < w_; ++ix) {
-                int& g = gap[ix];
-                g = row[ix] == 0 ? 0 : g < 0 ? -1 : g + 1;
-                row[ix] = g < 0 ? inf : static_cast<float>(g) * static_cast<float>(g);
-            }
-        }
-        std::fill(gap.begin(), gap.end(), -1);
-        for (int iz = h_ - 1; iz >= 0; --iz) {
-            float* row = &grid[Index(0, iz)];
-            for (int ix = 0; ix < w_; ++ix) {
-                int& g = gap[ix];
-                g = row[ix] == 0 ? 0 : g < 0 ? -1 : g + 1;
-                if (g >= 0)
-                    row[ix] = std::min(row[ix], static_cast<float>(g) * static_cast<float>(g));
-            }
-        }
+    if (!FinishCoded()) FinishWide();
+}
+
+bool CourseMap::FinishCoded() {
+    // Rows to the nearest blocked cell in a column, counted in the table itself; kNone where
+    // a column has none. A map taller than that counts in floats.
+    constexpr std::uint16_t kNone = 0xffff;
+    if (h_ >= kNone) return false;
+    ColumnDistances(code_.data(), w_, h_, kNone,
+                    [](int g) { return static_cast<std::uint16_t>(g); });
+    // A column with a blocked cell has a distance in every row; one without, in none.
+    bool anyBlocked = false;
+    for (int ix = 0; ix < w_; ++ix)
+        anyBlocked = anyBlocked || code_[static_cast<size_t>(ix)] != kNone;
+    if (!anyBlocked) {
+        std::fill(code_.begin(), code_.end(), std::uint16_t{0});
+        value_.assign(1, 1e6f);
+        return true;
     }
-    // Along the rows, the general transform over those squared distances.
+    // Along the rows, the general transform over the columns' squared distances (the same
+    // float squares the float transform works with), a row at a time in a row's buffers.
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> f(static_cast<size_t>(w_)), d(static_cast<size_t>(w_));
+    std::vector<int> v(static_cast<size_t>(w_));
+    std::vector<float> z(static_cast<size_t>(w_) + 1);
+    float largest = 0;
+    for (int iz = 0; iz < h_; ++iz) {
+        std::uint16_t* row = &code_[static_cast<size_t>(Index(0, iz))];
+        for (int ix = 0; ix < w_; ++ix)
+            f[ix] =
+                row[ix] == kNone ? inf : static_cast<float>(row[ix]) * static_cast<float>(row[ix]);
+        DistanceTransform1D(f.data(), d.data(), w_, v.data(), z.data());
+        // Each squared distance is an integer, exact as a float up to kMaxCode.
+        float rowLargest = 0;
+        for (int ix = 0; ix < w_; ++ix) rowLargest = std::max(rowLargest, d[ix]);
+        if (!(rowLargest <= static_cast<float>(kMaxCode))) return false;  // this row unchanged
+        largest = std::max(largest, rowLargest);
+        for (int ix = 0; ix < w_; ++ix) row[ix] = static_cast<std::uint16_t>(d[ix]);
+    }
+    // From a cell's centre to the nearest blocked cell's edge, for each squared distance.
+    value_.resize(static_cast<size_t>(largest) + 1);
+    for (size_t d2 = 0; d2 < value_.size(); ++d2)
+        value_[d2] = std::max(0.f, (std::sqrt(static_cast<float>(d2)) - 0.5f) * cell_);
+    return true;
+}
+
+void CourseMap::FinishWide() {
+    const float inf = std::numeric_limits<float>::infinity();
+    // The blocked cells are those coded 0, whatever stage the coded transform reached.
+    wide_.resize(code_.size());
+    for (size_t i = 0; i < code_.size(); ++i) wide_[i] = code_[i] == 0 ? 0 : inf;
+    std::vector<std::uint16_t>().swap(code_);
+    value_.clear();
+    std::vector<float>& grid = wide_;
+    ColumnDistances(grid.data(), w_, h_, inf,
+                    [](int g) { return static_cast<float>(g) * static_cast<float>(g); });
     std::vector<float> d(static_cast<size_t>(w_));
     std::vector<int> v(static_cast<size_t>(w_));
     std::vector<float> z(static_cast<size_t>(w_) + 1);
     for (int iz = 0; iz < h_; ++iz) {
-        float* row = &grid[Index(0, iz)];
+        float* row = &grid[static_cast<size_t>(Index(0, iz))];
         DistanceTransform1D(row, d.data(), w_, v.data(), z.data());
         std::copy(d.begin(), d.end(), row);
     }
-    // From a cell's centre to the nearest blocked cell's edge.
     for (float& c : grid) c = c == inf ? 1e6f : std::max(0.f, (std::sqrt(c) - 0.5f) * cell_);
 }
 
@@ -367,7 +434,7 @@ float CourseMap::Clearance(float x, float z) const {
     // x86-64 target, and this is the search's innermost test).
     if (!(fx >= 0 && fz >= 0 && fx < static_cast<float>(w_) && fz < static_cast<float>(h_)))
         return 0;
-    return clearance_[Index(static_cast<int>(fx), static_cast<int>(fz))];
+    return ClearanceAt(Index(static_cast<int>(fx), static_cast<int>(fz)));
 }
 
 bool CourseMap::Free(const Footprint& car, const Pose2& pose, float margin) const {

@@ -11,6 +11,7 @@
 // that footprint as the map tests it, the car's oriented box (a long car's corners and
 // ends are where it touches walls), with a row of circles covering it for a quick first
 // look in the open.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -88,6 +89,15 @@ class CourseMap {
 
     // An empty map covering [minX, maxX] x [minZ, maxZ]; add blocks, then Finish().
     CourseMap(float minX, float minZ, float maxX, float maxZ, float cell);
+    CourseMap() : CourseMap(0, 0, 0, 0, kDefaultCell) {}
+
+    // Makes this map the plan of `blocks` (FromBlocks' map) in the storage it has: a caller
+    // that maps course after course keeps one map rather than allocating a table each time.
+    void Remake(const CourseBlocks& blocks, float cell = kDefaultCell);
+    // An empty map as the constructor makes it, in the storage this one has.
+    void Reset(float minX, float minZ, float maxX, float maxZ, float cell);
+    // Bytes of storage the map holds (its tables' capacity).
+    size_t StorageBytes() const;
 
     // Blocks a rectangle: centre, half extents along its own axes, and its yaw.
     void BlockBox(float cx, float cz, float halfX, float halfZ, float yaw);
@@ -116,22 +126,46 @@ class CourseMap {
     float MinZ() const { return minZ_; }
     // A blocked cell's clearance is 0, and only a blocked cell's (a free one is at least
     // half a cell from any block).
-    bool Blocked(int ix, int iz) const { return clearance_[Index(ix, iz)] == 0; }
-    float CellClearance(int ix, int iz) const { return clearance_[Index(ix, iz)]; }
+    bool Blocked(int ix, int iz) const { return CellClearance(ix, iz) == 0; }
+    float CellClearance(int ix, int iz) const { return ClearanceAt(Index(ix, iz)); }
     int Index(int ix, int iz) const { return iz * w_ + ix; }
+    // Whether the clearances are held as codes (two bytes a cell) rather than as floats (a
+    // course with a cell farther than kMaxCode squared cells from any block).
+    bool Coded() const { return wide_.empty(); }
+
+    // The largest squared distance, in cells, a cell's code holds.
+    static constexpr int kMaxCode = 0xfffe;
 
   private:
+    float ClearanceAt(int i) const {
+        return wide_.empty() ? value_[code_[static_cast<size_t>(i)]]
+                             : wide_[static_cast<size_t>(i)];
+    }
+    // The distance transform into codes; false (the blocked cells still code 0) where a
+    // distance is beyond them.
+    bool FinishCoded();
+    // The distance transform into floats, from the blocked cells of code_.
+    void FinishWide();
+
     // The least room of the box's samples, or the first one found below `floor`; samples
     // that cannot go below the bound that matters are skipped (clearance changes by at most
     // the distance moved).
     float RoomAbove(const Footprint& car, const Pose2& pose, float sinYaw, float cosYaw,
                     float floor) const;
 
-    float minX_, minZ_, cell_;
-    int w_, h_;
-    // Metres to the nearest blocked cell: before Finish, 0 for blocked cells and infinity
-    // for the others (four bytes a cell: the largest courses have half a million cells).
-    std::vector<float> clearance_;
+    float minX_ = 0, minZ_ = 0, cell_ = kDefaultCell;
+    int w_ = 1, h_ = 1;
+    // Each cell's clearance is a function of its squared distance in cells to the nearest
+    // blocked cell, an integer d2: cell * (sqrt(d2) - 0.5) (0 for d2 = 0, a blocked cell).
+    // code_ holds d2 (two bytes a cell: the largest courses have half a million cells) and
+    // value_ the clearance of each d2 up to the largest on the map, the exact float the
+    // formula gives. Before Finish code_ is 0 for blocked cells and 1 for the others, and
+    // value_ {0, infinity}. A map without any block codes every cell 0, value_ {1e6}.
+    std::vector<std::uint16_t> code_;
+    std::vector<float> value_;
+    // Metres to the nearest blocked cell, each cell's float, instead of the codes on a map
+    // whose distances go beyond them (none of the shipped courses); empty otherwise.
+    std::vector<float> wide_;
 };
 
 }  // namespace game
