@@ -65,9 +65,9 @@ LevelEntity* Autopilot::PlayedLevel() {
 
 void Autopilot::poll(engine::Input& input, uint64_t) {
     LevelEntity* level = PlayedLevel();
-    // What was planned over goes with the level: its map and the search's tables (sized to
-    // its course) are made anew for the next one.
-    if (!level && mMap) ReleaseCourse();
+    // What was planned over goes with the level, its storage too: kept on for the next
+    // level it would stand beside that level's loading, the moment the memory peaks.
+    if (!level && mBlocks) ReleaseCourse();
     VehicleEntity* car = level && !level->gameOver ? level->CurVehicle() : nullptr;
     ParkingLot* lot = level ? level->curParkingLot : nullptr;
     mDriving = car && lot && lot->IsTarget() && car->CanControl() && car->rbody;
@@ -200,8 +200,9 @@ void Autopilot::Plan(LevelEntity& level, VehicleEntity& car, ParkingLot& lot) {
         mPath = PlanPath(map, mCar, request, &report, &mLongScratch);
         longScratchUsed = true;
     }
-    // Its tables are let go at once: few plans need them, and they are large.
-    if (longScratchUsed) mLongScratch.Release();
+    // A search kept at its budget is not gone on with by the next plan (its start differs),
+    // and a long search's tables go back to their kept size.
+    if (longScratchUsed) mLongScratch.Forget();
     if (mPath.empty()) {
         ++mFailedPlans;
         mNoWay = "Autopilot: no way to " + Goal(level, lot) + " from " + Where(car) + ": " +
@@ -273,21 +274,20 @@ std::string Autopilot::Status() const {
 }
 
 void Autopilot::ReleaseCourse() {
-    mMap.reset();
     mBlocks.reset();
     mGates.clear();
     mPlanScratch.Release();
     mLongScratch.Release();
+    mMap = CourseMap();
 }
 
 const CourseMap& Autopilot::MapOf(const LevelEntity& level) {
     CourseBlocks blocks = CourseBlocks::Of(level.node());
-    if (!mMap || !mBlocks || !blocks.SameAs(*mBlocks)) {
-        mMap.reset();  // the old map goes before the new one is made
-        mMap = CourseMap::FromBlocks(blocks);
+    if (!mBlocks || !blocks.SameAs(*mBlocks)) {
+        mMap.Remake(blocks);  // in the storage of the last map
         mBlocks = std::move(blocks);
     }
-    return *mMap;
+    return mMap;
 }
 
 std::vector<float> Autopilot::Margins(int caution) {

@@ -25,8 +25,9 @@
 //
 // The autopilot holds no game state of its own beyond the current way; it finds the level
 // through GF's entity manager each frame and leaves the stick alone while no level is
-// being driven (the menu, the result screens). Once no level is played it lets go of the
-// course's map and the search's tables.
+// being driven (the menu, the result screens). Within a level the map is remade in its own
+// storage when the course changes and the searches reuse their tables; once no level is
+// played it lets go of the course's map and the search's tables.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,7 +80,11 @@ class Autopilot : public engine::InputSource {
     int FailedPlans() const { return mFailedPlans; }
     // Whether it holds a course's map and search tables (from the first plan on a level
     // until no level is played).
-    bool HoldsCourse() const { return mMap.has_value(); }
+    bool HoldsCourse() const { return mBlocks.has_value(); }
+    // Bytes of the map's and the search tables' storage it holds now.
+    size_t HeldBytes() const {
+        return mMap.StorageBytes() + mPlanScratch.Bytes() + mLongScratch.Bytes();
+    }
     const std::vector<PathPoint>& Way() const { return mPath; }
     // What it is doing now, in words for a log line: the goal (lot, where, which way), the
     // car and where it stands, the plans so far and the last search that found no way.
@@ -139,12 +144,12 @@ class Autopilot : public engine::InputSource {
     std::vector<float> mRoom;  // the car's room at each point of the way
     std::vector<float> mStep;  // metres from the point before to each point of the way
     std::vector<Gate> mGates;
-    std::optional<CourseBlocks> mBlocks;  // what mMap was made of
-    std::optional<CourseMap> mMap;
-    PlanScratch mPlanScratch;  // the planner's tables, kept between plans
-    PlanScratch mLongScratch;  // those of the long search's margin, within one plan
-    size_t mSegBegin = 0;      // first point of the current segment (one driving direction)
-    size_t mNearest = 0;       // the point of the way nearest the car
+    std::optional<CourseBlocks> mBlocks;  // what mMap was made of; none: no course mapped
+    CourseMap mMap;                       // remade in its storage while the level lasts
+    PlanScratch mPlanScratch;             // the planner's tables, kept between plans
+    PlanScratch mLongScratch;             // those of the long search's margin
+    size_t mSegBegin = 0;  // first point of the current segment (one driving direction)
+    size_t mNearest = 0;   // the point of the way nearest the car
     Phase mPhase = Phase::Drive;
     float mStalled = 0;      // seconds the stick pushed without the car moving
     float mHeld = 0;         // seconds at rest at the end of the way

@@ -113,29 +113,88 @@ class Record {
 };
 static_assert(sizeof(Record) == 20);
 
-// The records of a search in blocks of a fixed size: growing never copies what is there or
-// holds an old and a new array at once (a doubling vector's peak is three times its
-// contents), and a search's memory is within one block of what it reached.
-class RecordStore {
+// A growing array in blocks of a fixed size (2^kBits elements): growing never copies what
+// is there or holds an old and a new array at once (a doubling vector's peak is three times
+// its contents), and its memory is within one block of what it holds. Emptied, it keeps the
+// blocks it is told to for the next search.
+template <class T, int kBits>
+class BlockArray {
   public:
-    static constexpr size_t kBlock = 8192;    // records, 160 KB
-    static constexpr size_t kKeptBlocks = 4;  // kept for the next search of the course
+    static constexpr size_t kBlock = size_t{1} << kBits;
 
     size_t size() const { return size_; }
-    Record& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
-    void push_back(const Record& r) {
-        if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<Record[]>(kBlock));
-        (*this)[size_++] = r;
+    T& operator[](size_t i) { return blocks_[i >> kBits][i & (kBlock - 1)]; }
+    const T& operator[](size_t i) const { return blocks_[i >> kBits][i & (kBlock - 1)]; }
+    void push_back(const T& v) {
+        if (size_ == blocks_.size() * kBlock) blocks_.emplace_back(new T[kBlock]);
+        (*this)[size_++] = v;
     }
-    // Empties the store, keeping at most kKeptBlocks blocks.
-    void clear() {
+    void pop_back() { --size_; }
+    // `n` elements more (at most a block), left as they are.
+    void Extend(size_t n) {
+        size_ += n;
+        if (size_ > blocks_.size() * kBlock) blocks_.emplace_back(new T[kBlock]);
+    }
+    // Empties the array, keeping at most `keep` blocks.
+    void clear(size_t keep = std::numeric_limits<size_t>::max()) {
         size_ = 0;
-        if (blocks_.size() > kKeptBlocks) blocks_.resize(kKeptBlocks);
+        if (blocks_.size() > keep) blocks_.resize(keep);
+    }
+    size_t Bytes() const {
+        return blocks_.size() * kBlock * sizeof(T) + blocks_.capacity() * sizeof(blocks_[0]);
     }
 
   private:
-    std::vector<std::unique_ptr<Record[]>> blocks_;
+    std::vector<std::unique_ptr<T[]>> blocks_;
     size_t size_ = 0;
+};
+
+// The records of a search, 8192 (160 KB) a block.
+using RecordStore = BlockArray<Record, 13>;
+
+// A min-heap of 64-bit keys over a BlockArray (32768 keys, 256 KB a block: blocks this
+// large are mapped apart from the small allocations, and a sanitizer gives them back whole
+// when they leave its quarantine; smaller ones would swell its size classes for good). Its keys are
+// unique or equal whole, so it pops them in the one order any min-heap of them would.
+class OpenHeap {
+  public:
+    bool empty() const { return keys_.size() == 0; }
+    size_t size() const { return keys_.size(); }
+    std::uint64_t top() const { return keys_[0]; }
+    void push(std::uint64_t key) {
+        keys_.push_back(key);
+        size_t i = keys_.size() - 1;
+        while (i > 0) {
+            const size_t parent = (i - 1) / 2;
+            const std::uint64_t p = keys_[parent];
+            if (p <= key) break;
+            keys_[i] = p;
+            i = parent;
+        }
+        keys_[i] = key;
+    }
+    void pop() {
+        const std::uint64_t last = keys_[keys_.size() - 1];
+        keys_.pop_back();
+        const size_t n = keys_.size();
+        if (n == 0) return;
+        size_t i = 0;
+        for (;;) {
+            size_t c = 2 * i + 1;
+            if (c >= n) break;
+            if (c + 1 < n && keys_[c + 1] < keys_[c]) ++c;
+            const std::uint64_t child = keys_[c];
+            if (child >= last) break;
+            keys_[i] = child;
+            i = c;
+        }
+        keys_[i] = last;
+    }
+    void clear(size_t keepBlocks = std::numeric_limits<size_t>::max()) { keys_.clear(keepBlocks); }
+    size_t Bytes() const { return keys_.Bytes(); }
+
+  private:
+    BlockArray<std::uint64_t, 15> keys_;
 };
 
 // The arc ends the closing-arc scan tries depend only on the turn and the direction, and a
@@ -156,8 +215,24 @@ struct Sweep {
 // the one a search over the whole course gives.
 class GroundDistance {
   public:
-    GroundDistance(const CourseMap& map, const std::vector<Pose2>& goals, float halfWidth)
-        : map_(map), halfWidth_(halfWidth) {
+    // Its tables, kept from search to search (sized to the course).
+    struct Tables {
+        std::vector<float> dist;
+        std::vector<signed char> fits;  // -1: not asked yet
+        OpenHeap open;                  // a min-heap
+        size_t Bytes() const {
+            return dist.capacity() * sizeof(float) + fits.capacity() + open.Bytes();
+        }
+    };
+
+    GroundDistance(const CourseMap& map, const std::vector<Pose2>& goals, float halfWidth,
+                   Tables& tables)
+        : map_(map),
+          halfWidth_(halfWidth),
+          dist_(tables.dist),
+          fits_(tables.fits),
+          open_(tables.open) {
+        open_.clear();
         w_ = std::max(1, static_cast<int>(map.Width() * map.Cell() / kCell));
         h_ = std::max(1, static_cast<int>(map.Height() * map.Cell() / kCell));
         // The cells with a border of one cell all round that the car never fits, so that a
@@ -185,7 +260,7 @@ class GroundDistance {
     float At(float x, float z) {
         const int i = IndexOf(x, z);
         if (i < 0) return std::numeric_limits<float>::infinity();
-        while (!open_.empty() && DistanceOf(open_.front()) < dist_[i]) Step();
+        while (!open_.empty() && DistanceOf(open_.top()) < dist_[i]) Step();
         return dist_[i];
     }
 
@@ -193,9 +268,8 @@ class GroundDistance {
     // An open cell: its distance's bits above its index, so that one comparison orders the
     // cells by distance, then index (the distances are never negative).
     void Push(float d, int i) {
-        open_.push_back(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(d)) << 32 |
-                        static_cast<std::uint32_t>(i));
-        std::push_heap(open_.begin(), open_.end(), std::greater<>());
+        open_.push(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(d)) << 32 |
+                   static_cast<std::uint32_t>(i));
     }
     static float DistanceOf(std::uint64_t item) {
         return std::bit_cast<float>(static_cast<std::uint32_t>(item >> 32));
@@ -213,9 +287,8 @@ class GroundDistance {
     }
     // Settles the nearest open cell.
     void Step() {
-        const std::uint64_t top = open_.front();
-        std::pop_heap(open_.begin(), open_.end(), std::greater<>());
-        open_.pop_back();
+        const std::uint64_t top = open_.top();
+        open_.pop();
         const float d = DistanceOf(top);
         const int i = static_cast<int>(top & 0xffffffffu);
         if (d > dist_[i]) return;
@@ -241,87 +314,66 @@ class GroundDistance {
     int w_ = 0, h_ = 0, stride_ = 0;
     int offset_[8] = {};
     float step_[8] = {};
-    std::vector<float> dist_;
-    std::vector<signed char> fits_;    // -1: not asked yet
-    std::vector<std::uint64_t> open_;  // a min-heap
+    std::vector<float>& dist_;
+    std::vector<signed char>& fits_;
+    OpenHeap& open_;
 };
 
 }  // namespace
 
-// The least cost found into each (cell, heading) bin a search reached, in a hash table of
-// the bins reached: a long search reaches tens of thousands of the millions of bins a course
-// has, so its memory goes with what it reached (eight bytes a bin, the table at most half
-// full) rather than with the course.
+// The least cost found into each (cell, heading) bin a search reached: a table of the
+// course's bins in pages of 1024 bins (4 KB, some 14 cells of a row with all their
+// headings), a page made when the search first reaches one of its bins. A long search
+// reaches tens of thousands of the millions of bins a course has, so its memory goes with
+// what it reached rather than with the course, and it grows a page at a time, never copying.
 class VisitedBins {
   public:
-    VisitedBins() { Reset(kFirstBits); }
+    static constexpr int kPageBits = 10;
+    static constexpr size_t kPage = size_t{1} << kPageBits;
 
+    // Forgets every bin, for a search over a course of `bins` bins.
+    void Begin(size_t bins) {
+        slabs_.clear();
+        pages_ = 0;
+        directory_.assign((bins >> kPageBits) + 1, kNoPage);
+    }
     // The cost into `bin`, infinity where the search has not been.
     float Best(std::uint32_t bin) const {
-        for (size_t i = Home(bin);; i = (i + 1) & mask_) {
-            if (slots_[i].key == bin + 1) return slots_[i].g;
-            if (slots_[i].key == 0) return std::numeric_limits<float>::infinity();
-        }
+        const std::uint32_t page = directory_[bin >> kPageBits];
+        return page == kNoPage ? std::numeric_limits<float>::infinity()
+                               : Page(page)[bin & (kPage - 1)];
     }
     // Whether `g` is less than the cost into `bin` so far; if so it becomes that cost.
     bool Improve(std::uint32_t bin, float g) {
-        if (2 * (used_ + 1) > slots_.size()) Grow();
-        size_t i = Home(bin);
-        while (slots_[i].key != 0 && slots_[i].key != bin + 1) i = (i + 1) & mask_;
-        Slot& slot = slots_[i];
-        if (slot.key == 0) {
-            slot = {bin + 1, g};
-            ++used_;
-            return true;
+        std::uint32_t& page = directory_[bin >> kPageBits];
+        if (page == kNoPage) {
+            page = pages_++;
+            slabs_.Extend(kPage);
+            float* p = Page(page);
+            std::fill(p, p + kPage, std::numeric_limits<float>::infinity());
         }
-        if (g >= slot.g) return false;
-        slot.g = g;
+        float& best = Page(page)[bin & (kPage - 1)];
+        if (!(g < best)) return false;
+        best = g;
         return true;
     }
-    // Forgets every bin; a table grown past kKeptBits goes back to its first size.
-    void Clear() {
-        if (bits_ > kKeptBits) {
-            Reset(kFirstBits);
-        } else {
-            std::fill(slots_.begin(), slots_.end(), Slot{});
-            used_ = 0;
-        }
+    // Lets go of the slabs beyond the first `keep`.
+    void Trim(size_t keep) {
+        slabs_.clear(keep);
+        pages_ = 0;
     }
+    void FreeDirectory() { std::vector<std::uint32_t>().swap(directory_); }
+    size_t Bytes() const { return slabs_.Bytes() + directory_.capacity() * sizeof(std::uint32_t); }
 
   private:
-    struct Slot {
-        std::uint32_t key = 0;  // the bin + 1; 0: empty
-        float g = 0;
-    };
-    static constexpr int kFirstBits = 12;  // 4096 slots, 32 KB
-    static constexpr int kKeptBits = 15;   // 256 KB kept for the next search
+    static constexpr std::uint32_t kNoPage = 0xffffffffu;
+    // The pages are cut from slabs of 64 (256 KB), large blocks as the open list's are.
+    const float* Page(std::uint32_t page) const { return &slabs_[size_t{page} * kPage]; }
+    float* Page(std::uint32_t page) { return &slabs_[size_t{page} * kPage]; }
 
-    // Fibonacci hashing: the top bits of the bin times 2^32 / phi.
-    size_t Home(std::uint32_t bin) const {
-        return static_cast<size_t>((bin * 2654435769u) >> (32 - bits_));
-    }
-    void Reset(int bits) {
-        bits_ = bits;
-        mask_ = (size_t{1} << bits) - 1;
-        std::vector<Slot>(size_t{1} << bits).swap(slots_);
-        used_ = 0;
-    }
-    void Grow() {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        Reset(bits_ + 1);
-        for (const Slot& s : old)
-            if (s.key != 0) {
-                size_t i = Home(s.key - 1);
-                while (slots_[i].key != 0) i = (i + 1) & mask_;
-                slots_[i] = s;
-                ++used_;
-            }
-    }
-
-    std::vector<Slot> slots_;
-    size_t mask_ = 0, used_ = 0;
-    int bits_ = 0;
+    std::vector<std::uint32_t> directory_;  // each page's number, or kNoPage
+    BlockArray<float, kPageBits + 6> slabs_;
+    std::uint32_t pages_ = 0;  // in use, the first of slabs_
 };
 
 struct PlanScratch::Tables {
@@ -329,7 +381,8 @@ struct PlanScratch::Tables {
     RecordStore records;
     // A min-heap of the records to expand: the f-cost's bits above the record's index,
     // one comparison ordering them by cost, then index (the costs are never negative).
-    std::vector<std::uint64_t> open;
+    OpenHeap open;
+    GroundDistance::Tables ground;
     std::vector<Sweep> sweeps;
     std::vector<PathPoint> shot;
     // A search that ran out of its budget, kept to go on with (its tables above).
@@ -359,21 +412,40 @@ struct PlanScratch::Tables {
     };
     std::optional<Paused> paused;
 
-    void Begin() {
-        if (paused) best.Clear();
+    // A new search over a course of `bins` bins.
+    void Begin(size_t bins) {
         paused.reset();
+        best.Begin(bins);
         records.clear();
         open.clear();
     }
-    // Empties the visited bins; a long search's lists are not kept for the next (they can
-    // reach hundreds of MB).
+    // After a search: tables of more than kKeptBytes (a long search's can reach hundreds of
+    // MB) go back to their kept sizes; up to that they are all kept for the next search.
     void End() {
         paused.reset();
-        best.Clear();
-        records.clear();
-        constexpr size_t kKeep = size_t{1} << 17;
-        if (open.capacity() > kKeep) std::vector<std::uint64_t>().swap(open);
+        if (Bytes() <= PlanScratch::kKeptBytes) return;
+        records.clear(kKeptRecordBlocks);
+        open.clear(kKeptOpenBlocks);
+        best.Trim(kKeptBinSlabs);
+        ground.open.clear(kKeptOpenBlocks);
+        // The course-sized tables too, on a course too large for them to fit the bound.
+        if (Bytes() > PlanScratch::kKeptBytes) {
+            best.FreeDirectory();
+            std::vector<float>().swap(ground.dist);
+            std::vector<signed char>().swap(ground.fits);
+        }
     }
+    size_t Bytes() const {
+        size_t sweepBytes = sweeps.capacity() * sizeof(Sweep);
+        for (const Sweep& w : sweeps)
+            sweepBytes += w.lengths.capacity() * sizeof(float) +
+                          w.ends.capacity() * sizeof(Heading) + w.known.capacity();
+        return records.Bytes() + open.Bytes() + best.Bytes() + ground.Bytes() + sweepBytes +
+               shot.capacity() * sizeof(PathPoint);
+    }
+    // The kept sizes, in blocks: 320 KB of records, 256 KB each of open list, bins and the
+    // ground distance's open list.
+    static constexpr size_t kKeptRecordBlocks = 2, kKeptOpenBlocks = 1, kKeptBinSlabs = 1;
 };
 
 PlanScratch::PlanScratch() : tables_(std::make_unique<Tables>()) {}
@@ -381,6 +453,14 @@ PlanScratch::~PlanScratch() = default;
 
 void PlanScratch::Release() {
     tables_ = std::make_unique<Tables>();
+}
+
+void PlanScratch::Forget() {
+    tables_->End();
+}
+
+size_t PlanScratch::Bytes() const {
+    return tables_->Bytes();
 }
 
 std::string DescribePlanEnd(const PlanReport& report) {
@@ -443,7 +523,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 targetRun.push_back(dir * run);
             }
     }
-    GroundDistance ground(map, targets, 0.5f * car.width);
+    GroundDistance ground(map, targets, 0.5f * car.width, tables.ground);
 
     auto heuristic = [&](const Pose2& p) {
         float euclid = std::numeric_limits<float>::infinity();
@@ -643,15 +723,14 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         return {};
     }
     const bool goOn = tables.paused && tables.paused->GoesOnAs(map, car, request);
-    if (!goOn) tables.Begin();
+    if (!goOn) tables.Begin(static_cast<size_t>(gw) * static_cast<size_t>(gh) * kHeadings);
     RecordStore& records = tables.records;
     // The open list as a heap in the kept vector, ordered as a priority_queue of (cost,
     // index) pairs would be.
-    std::vector<std::uint64_t>& open = tables.open;
+    OpenHeap& open = tables.open;
     auto push = [&](float f, int i) {
-        open.push_back(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f)) << 32 |
-                       static_cast<std::uint32_t>(i));
-        std::push_heap(open.begin(), open.end(), std::greater<>());
+        open.push(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(f)) << 32 |
+                  static_cast<std::uint32_t>(i));
     };
     // A car that starts closer to something than the margin (or, by the map's cells,
     // overlapping it) may still drive off: near the start it only has to keep the room it
@@ -694,9 +773,8 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     // records would outgrow their packed links.
     auto roomForMore = [&] { return records.size() + 10 < Record::kMaxCount; };
     for (; !open.empty() && expansions < request.maxExpansions && roomForMore(); ++expansions) {
-        const int i = static_cast<int>(open.front() & 0xffffffffu);
-        std::pop_heap(open.begin(), open.end(), std::greater<>());
-        open.pop_back();
+        const int i = static_cast<int>(open.top() & 0xffffffffu);
+        open.pop();
         const Record cur = records[static_cast<size_t>(i)];
         const int k = key(cur.pose);
         if (k >= 0 && cur.g > tables.best.Best(static_cast<std::uint32_t>(k))) continue;
@@ -750,6 +828,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
     out.expansions = expansions;
     if (found < 0) {
         out.end = open.empty() ? PlanReport::End::Exhausted : PlanReport::End::Budget;
+        out.tableBytes = tables.Bytes();
         if (out.end == PlanReport::End::Budget && request.keepWhenOutOfBudget)
             tables.paused = PlanScratch::Tables::Paused{
                 &map, car, request, expansions, out.closest, out.closestDistance};
@@ -784,6 +863,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
                 {{from.x + (goal.x - from.x) * k, from.z + (goal.z - from.z) * k, goal.yaw}, dir});
         }
     }
+    out.tableBytes = tables.Bytes();
     tables.End();
     return path;
 }

@@ -47,22 +47,32 @@ struct PlanReport {
     float startRoom = 0;        // the car's room where it starts (negative: overlapping a block)
     Pose2 closest;              // of the poses tried, the one nearest a goal
     float closestDistance = 0;  // metres from it to that goal
+    size_t tableBytes = 0;      // the search's tables at its end (PlanScratch::Bytes)
 };
 
 // The tables one search leaves for the next: a caller that plans often (the autopilot)
-// keeps one, so that a search does not allocate its tables anew; it keeps up to about a
-// megabyte of them, and a caller releases the scratch when it is done planning for a while.
-// Results do not depend on it. One that holds a search stopped for want of budget
-// (PlanRequest::keepWhenOutOfBudget) keeps its tables whole; a caller releases it before
-// the map it was made over changes.
+// keeps one while it plans over a course, so that a search does not allocate its tables
+// anew (nor leave the last search's freed tables beside its own, as a sanitizer's
+// quarantine would hold them). The tables grow in large fixed blocks, never by copying.
+// After a search it keeps up to kKeptBytes of them; tables that grew past that (a long
+// search's can reach hundreds of MB) go back to their kept sizes (those of a usual search),
+// the course-sized ones too where they alone pass the bound. Results do not depend on it.
+// One that holds a search stopped for want of budget (PlanRequest::keepWhenOutOfBudget)
+// keeps its tables whole; a caller forgets it before the map it was made over changes.
 class PlanScratch {
   public:
+    static constexpr size_t kKeptBytes = size_t{3} << 19;  // 1.5 MB
+
     PlanScratch();
     ~PlanScratch();
     PlanScratch(const PlanScratch&) = delete;
     PlanScratch& operator=(const PlanScratch&) = delete;
     // Frees every table; the next search makes them anew.
     void Release();
+    // Drops a search kept at its budget; the tables go back to at most kKeptBytes.
+    void Forget();
+    // Bytes its tables hold now.
+    size_t Bytes() const;
     struct Tables;
     Tables& tables() { return *tables_; }
 
