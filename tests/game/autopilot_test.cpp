@@ -120,6 +120,79 @@ TEST(CourseMapTest, EveryCellsClearanceIsThatOfItsNearestBlockedCell) {
     }
 }
 
+// The clearances are held as codes of the squared distance in cells up to kMaxCode, as
+// floats beyond: either way each cell answers the float the formula gives. One blocked cell
+// at a corner of a 256-cell-wide map: 23 rows put the farthest cell at 255^2 + 22^2 = 65509
+// squared cells, within the codes; 24 rows at 255^2 + 23^2 = 65554, beyond them (found in
+// the last row, or in the first with the block at the far corner).
+TEST(CourseMapTest, EveryClearanceIsExactWithinAndBeyondTheCodesRange) {
+    const float cell = 0.1f;
+    struct Case {
+        int h;
+        bool farCorner;  // the block at (255, h - 1) rather than at (0, 0)
+        bool coded;
+    };
+    const Case cases[] = {{23, false, true}, {24, false, false}, {24, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.h) + " rows" + (c.farCorner ? ", far corner" : ""));
+        CourseMap map(0, 0, 255.5f * cell, (c.h - 0.5f) * cell, cell);
+        ASSERT_EQ(map.Width(), 256);
+        ASSERT_EQ(map.Height(), c.h);
+        const int bx = c.farCorner ? 255 : 0, bz = c.farCorner ? c.h - 1 : 0;
+        map.BlockBox((bx + 0.5f) * cell, (bz + 0.5f) * cell, 0, 0, 0);
+        map.Finish();
+        EXPECT_EQ(map.Coded(), c.coded);
+        for (int z = 0; z < c.h; ++z)
+            for (int x = 0; x < 256; ++x) {
+                const int d2 = (x - bx) * (x - bx) + (z - bz) * (z - bz);
+                const float expected =
+                    std::max(0.f, (std::sqrt(static_cast<float>(d2)) - 0.5f) * cell);
+                ASSERT_EQ(map.CellClearance(x, z), expected) << x << ", " << z;
+                ASSERT_EQ(map.Blocked(x, z), d2 == 0) << x << ", " << z;
+            }
+    }
+    static_assert(CourseMap::kMaxCode >= 65509 && CourseMap::kMaxCode < 65554);
+}
+
+// A map remade in the storage of another (a larger course, a smaller one, one without
+// blocks, one beyond the codes) answers as the map made afresh from the same blocks.
+TEST(CourseMapTest, AMapRemadeInAnothersStorageIsTheFreshMap) {
+    using Box = game::CourseBlocks::Box;
+    auto course = [](float size, std::vector<Box> boxes) {
+        game::CourseBlocks b;
+        b.boxes = std::move(boxes);
+        b.outline = {{-size, -size}, {size, -size}, {size, size}, {-size, size}};
+        return b;
+    };
+    game::CourseBlocks open;  // no outline, no block: a map without any blocked cell
+    open.spawn = engine::Vec2(1, 2);
+    game::CourseBlocks wide;  // no outline: a block at each end of a 60 m run
+    wide.boxes = {{-30, 0, 0.2f, 0.2f, 0}, {30, 0, 0.2f, 0.2f, 0}};
+    const game::CourseBlocks courses[] = {
+        course(12, {{2, 3, 1, 4, 0.3f}, {-5, -6, 0.5f, 2, 0}}),
+        course(6, {{0, 0, 3, 0.2f, 1.f}}),
+        open,
+        wide,
+        course(9, {{1, -1, 2, 2, 0.7f}}),
+    };
+    CourseMap kept;
+    for (size_t i = 0; i < std::size(courses); ++i) {
+        SCOPED_TRACE(i);
+        kept.Remake(courses[i]);
+        const CourseMap fresh = CourseMap::FromBlocks(courses[i]);
+        ASSERT_EQ(kept.Width(), fresh.Width());
+        ASSERT_EQ(kept.Height(), fresh.Height());
+        EXPECT_EQ(kept.MinX(), fresh.MinX());
+        EXPECT_EQ(kept.MinZ(), fresh.MinZ());
+        EXPECT_EQ(kept.Coded(), fresh.Coded());
+        for (int z = 0; z < fresh.Height(); ++z)
+            for (int x = 0; x < fresh.Width(); ++x)
+                ASSERT_EQ(kept.CellClearance(x, z), fresh.CellClearance(x, z)) << x << ", " << z;
+    }
+    EXPECT_FALSE(CourseMap::FromBlocks(wide).Coded()) << "30 m from any block is beyond the codes";
+    EXPECT_EQ(CourseMap::FromBlocks(open).Clearance(1, 2), 1e6f);
+}
+
 TEST(CourseMapTest, ClearanceIsTheDistanceToTheNearestBlockAndOutsideTheOutlineIsBlocked) {
     CourseMap map(-10, -10, 10, 10, 0.1f);
     map.BlockBox(0, 0, 1, 0.5f, 0);                   // 2 x 1 m around the origin
@@ -315,6 +388,54 @@ TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
         game::PlanReport fresh, kept;
         const std::vector<PathPoint> expected = PlanPath(*s.map, Sedan(), *s.request, &fresh);
         const std::vector<PathPoint> got = PlanPath(*s.map, Sedan(), *s.request, &kept, &scratch);
+        ExpectSameSearch(got, kept, expected, fresh);
+    }
+}
+
+// After a search a scratch keeps its tables whole up to kKeptBytes and goes back to its kept
+// sizes past that: the budgets of a search that cannot end (its goal inside a wall) whose
+// tables end just within the bound and just past it, and the search after each finds what a
+// fresh one does.
+TEST(PathPlannerTest, AScratchKeepsItsTablesUpToTheBoundAndItsKeptSizesPastIt) {
+    CourseMap course(-12, -12, 12, 12, 0.1f);
+    course.BlockBox(0, 0, 6, 0.2f, 0);
+    course.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
+    course.Finish();
+    PlanRequest walledIn;
+    walledIn.start = {0, -6, 0};
+    walledIn.goals = {{0, 0, 0}};
+    auto tablesAfter = [&](int budget, game::PlanScratch& scratch) {
+        walledIn.maxExpansions = budget;
+        game::PlanReport report;
+        EXPECT_TRUE(PlanPath(course, Sedan(), walledIn, &report, &scratch).empty());
+        EXPECT_EQ(report.end, game::PlanReport::End::Budget);
+        return report.tableBytes;
+    };
+    // The budgets either side of the bound, by bisection: `inside` ends within it.
+    int inside = 100, outside = 40000;
+    {
+        game::PlanScratch probe;
+        ASSERT_LE(tablesAfter(inside, probe), game::PlanScratch::kKeptBytes);
+        ASSERT_GT(tablesAfter(outside, probe), game::PlanScratch::kKeptBytes);
+        while (outside - inside > 1) {
+            const int mid = (inside + outside) / 2;
+            (tablesAfter(mid, probe) <= game::PlanScratch::kKeptBytes ? inside : outside) = mid;
+        }
+    }
+    PlanRequest around;
+    around.start = {0, -6, 0};
+    around.goals = {{0, 6, 0}};
+    for (const int budget : {inside, outside}) {
+        SCOPED_TRACE(budget);
+        game::PlanScratch scratch;
+        const size_t held = tablesAfter(budget, scratch);
+        if (budget == inside)
+            EXPECT_EQ(scratch.Bytes(), held) << "all kept";
+        else
+            EXPECT_LE(scratch.Bytes(), game::PlanScratch::kKeptBytes) << "back to the kept sizes";
+        game::PlanReport fresh, kept;
+        const std::vector<PathPoint> expected = PlanPath(course, Sedan(), around, &fresh);
+        const std::vector<PathPoint> got = PlanPath(course, Sedan(), around, &kept, &scratch);
         ExpectSameSearch(got, kept, expected, fresh);
     }
 }
@@ -584,9 +705,13 @@ class AutopilotLevelTest : public game_test::LevelPlayTest {
             EXPECT_EQ(stars, 3) << "won within the level's three-star budget; " << pilot.Status();
             if (stars == 3) ++threeStars;
             EXPECT_TRUE(pilot.HoldsCourse());
+            // Between plans: the map (under 1 MB on every shipped course) and the two
+            // scratches within their bound.
+            EXPECT_LE(pilot.HeldBytes(), (size_t{1} << 20) + 2 * game::PlanScratch::kKeptBytes);
             HideLevel();
             PlayFrame();
             EXPECT_FALSE(pilot.HoldsCourse()) << "the level's map and tables go with it";
+            EXPECT_LT(pilot.HeldBytes(), 1024u);
         }
         EXPECT_EQ(pilot.FailedPlans(), 0);
         EXPECT_LE(maxStick, 1.0001f) << "the stick stays in the joystick's disc";
