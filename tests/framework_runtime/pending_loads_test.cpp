@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,39 @@ TEST_F(PendingLoadsTest, EveryRequestWaitingForAFailedLoadFailsAndALaterOneRetri
     for (int i = 0; i < 3 && loads.size() > 0; ++i) pass();
     EXPECT_EQ(journal.lines.back(), std::string("run:") + kMissing + ":template");
     EXPECT_EQ(loads.size(), 0u);
+}
+
+// Nothing keeps a template here: an asset loaded once comes from the resource manager in the
+// same pass, read again when its cache has let go of it; only a failure sends the asset back
+// to a load of its own.
+TEST_F(PendingLoadsTest, AnAssetLoadedOnceRunsWithoutWaitingAgain) {
+    loads.add(1, {kPanel});
+    pass();
+    pass();
+    ASSERT_EQ(journal.lines, std::vector<std::string>{std::string("run:") + kPanel + ":template"});
+
+    resources->clear_template_cache();
+    loads.add(2, {kPanel});
+    run_now();
+    EXPECT_EQ(journal.lines.back(), std::string("run:") + kPanel + ":template");
+    EXPECT_EQ(loads.size(), 0u) << "no frame waited";
+
+    std::filesystem::remove(files.root() + "/MainGame/Templates/UI/Panel.json");
+    resources->clear_template_cache();
+    loads.add(3, {kPanel});
+    loads.add(4, {kPanel});
+    run_now();
+    const std::string failure = std::string("fail:") + kPanel + ":Load test asset failed (";
+    ASSERT_EQ(journal.lines.size(), 4u);
+    EXPECT_EQ(journal.lines[2].rfind(failure + "NotExist)", 0), 0u) << journal.lines[2];
+    EXPECT_EQ(journal.lines[3].rfind(failure + "NotExist)", 0), 0u) << journal.lines[3];
+
+    files.write("MainGame/Templates/UI/Panel.json", R"({"name": "Panel"})");
+    loads.add(5, {kPanel});
+    run_now();
+    EXPECT_EQ(loads.size(), 1u) << "after a failure the asset is loaded as the first time";
+    pass();
+    EXPECT_EQ(journal.lines.back(), std::string("run:") + kPanel + ":template");
 }
 
 TEST_F(PendingLoadsTest, CancelledAndAbandonedRequestsNeverRunNorFail) {

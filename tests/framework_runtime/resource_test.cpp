@@ -155,6 +155,45 @@ TEST_F(ResourceFixture, TemplatesAreParsedOnceAndReadyToInstantiate) {
     EXPECT_EQ(n->local_position(), engine::Vec3(1, 2, 3));
 }
 
+// The cache keeps the kKeptRecentTemplates templates asked for last, and any other that
+// something still holds; one more unheld template lets go of the one asked for longest ago,
+// which is then read from its file again.
+TEST_F(ResourceFixture, TemplateCacheKeepsTheRecentOnesAndTheHeldOnes) {
+    constexpr size_t kept = ResourceComponent::kKeptRecentTemplates;
+    auto write = [&](size_t i, const std::string& text) {
+        files.write("MainGame/Templates/Entity/T" + std::to_string(i) + ".json",
+                    R"({"name": ")" + text + R"("})");
+    };
+    auto named = [&](size_t i) {
+        const TemplatePtr t =
+            res->read_template("Assets/MainGame/Templates/Entity/T" + std::to_string(i) + ".json");
+        return t ? t->json.at("name").get<std::string>() : "(none)";
+    };
+    for (size_t i = 0; i <= kept + 1; ++i) write(i, "T" + std::to_string(i));
+    const TemplatePtr held = res->read_template("Assets/MainGame/Templates/Entity/T0.json");
+    ASSERT_TRUE(held);
+    for (size_t i = 1; i <= kept; ++i) EXPECT_EQ(named(i), "T" + std::to_string(i));
+    EXPECT_EQ(res->cached_template_count(), kept + 1) << "the held one and the recent ones";
+
+    // Changed files show only in templates read again.
+    for (size_t i = 0; i <= kept; ++i) write(i, "new");
+    EXPECT_EQ(named(1), "T1") << "the oldest of the recent ones, asked for again";
+    EXPECT_EQ(named(kept + 1), "T" + std::to_string(kept + 1)) << "one more: T2 goes";
+    EXPECT_EQ(res->cached_template_count(), kept + 1);
+    EXPECT_EQ(named(3), "T3") << "just inside the bound: still cached";
+    EXPECT_EQ(named(2), "new") << "just outside: read and parsed again";
+    EXPECT_EQ(named(0), "T0") << "held elsewhere: cached however old";
+
+    res->clear_template_cache();
+    EXPECT_EQ(named(1), "new");
+    std::filesystem::remove(files.root() + "/MainGame/Templates/Entity/T4.json");
+    LoadResourceStatus status = LoadResourceStatus::AssetError;
+    std::string error;
+    EXPECT_FALSE(res->read_template("Assets/MainGame/Templates/Entity/T4.json", &status, &error));
+    EXPECT_EQ(status, LoadResourceStatus::NotExist);
+    EXPECT_EQ(error, "the asset does not exist");
+}
+
 TEST_F(ResourceFixture, ReadsKeepAFileUntilItIsReplacedOrRemoved) {
     const std::string name = "Assets/MainGame/Config/A.txt";
     const std::string path = files.write("MainGame/Config/A.txt", "one");

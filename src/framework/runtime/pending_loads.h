@@ -1,8 +1,11 @@
 #pragma once
 // The requests of an asset-instance manager (entity shows, UI form opens) that wait for
-// their template, by id, with the templates already loaded. Each asset is requested from
-// the world's resource manager once at a time; when its load fails, every request waiting for
-// it fails, and a later request of the asset tries the load again.
+// their template, by id. Each asset is requested from the world's resource manager once at a
+// time; when its load fails, every request waiting for it fails, and a later request of the
+// asset tries the load again. An asset loaded once is taken from the resource manager at once
+// from then on (ResourceComponent::read_template: its cache, else a read on this thread), so
+// that its later shows wait no frame although no template is kept here: a session that shows
+// every level does not hold every level's parse tree.
 //
 // `Pending` is the manager's own request record with a `std::string asset` member. Failed
 // requests go to the failure hook given at construction, which queues them for the
@@ -10,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,16 +66,20 @@ class PendingLoads {
             if (stopped()) return;
             auto it = waiting_.find(id);
             if (it == waiting_.end()) continue;  // cancelled by an earlier request's hooks
-            const std::string& asset = it->second.asset;
-            auto tmpl = templates_.find(asset);
-            const bool pooled = has_pooled(std::as_const(it->second));
-            if (!pooled && tmpl == templates_.end()) {
-                request(world, asset);
-                continue;
+            const std::string asset = it->second.asset;
+            TemplatePtr loaded;
+            if (!has_pooled(std::as_const(it->second))) {
+                if (!loaded_.contains(asset)) {
+                    request(world, asset);
+                    continue;
+                }
+                loaded = take(world, asset);
+                if (!loaded) continue;  // failed: every request waiting for it has failed
+                it = waiting_.find(id);
             }
-            const TemplatePtr loaded = pooled ? nullptr : tmpl->second;
             run(std::move(waiting_.extract(it).mapped()), loaded);
         }
+        arrived_.clear();
     }
 
   private:
@@ -86,7 +94,8 @@ class PendingLoads {
         callbacks.success = [this, guard, asset](const LoadedAsset& a, float, const UserData&) {
             if (guard.expired()) return;
             std::erase(requested_, asset);
-            templates_[asset] = a.template_asset;
+            loaded_.insert(asset);
+            arrived_[asset] = a.template_asset;
         };
         callbacks.failure = [this, guard, asset](const std::string&, LoadResourceStatus status,
                                                  const std::string& error, const UserData&) {
@@ -96,6 +105,26 @@ class PendingLoads {
                                     "): " + error);
         };
         resources->load_template(asset, std::move(callbacks));
+    }
+
+    // The template of an asset loaded before: the one just arrived, else the resource
+    // manager's now. Null after failing the requests waiting for it.
+    TemplatePtr take(engine::World& world, const std::string& asset) {
+        if (auto it = arrived_.find(asset); it != arrived_.end()) return it->second;
+        auto* resources = world.service<ResourceComponent>();
+        if (!resources) {
+            fail_waiting(asset, "there is no resource manager");
+            return nullptr;
+        }
+        LoadResourceStatus status = LoadResourceStatus::AssetError;
+        std::string error;
+        TemplatePtr t = resources->read_template(asset, &status, &error);
+        if (!t) {
+            loaded_.erase(asset);  // a later request loads it as the first time
+            fail_waiting(asset, "Load " + what_ + " failed (" + load_resource_status_name(status) +
+                                    "): " + error);
+        }
+        return t;
     }
 
     void fail_waiting(const std::string& asset, const std::string& error) {
@@ -112,9 +141,10 @@ class PendingLoads {
 
     std::string what_;
     FailureHook on_failure_;
-    std::map<int, Pending> waiting_;                             // by id
-    std::map<std::string, TemplatePtr, std::less<>> templates_;  // loaded, by asset name
-    std::vector<std::string> requested_;                         // templates being loaded
+    std::map<int, Pending> waiting_;                           // by id
+    std::set<std::string, std::less<>> loaded_;                // assets loaded before
+    std::map<std::string, TemplatePtr, std::less<>> arrived_;  // loaded since the last pass
+    std::vector<std::string> requested_;                       // templates being loaded
     // Load callbacks hold a weak reference: an abandoned or destroyed owner ignores them.
     std::shared_ptr<char> lifetime_ = std::make_shared<char>();
 };

@@ -1,5 +1,6 @@
 #include "framework/runtime/resource_component.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -91,13 +92,13 @@ ResourceComponent::~ResourceComponent() = default;
 
 void ResourceComponent::set_mode(ResourceMode mode) {
     mode_ = mode;
-    templates_.clear();
+    clear_template_cache();
     store_.reset();
 }
 
 void ResourceComponent::set_root(std::string root) {
     root_ = std::move(root);
-    templates_.clear();
+    clear_template_cache();
 }
 
 std::string ResourceComponent::root() const {
@@ -239,38 +240,110 @@ void ResourceComponent::update() {
 }
 
 void ResourceComponent::complete(Request& r) {
-    auto fail = [&](LoadResourceStatus status, const std::string& error) {
+    LoadResourceStatus status = LoadResourceStatus::AssetError;
+    std::string error;
+    std::shared_ptr<const std::string> data;
+    TemplatePtr parsed;
+    if (r.kind == AssetKind::Template)
+        parsed = template_of(r.name, status, error, &data);
+    else
+        data = read_asset(r.name, status, error);
+    if (!data && !parsed) {
         engine::log_warning("Load asset '" + r.name + "' failed: " + error);
         if (r.callbacks.failure) r.callbacks.failure(r.name, status, error, r.user_data);
-    };
-    auto succeed = [&](LoadedAsset asset) {
-        if (r.callbacks.success)
-            r.callbacks.success(asset, static_cast<float>(now() - r.requested_at), r.user_data);
-    };
+        return;
+    }
+    if (r.callbacks.success)
+        r.callbacks.success({r.name, r.kind, std::move(data), std::move(parsed)},
+                            static_cast<float>(now() - r.requested_at), r.user_data);
+}
 
+std::shared_ptr<const std::string> ResourceComponent::read_asset(std::string_view name,
+                                                                 LoadResourceStatus& status,
+                                                                 std::string& error) const {
+    auto fail = [&](LoadResourceStatus s, const char* why) {
+        status = s;
+        error = why;
+        return nullptr;
+    };
     const std::string root_dir = root();
     if (root_dir.empty()) return fail(LoadResourceStatus::NotReady, "no resource folder is set");
-    if (r.kind == AssetKind::Template) {
-        if (auto it = templates_.find(r.name); it != templates_.end())
-            return succeed({r.name, AssetKind::Template, nullptr, it->second});
-    }
-    if (resolve_asset_path(root_dir, r.name).empty())
+    if (resolve_asset_path(root_dir, name).empty())
         return fail(LoadResourceStatus::NotExist, "the asset name is not inside the resources");
-    std::optional<std::string> bytes = read(r.name);
-    if (!bytes && !exists(r.name))
+    std::optional<std::string> bytes = read(name);
+    if (!bytes && !exists(name))
         return fail(LoadResourceStatus::NotExist, "the asset does not exist");
     if (!bytes) return fail(LoadResourceStatus::AssetError, "the asset cannot be read");
-    auto data = std::make_shared<const std::string>(std::move(*bytes));
-    if (r.kind != AssetKind::Template) return succeed({r.name, r.kind, data, nullptr});
+    return std::make_shared<const std::string>(std::move(*bytes));
+}
 
+TemplatePtr ResourceComponent::template_of(std::string_view name, LoadResourceStatus& status,
+                                           std::string& error,
+                                           std::shared_ptr<const std::string>* text) {
+    if (root().empty()) {
+        status = LoadResourceStatus::NotReady;
+        error = "no resource folder is set";
+        return nullptr;
+    }
+    if (TemplatePtr cached = cached_template(name)) return cached;
+    std::shared_ptr<const std::string> data = read_asset(name, status, error);
+    if (!data) return nullptr;
     auto parsed = std::make_shared<TemplateAsset>();
-    parsed->name = r.name;
+    parsed->name = std::string(name);
     parsed->json = engine::Json::parse(*data, nullptr, false);
-    if (parsed->json.is_discarded() || !parsed->json.is_object())
-        return fail(LoadResourceStatus::AssetError, "the template is not a JSON object");
+    if (parsed->json.is_discarded() || !parsed->json.is_object()) {
+        status = LoadResourceStatus::AssetError;
+        error = "the template is not a JSON object";
+        return nullptr;
+    }
     TemplatePtr shared = std::move(parsed);
-    templates_[r.name] = shared;
-    succeed({r.name, AssetKind::Template, data, shared});
+    remember_template(shared);
+    if (text) *text = std::move(data);
+    return shared;
+}
+
+TemplatePtr ResourceComponent::read_template(std::string_view asset_name,
+                                             LoadResourceStatus* status, std::string* error) {
+    LoadResourceStatus s = LoadResourceStatus::AssetError;
+    std::string e;
+    TemplatePtr t = template_of(asset_name, s, e, nullptr);
+    if (!t) {
+        engine::log_warning("Load asset '" + std::string(asset_name) + "' failed: " + e);
+        if (status) *status = s;
+        if (error) *error = std::move(e);
+    }
+    return t;
+}
+
+TemplatePtr ResourceComponent::cached_template(std::string_view name) {
+    auto it = templates_.find(name);
+    if (it == templates_.end()) return nullptr;
+    TemplatePtr t = it->second.lock();
+    if (!t) {
+        templates_.erase(it);
+        return nullptr;
+    }
+    remember_template(t);
+    return t;
+}
+
+void ResourceComponent::remember_template(const TemplatePtr& t) {
+    templates_[t->name] = t;
+    std::erase(recent_templates_, t);
+    recent_templates_.push_front(t);
+    if (recent_templates_.size() <= kKeptRecentTemplates) return;
+    recent_templates_.pop_back();
+    std::erase_if(templates_, [](const auto& entry) { return entry.second.expired(); });
+}
+
+size_t ResourceComponent::cached_template_count() const {
+    return static_cast<size_t>(std::count_if(templates_.begin(), templates_.end(),
+                                             [](const auto& e) { return !e.second.expired(); }));
+}
+
+void ResourceComponent::clear_template_cache() {
+    templates_.clear();
+    recent_templates_.clear();
 }
 
 // ---- Updatable resources ----
@@ -386,7 +459,7 @@ void ResourceComponent::check_resources(CheckResourcesCallback done) {
         std::string error;
         if (!s->commit_pending(error)) engine::log_error("Resources: " + error);
         list_updated_ = false;
-        templates_.clear();
+        clear_template_cache();
     }
     const int count = static_cast<int>(to_update_.size());
     if (done)
@@ -478,7 +551,7 @@ void ResourceComponent::finish_resources(bool ok) {
     }
     if (ok) {
         to_update_.clear();
-        templates_.clear();  // templates read from now on may come from the new set
+        clear_template_cache();  // templates read from now on may come from the new set
     }
     UpdateResourcesCallback done = std::move(resources_done_);
     resources_done_ = nullptr;

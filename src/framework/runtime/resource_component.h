@@ -19,6 +19,7 @@
 // next update (Phase::Framework, order 0), on the main thread, with the caller's user data.
 // Loads requested from inside a completion callback complete at the update after that.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -178,14 +179,26 @@ class ResourceComponent : public engine::Component, public engine::AssetSource {
     // is simply not called.
     void load_text(std::string asset_name, LoadAssetCallbacks callbacks, UserData user_data = {});
     void load_bytes(std::string asset_name, LoadAssetCallbacks callbacks, UserData user_data = {});
-    // Parses a template once and caches it by asset name; later loads reuse the parsed form.
+    // Parses a template and caches it by asset name; later loads reuse the parsed form while
+    // it is cached (see kKeptRecentTemplates).
     void load_template(std::string asset_name, LoadAssetCallbacks callbacks,
                        UserData user_data = {});
+    // The parsed template now, on the calling thread: from the cache, else read and parsed
+    // (and cached). For a caller that loaded it before and must not wait a frame for it again.
+    // Null when it cannot be had, with the status and the reason in `status` and `error`.
+    TemplatePtr read_template(std::string_view asset_name, LoadResourceStatus* status = nullptr,
+                              std::string* error = nullptr);
+
+    // Parsed templates stay cached while anything else holds them, and the ones this many
+    // loads asked for last besides: a session that shows every level keeps the parse trees of
+    // the few levels and parts it shows now, not of every level it has shown.
+    static constexpr size_t kKeptRecentTemplates = 8;
 
     // Loads requested and not yet completed.
     size_t loading_count() const { return pending_.size(); }
-    size_t cached_template_count() const { return templates_.size(); }
-    void clear_template_cache() { templates_.clear(); }
+    // Templates a load would take from the cache now.
+    size_t cached_template_count() const;
+    void clear_template_cache();
 
     // Completes the loads queued before this call. Run by the framework phase each frame.
     void update();
@@ -235,7 +248,18 @@ class ResourceComponent : public engine::Component, public engine::AssetSource {
     size_t updated_count_ = 0;
     int64_t update_total_zip_length_ = 0;
     UpdateResourcesCallback resources_done_;
-    std::map<std::string, TemplatePtr, std::less<>> templates_;
+    // The asset's bytes; null with the status and the reason when it cannot be had.
+    std::shared_ptr<const std::string> read_asset(std::string_view name, LoadResourceStatus& status,
+                                                  std::string& error) const;
+    // The parsed template, cached or read and parsed now (its text then in `text`).
+    TemplatePtr template_of(std::string_view name, LoadResourceStatus& status, std::string& error,
+                            std::shared_ptr<const std::string>* text);
+    // The cached template of `name`, moved to the front of the recent ones; null when none.
+    TemplatePtr cached_template(std::string_view name);
+    void remember_template(const TemplatePtr& t);
+
+    std::map<std::string, std::weak_ptr<const TemplateAsset>, std::less<>> templates_;
+    std::deque<TemplatePtr> recent_templates_;  // the one asked for last first
     mutable engine::FileCache files_;
     engine::World::SystemId system_ = 0;
     engine::AssetSource* previous_assets_ = nullptr;  // put back when this one is destroyed
