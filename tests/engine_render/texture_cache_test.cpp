@@ -15,7 +15,9 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture_cache.h"
+#include "support/counted_file_assets.h"
 #include "support/gltf_fixture.h"
+#include "support/test_folder.h"
 
 namespace engine {
 namespace {
@@ -219,6 +221,66 @@ TEST_F(SharedPictures, DamagedOrOversizedPicturesAreLoggedAndNeverOverrunTheirRe
         }
     }
     EXPECT_EQ(Texture::decode("", "empty"), nullptr);
+}
+
+// A world that is not drawn sizes a picture from its file's first bytes and never reads the
+// file: the pixels that a later draw (or a test) asks for are read and decoded then, the same
+// as a drawn world's. While its file stays the same, every load is the one picture; a file
+// replaced is a new one.
+TEST(DeferredPictures, AWorldNotDrawnReadsAPictureOnlyWhenItsPixelsAreRead) {
+    testsupport::TestFolder folder;
+    const std::string dir = std::string(PP_SOURCE_DIR) + "/assets/MainGame/Textures/";
+    const std::string sign = *read_file(dir + "steer_default.png");
+    const std::string logo = *read_file(dir + "steer_pro.png");
+    testsupport::ReplaceFile(folder.file("Sign.png"), sign);
+    testsupport::CountedFileAssets assets(folder.path().string());
+    World world;
+    Renderer renderer{world, std::make_unique<HeadlessBackend>()};
+    world.set_assets(&assets);
+    renderer.set_drawing(false);
+
+    TexturePtr shown = load_texture(world, kSign, {.repeat = true});
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(assets.reads, 0) << "sized without reading the file";
+    const TexturePtr eager = Texture::decode(sign, "sign");
+    EXPECT_EQ(shown->width(), eager->width());
+    EXPECT_EQ(shown->height(), eager->height());
+    EXPECT_TRUE(shown->repeat);
+    EXPECT_FALSE(shown->pixels_decoded());
+    world.frame(1.0 / 60);
+    EXPECT_EQ(load_texture(world, kSign, {.repeat = true}), shown) << "the same file";
+    EXPECT_EQ(assets.reads, 0);
+
+    EXPECT_EQ(shown->pixels(), eager->pixels()) << "read and decoded at the first read";
+    EXPECT_EQ(assets.reads, 1);
+    EXPECT_TRUE(shown->pixels_decoded());
+
+    testsupport::ReplaceFile(folder.file("Sign.png"), logo);
+    world.frame(1.0 / 60);
+    TexturePtr replaced = load_texture(world, kSign, {.repeat = true});
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_NE(replaced, shown);
+    EXPECT_EQ(replaced->width(), Texture::decode(logo)->width());
+
+    // A drawn world reads its pictures as they load, as before.
+    renderer.set_drawing(true);
+    world.frame(1.0 / 60);
+    const int reads = assets.reads;
+    TexturePtr drawn = load_texture(world, kSign);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(assets.reads, reads + 1);
+    EXPECT_EQ(drawn->pixels(), Texture::decode(logo)->pixels());
+
+    // A file gone by the time its pixels are read reads as transparent, logged.
+    renderer.set_drawing(false);
+    world.frame(1.0 / 60);
+    TexturePtr gone = load_texture(world, kSign, {.repeat = true, .mipmaps = true});
+    ASSERT_NE(gone, nullptr);
+    std::filesystem::remove(folder.file("Sign.png"));
+    const std::vector<uint8_t>& px = gone->pixels();
+    ASSERT_EQ(px.size(), static_cast<size_t>(gone->width()) * gone->height() * 4);
+    EXPECT_EQ(std::count(px.begin(), px.end(), uint8_t{0}), static_cast<long>(px.size()));
+    world.set_assets(nullptr);
 }
 
 }  // namespace

@@ -53,4 +53,14 @@ std::optional<std::string> read_file(const std::string& path) {
     return ss.str();
 }
 
+std::optional<std::string> read_file_prefix(const std::string& path, size_t max_bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(max_bytes, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(max_bytes));
+    if (in.bad()) return std::nullopt;
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
 }  // namespace engine

@@ -2,6 +2,7 @@
 // Where the engine reads content by asset name. Asset names follow the game's path
 // templates ("Assets/MainGame/DataTable/CarTable.txt"); a file source maps the leading
 // "Assets/" onto its root folder.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +41,7 @@ class FileAssetSource : public AssetSource {
 
 // Reads a whole file; nullopt when it cannot.
 std::optional<std::string> read_file(const std::string& path);
+// Reads the first `max_bytes` of a file (all of a shorter one); nullopt when it cannot.
+std::optional<std::string> read_file_prefix(const std::string& path, size_t max_bytes);
 
 }  // namespace engine

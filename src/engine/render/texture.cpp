@@ -37,7 +37,7 @@ Texture::Texture(Encoded, int width, int height, std::string bytes)
     : width_(width), height_(height), encoded_(std::move(bytes)) {}
 
 std::vector<uint8_t>& Texture::mutable_pixels() {
-    if (!encoded_.empty() || blank_) make_pixels();
+    if (pixels_pending()) make_pixels();
     ++version_;
     if (released_) {
         pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
@@ -49,6 +49,7 @@ std::vector<uint8_t>& Texture::mutable_pixels() {
 void Texture::release_pixels() {
     std::vector<uint8_t>().swap(pixels_);
     std::string().swap(encoded_);
+    read_ = nullptr;
     blank_ = false;
     released_ = true;
 }
@@ -77,11 +78,38 @@ std::shared_ptr<Texture> Texture::decode(std::string bytes, std::string name) {
     return t;
 }
 
+std::optional<Texture::Size> Texture::header_size(std::string_view bytes) {
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                               static_cast<int>(bytes.size()), &w, &h, &n) ||
+        w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide)
+        return std::nullopt;
+    return Size{w, h};
+}
+
+std::shared_ptr<Texture> Texture::deferred(int width, int height, ByteReader read,
+                                           std::string name) {
+    auto t = std::shared_ptr<Texture>(new Texture(Encoded{}, width, height, {}));
+    t->read_ = std::move(read);
+    t->set_name(std::move(name));
+    return t;
+}
+
 void Texture::make_pixels() const {
     if (blank_) {
         blank_ = false;
         pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
         return;
+    }
+    if (read_) {
+        std::optional<std::string> bytes = read_();
+        read_ = nullptr;
+        if (!bytes || bytes->empty()) {
+            log_warning("Texture '" + name_ + "' cannot be read; it reads as transparent");
+            pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4, 0);
+            return;
+        }
+        encoded_ = std::move(*bytes);
     }
     int w = 0, h = 0, n = 0;
     stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(encoded_.data()),

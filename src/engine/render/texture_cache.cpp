@@ -42,6 +42,41 @@ TexturePtr TextureCache::load(const AssetSource* assets, std::string_view asset_
     return t;
 }
 
+TexturePtr TextureCache::load_deferred(World& world, std::string_view asset_name,
+                                       TextureSampling sampling) {
+    const AssetSource* assets = world.assets();
+    const uint64_t frame = world.time().frame_count;
+    Key key{std::string(asset_name), sampling};
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second.stamp && it->second.read_frame == frame)
+        if (TexturePtr t = it->second.texture.lock()) return t;
+    std::optional<AssetStamp> stamp = assets ? assets->stamp(asset_name) : std::nullopt;
+    if (!stamp) return load(assets, asset_name, sampling, frame);
+    if (it != entries_.end() && it->second.stamp == stamp)
+        if (TexturePtr t = it->second.texture.lock()) {
+            it->second.read_frame = frame;
+            return t;
+        }
+    // A PNG's size is in its first 33 bytes; other formats may need more.
+    constexpr size_t kHeaderBytes = 4096;
+    const std::optional<std::string> head = read_file_prefix(stamp->path, kHeaderBytes);
+    const std::optional<Texture::Size> size = head ? Texture::header_size(*head) : std::nullopt;
+    if (!size) return load(assets, asset_name, sampling, frame);
+    auto read = [alive = std::weak_ptr<const char>(alive_), world = &world,
+                 name = key.name]() -> std::optional<std::string> {
+        const AssetSource* source = alive.expired() ? nullptr : world->assets();
+        return source ? source->read(name) : std::nullopt;
+    };
+    TexturePtr t = Texture::deferred(size->width, size->height, std::move(read), key.name);
+    t->repeat = sampling.repeat;
+    t->mipmaps = sampling.mipmaps;
+    t->release_after_upload = true;
+    ++decodes_;
+    forget_unused();
+    entries_[std::move(key)] = {0, 0, t, frame, std::move(stamp)};
+    return t;
+}
+
 TexturePtr TextureCache::load_bytes(std::string_view asset_name, std::string bytes,
                                     TextureSampling sampling) {
     const size_t hash = std::hash<std::string>{}(bytes), size = bytes.size();
@@ -55,7 +90,7 @@ TexturePtr TextureCache::load_bytes(std::string_view asset_name, std::string byt
     t->release_after_upload = true;
     ++decodes_;
     forget_unused();
-    entries_[std::move(key)] = {hash, size, t, std::nullopt};
+    entries_[std::move(key)] = {hash, size, t, std::nullopt, std::nullopt};
     return t;
 }
 
@@ -70,7 +105,9 @@ void TextureCache::forget_unused() {
 
 TexturePtr load_texture(World& world, std::string_view asset_name, TextureSampling sampling) {
     if (TextureCache* cache = world.service<TextureCache>())
-        return cache->load(world.assets(), asset_name, sampling, world.time().frame_count);
+        return world.drawn()
+                   ? cache->load(world.assets(), asset_name, sampling, world.time().frame_count)
+                   : cache->load_deferred(world, asset_name, sampling);
     std::optional<std::string> bytes = read_picture(world.assets(), asset_name);
     return bytes ? decode_picture(std::move(*bytes), asset_name, sampling) : nullptr;
 }

@@ -10,6 +10,11 @@
 // built with its hundred kerbs naming one picture) a picture is read once. A shared picture
 // is never changed in place: a GPU backend drops its CPU copy once uploaded.
 //
+// In a world that is not drawn, a picture is sized from the first bytes of its file and reads
+// its file only at the first read of its pixels, which such a world never makes: a session
+// with no window reads and holds no picture's bytes. It is the same picture while its file
+// keeps its identity (AssetSource::stamp).
+//
 // The renderer owns one and publishes it as the world's TextureCache service; the UI system's
 // pictures come through it too, so a picture both show is one texture.
 #include <compare>
@@ -21,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/file_cache.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -41,6 +47,13 @@ class TextureCache {
     // Given the frame it is asked in, a picture read earlier in that frame is not read again.
     TexturePtr load(const AssetSource* assets, std::string_view asset_name,
                     TextureSampling sampling = {}, std::optional<uint64_t> frame = std::nullopt);
+    // For a world that is not drawn: the picture of `asset_name` in `world`'s asset source,
+    // sized from its file's header, its bytes read through the world's asset source of the
+    // time at the first read of its pixels (the world outlives the cache: its renderer owns
+    // the cache). A source without files (no stamp) or a header that does not read from the
+    // first bytes loads as load() does.
+    TexturePtr load_deferred(World& world, std::string_view asset_name,
+                             TextureSampling sampling = {});
     // The same for `bytes` a caller read itself (through the resource manager).
     TexturePtr load_bytes(std::string_view asset_name, std::string bytes,
                           TextureSampling sampling = {});
@@ -60,11 +73,14 @@ class TextureCache {
         size_t hash = 0, size = 0;
         std::weak_ptr<Texture> texture;
         std::optional<uint64_t> read_frame;  // the frame its bytes were last read in
+        std::optional<AssetStamp> stamp;     // of the file a deferred picture reads
     };
     void forget_unused();
 
     std::map<Key, Entry> entries_;
     uint64_t decodes_ = 0;
+    // Deferred pictures read their bytes only while the cache (and so its world) is there.
+    std::shared_ptr<const char> alive_ = std::make_shared<const char>();
 };
 
 // A picture through `world`'s TextureCache service, or decoded on its own when the world has
