@@ -36,7 +36,7 @@ TEST(FontAtlas, AMissingFileIsRefusedAndAFileThatIsNoFontIsSkipped) {
 }
 
 // The coverage of a glyph's box in the atlas, summed.
-int coverage(const FontAtlas& atlas, const FontAtlas::Glyph& g) {
+int coverage(FontAtlas& atlas, const FontAtlas::Glyph& g) {
     const Texture& t = *atlas.texture();
     const int x0 = static_cast<int>(std::lround(g.u0 * t.width()));
     const int x1 = static_cast<int>(std::lround(g.u1 * t.width()));
@@ -77,6 +77,44 @@ TEST(FontAtlas, GrowsInHeightAsRowsFillItKeepingTheGlyphsDrawn) {
     EXPECT_FLOAT_EQ(again.v1, first.v1 * shrink);
     EXPECT_FLOAT_EQ(again.u0, first.u0);
     EXPECT_EQ(coverage(atlas, again), first_coverage);
+}
+
+// Text laid out and never drawn makes no bitmap: glyphs get their places at once and their
+// pixels when the texture is asked for, the same pixels as an atlas asked after every glyph,
+// across the atlas growing.
+TEST(FontAtlas, GlyphsArePaintedWhenTheTextureIsAskedForAsTheyWouldBeAtOnce) {
+    FontAtlas early, late;
+    early.add_default_fonts(default_font_dir());
+    late.add_default_fonts(default_font_dir());
+    std::vector<char32_t> text;
+    for (char32_t cp = 0x21; cp < 0x250; ++cp) text.push_back(cp);
+    for (char32_t cp = 0x4E00; cp < 0x5000; ++cp) text.push_back(cp);
+    size_t visible = 0;
+    for (char32_t cp : text) {
+        const FontAtlas::Glyph g = early.glyph(cp);
+        early.texture();
+        const FontAtlas::Glyph& h = late.glyph(cp);
+        visible += h.visible ? 1 : 0;
+        EXPECT_EQ(h.visible, g.visible);
+    }
+    EXPECT_EQ(early.unpainted_count(), 0u);
+    ASSERT_GT(visible, 300u);
+    EXPECT_EQ(late.unpainted_count(), visible) << "placed, none painted";
+    ASSERT_NE(late.texture(), nullptr);
+    EXPECT_EQ(late.unpainted_count(), 0u);
+    EXPECT_GT(late.texture()->height(), 128) << "the atlas grew on the way";
+    EXPECT_EQ(late.texture()->height(), early.texture()->height());
+    EXPECT_TRUE(late.texture()->pixels() == early.texture()->pixels());
+    for (char32_t cp : text) {
+        EXPECT_EQ(late.glyph(cp).v0, early.glyph(cp).v0);
+        EXPECT_EQ(late.glyph(cp).u1, early.glyph(cp).u1);
+    }
+    // A glyph placed after the first painting is painted at the next ask.
+    const uint64_t version = late.texture()->version();
+    EXPECT_TRUE(late.glyph(U'车').visible);
+    EXPECT_EQ(late.unpainted_count(), 1u);
+    EXPECT_GT(late.texture()->version(), version) << "changed pixels go to the GPU again";
+    EXPECT_GT(coverage(late, late.glyph(U'车')), 0);
 }
 
 TEST(FontAtlas, WithoutFontsTextKeepsEstimatedAdvances) {

@@ -104,26 +104,49 @@ bool FontAtlas::has_glyph(char32_t cp) {
 }
 
 bool FontAtlas::make_room(int rows) {
-    if (texture_ && rows < texture_->height()) return true;
-    int height = texture_ ? texture_->height() : kAtlasFirstHeight;
+    if (height_ > 0 && rows < height_) return true;
+    int height = height_ > 0 ? height_ : kAtlasFirstHeight;
     while (rows >= height && height < kAtlasWidth) height *= 2;
     if (rows >= height) return false;
-    // White with no coverage; the rows drawn so far are kept at the top.
-    std::vector<uint8_t> px(static_cast<size_t>(kAtlasWidth) * height * 4, 0);
-    for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
-    if (texture_) {
-        const std::vector<uint8_t>& old = texture_->pixels();
-        std::copy(old.begin(), old.end(), px.begin());
+    if (height_ > 0) {
         // Texts build their meshes from the glyphs each frame, so they follow at once.
-        const float shrink = static_cast<float>(texture_->height()) / static_cast<float>(height);
+        const float shrink = static_cast<float>(height_) / static_cast<float>(height);
         for (auto& [cp, g] : glyphs_) {
             g.v0 *= shrink;
             g.v1 *= shrink;
         }
     }
-    texture_ = std::make_shared<Texture>(kAtlasWidth, height, std::move(px));
-    texture_->set_name("FontAtlas");
+    height_ = height;
     return true;
+}
+
+const TexturePtr& FontAtlas::texture() {
+    if (height_ == 0 || (unpainted_.empty() && texture_ && texture_->height() == height_))
+        return texture_;
+    if (!texture_ || texture_->height() != height_) {
+        // White with no coverage; the rows drawn so far are kept at the top.
+        std::vector<uint8_t> px(static_cast<size_t>(kAtlasWidth) * height_ * 4, 0);
+        for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
+        if (texture_) {
+            const std::vector<uint8_t>& old = texture_->pixels();
+            std::copy(old.begin(), old.end(), px.begin());
+        }
+        texture_ = std::make_shared<Texture>(kAtlasWidth, height_, std::move(px));
+        texture_->set_name("FontAtlas");
+    }
+    auto& px = texture_->mutable_pixels();
+    std::vector<unsigned char> cov;
+    for (const Unpainted& u : unpainted_) {
+        cov.assign(static_cast<size_t>(u.w) * u.h, 0);
+        stbtt_MakeGlyphBitmap(&u.font->info, cov.data(), u.w, u.h, u.w, u.font->scale,
+                              u.font->scale, u.index);
+        for (int y = 0; y < u.h; ++y)
+            for (int x = 0; x < u.w; ++x)
+                px[(static_cast<size_t>(u.y + y) * kAtlasWidth + u.x + x) * 4 + 3] =
+                    cov[static_cast<size_t>(y) * u.w + x];
+    }
+    unpainted_.clear();
+    return texture_;
 }
 
 const FontAtlas::Glyph& FontAtlas::glyph(char32_t cp) {
@@ -161,14 +184,8 @@ const FontAtlas::Glyph& FontAtlas::glyph(char32_t cp) {
             full_logged_ = true;
             return glyphs_[cp] = g;
         }
-        const int height = texture_->height();
-        std::vector<unsigned char> cov(static_cast<size_t>(w) * h);
-        stbtt_MakeGlyphBitmap(&font->info, cov.data(), w, h, w, font->scale, font->scale, index);
-        auto& px = texture_->mutable_pixels();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                px[(static_cast<size_t>(pen_y_ + y) * kAtlasWidth + pen_x_ + x) * 4 + 3] =
-                    cov[static_cast<size_t>(y) * w + x];
+        const int height = height_;
+        unpainted_.push_back({font, index, pen_x_, pen_y_, w, h});
         g.x0 = static_cast<float>(x0);
         g.x1 = static_cast<float>(x1);
         g.y0 = static_cast<float>(-y1);  // stb's y grows downwards

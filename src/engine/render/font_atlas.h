@@ -3,8 +3,11 @@
 // tried in the order added (a rounded Latin font, then a CJK fallback), so a character
 // missing from the first comes from the next. A font file is read when a glyph is first
 // looked up in it (Latin text never reads the CJK font), and the atlas texture is made with
-// the first glyph that has pixels. The atlas is a world service owned by the renderer;
-// without font files, text still has its layout from estimated advances.
+// the first glyph that has pixels. A glyph gets its place in the atlas (and its metrics) at
+// its first look-up, and its pixels only when the atlas texture is asked for (to be drawn):
+// text laid out in a world that is not drawn makes no bitmap. The atlas is a world service
+// owned by the renderer; without font files, text still has its layout from estimated
+// advances.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,21 +50,31 @@ class FontAtlas {
     float line_gap();  // baseline to baseline
     // White RGB with coverage in alpha, 1024 wide and as high as its rows need (a new,
     // higher texture when they outgrow it, up to 1024; glyphs' v follow); takes no more
-    // glyphs once full (logged once). Null until a glyph with pixels was rasterised.
-    const TexturePtr& texture() const { return texture_; }
+    // glyphs once full (logged once). The glyphs placed since the last call are rasterised
+    // into it now. Null until a glyph with pixels was placed.
+    const TexturePtr& texture();
+    // Glyphs placed and not rasterised yet (tests).
+    size_t unpainted_count() const { return unpainted_.size(); }
 
   private:
     struct Font;
     // The font, read now if it was not yet; null when it does not read.
     Font* loaded(Font& f);
-    // Makes the atlas higher than `rows` pixels (a first or a higher texture); false when it
-    // cannot grow that far.
+    // A glyph's place in the atlas, waiting for its pixels.
+    struct Unpainted {
+        const Font* font;
+        int index, x, y, w, h;
+    };
+    // Makes the atlas higher than `rows` pixels (its first or a higher size, the glyphs' v
+    // following); false when it cannot grow that far. The texture follows in texture().
     bool make_room(int rows);
     void read_metrics();
     bool metrics_read_ = false;
     std::vector<std::unique_ptr<Font>> fonts_;
     std::unordered_map<char32_t, Glyph> glyphs_;
     TexturePtr texture_;
+    int height_ = 0;  // of the atlas; the texture's once texture() made it
+    std::vector<Unpainted> unpainted_;
     int pen_x_ = 1, pen_y_ = 1, row_height_ = 0;
     bool full_logged_ = false;
     float ascent_ = kBakeSize * 0.8f, line_height_ = kBakeSize;
