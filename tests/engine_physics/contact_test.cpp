@@ -169,3 +169,27 @@ TEST_F(ContactTest, DestroyingAndDeactivatingNodesInsideANotificationIsSafe) {
     run(0.5f);
     EXPECT_EQ(log.back(), "enter A<-Ground");
 }
+
+// Bodies touching beyond the contact pools get their contacts from Bullet's heap like the
+// pooled ones: every box settles on the ground and reports its touch, with one pair fewer
+// than the pool holds and one more.
+TEST_F(ContactTest, TouchesBeyondTheContactPoolsAreReportedLikeThePooledOnes) {
+    ground();
+    for (int boxes : {PhysicsWorld::kContactPoolSize - 1, PhysicsWorld::kContactPoolSize + 1}) {
+        std::vector<Recorder*> recorders;
+        std::vector<Rigidbody*> bodies;
+        for (int i = 0; i < boxes; ++i) {
+            Node& b = box("Box" + std::to_string(i), {3.0f * (i % 8), 0.6f, 3.0f * (i / 8)},
+                          {1, 1, 1}, /*dynamic=*/true);
+            recorders.push_back(&b.add_component<Recorder>());
+            bodies.push_back(b.get_component<Rigidbody>());
+        }
+        run(1.0f);
+        for (int i = 0; i < boxes; ++i) {
+            EXPECT_EQ(recorders[i]->hits.size(), 1u) << boxes << " boxes, box " << i;
+            EXPECT_NEAR(bodies[i]->node().position().y, 0.5f, 0.02f) << "box " << i;
+        }
+        for (Rigidbody* b : bodies) b->node().destroy();
+        run(Time::fixed_delta_time);
+    }
+}

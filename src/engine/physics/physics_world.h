@@ -49,6 +49,10 @@ constexpr LayerMask kDefaultRaycastLayers = ~(LayerMask{1} << 2);
 
 class PhysicsWorld {
   public:
+    // Contact manifolds and collision algorithms pooled up front (Bullet allocates the ones
+    // beyond them one by one): a course's touching pairs with room to spare.
+    static constexpr int kContactPoolSize = 32;
+
     // Sets itself as `world`'s PhysicsWorld service and hooks the fixed step. Create it after
     // the World and destroy it before the World; components enabled while no physics world
     // exists stay inert (with a warning).
