@@ -495,6 +495,23 @@ TEST(PathPlannerTest, ASearchKeptAtItsBudgetGoesOnOnlyAsTheSameRequest) {
         ExpectSameSearch(got, went, expected, fresh);
     }
     {
+        // The same map object remade with other blocks is another map.
+        SCOPED_TRACE("the same map remade");
+        CourseMap remade = course;
+        game::PlanScratch scratch;
+        game::PlanReport stopped;
+        EXPECT_TRUE(PlanPath(remade, Sedan(), half, &stopped, &scratch).empty());
+        EXPECT_EQ(stopped.end, game::PlanReport::End::Budget);
+        remade.Reset(-12, -12, 12, 12, 0.1f);
+        remade.BlockBox(2, 0, 6, 0.2f, 0);
+        remade.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
+        remade.Finish();
+        game::PlanReport fresh, went;
+        const std::vector<PathPoint> expected = PlanPath(other, Sedan(), around, &fresh);
+        const std::vector<PathPoint> got = PlanPath(remade, Sedan(), around, &went, &scratch);
+        ExpectSameSearch(got, went, expected, fresh);
+    }
+    {
         SCOPED_TRACE("stopped twice");
         game::PlanScratch scratch;
         PlanRequest step = half;

@@ -211,6 +211,7 @@ void CourseMap::Reset(float minX, float minZ, float maxX, float maxZ, float cell
     code_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_), 1);
     value_.assign({0.f, std::numeric_limits<float>::infinity()});
     wide_.clear();
+    ++revision_;
 }
 
 size_t CourseMap::StorageBytes() const {
@@ -361,6 +362,7 @@ void CourseMap::BlockOutside(const std::vector<engine::Vec2>& outline) {
 
 void CourseMap::Finish() {
     if (!FinishCoded()) FinishWide();
+    ++revision_;
 }
 
 bool CourseMap::FinishCoded() {

@@ -105,6 +105,9 @@ class CourseMap {
     void BlockOutside(const std::vector<engine::Vec2>& outline);
     // Computes the clearances; call once after the last block.
     void Finish();
+    // Counts the changes made to this map object (Reset, Remake, Finish): a search kept to
+    // go on with over this map checks it, as a map remade in place keeps its address.
+    std::uint64_t Revision() const { return revision_; }
 
     // Metres from (x, z) to the nearest blocked cell; 0 on or outside the grid.
     float Clearance(float x, float z) const;
@@ -166,6 +169,7 @@ class CourseMap {
     // Metres to the nearest blocked cell, each cell's float, instead of the codes on a map
     // whose distances go beyond them (none of the shipped courses); empty otherwise.
     std::vector<float> wide_;
+    std::uint64_t revision_ = 0;
 };
 
 }  // namespace game

@@ -388,6 +388,7 @@ struct PlanScratch::Tables {
     // A search that ran out of its budget, kept to go on with (its tables above).
     struct Paused {
         const CourseMap* map = nullptr;
+        std::uint64_t mapRevision = 0;  // the same map object may have been remade since
         CarShape car;
         PlanRequest request;
         int expansions = 0;
@@ -400,8 +401,8 @@ struct PlanScratch::Tables {
                 return a.x == b.x && a.z == b.z && a.yaw == b.yaw;
             };
             const PlanRequest& r = request;
-            return &m == map && c.length == car.length && c.width == car.width &&
-                   c.centreZ == car.centreZ && c.rearAxle == car.rearAxle &&
+            return &m == map && m.Revision() == mapRevision && c.length == car.length &&
+                   c.width == car.width && c.centreZ == car.centreZ && c.rearAxle == car.rearAxle &&
                    c.wheelBase == car.wheelBase && c.maxSteer == car.maxSteer &&
                    samePose(next.start, r.start) && next.goals.size() == r.goals.size() &&
                    std::equal(next.goals.begin(), next.goals.end(), r.goals.begin(), samePose) &&
@@ -831,7 +832,7 @@ std::vector<PathPoint> PlanPath(const CourseMap& map, const CarShape& car,
         out.tableBytes = tables.Bytes();
         if (out.end == PlanReport::End::Budget && request.keepWhenOutOfBudget)
             tables.paused = PlanScratch::Tables::Paused{
-                &map, car, request, expansions, out.closest, out.closestDistance};
+                &map, map.Revision(), car, request, expansions, out.closest, out.closestDistance};
         else
             tables.End();
         return {};

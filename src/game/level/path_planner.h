@@ -58,7 +58,7 @@ struct PlanReport {
 // search's can reach hundreds of MB) go back to their kept sizes (those of a usual search),
 // the course-sized ones too where they alone pass the bound. Results do not depend on it.
 // One that holds a search stopped for want of budget (PlanRequest::keepWhenOutOfBudget)
-// keeps its tables whole; a caller forgets it before the map it was made over changes.
+// keeps its tables whole and goes on only over the same map object unchanged since.
 class PlanScratch {
   public:
     static constexpr size_t kKeptBytes = size_t{3} << 19;  // 1.5 MB
