@@ -35,6 +35,21 @@ CarShape Sedan() {
     return CarShape{};
 }
 
+// A 20 m square course (on a 24 m map) with a 12 m wall across it centred at x = wallX:
+// the way from one side to the other goes round an end of the wall. Made in `map` itself,
+// whatever it held.
+void MakeWallAcross(CourseMap& map, float wallX = 0) {
+    map.Reset(-12, -12, 12, 12, 0.1f);
+    map.BlockBox(wallX, 0, 6, 0.2f, 0);
+    map.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
+    map.Finish();
+}
+CourseMap WallAcross(float wallX = 0) {
+    CourseMap map;
+    MakeWallAcross(map, wallX);
+    return map;
+}
+
 // Every pose of `path` keeps the car clear of the map's blocked cells.
 void ExpectClear(const CourseMap& map, const std::vector<PathPoint>& path) {
     const game::Footprint circles(Sedan());
@@ -355,10 +370,7 @@ void ExpectSameSearch(const std::vector<PathPoint>& got, const game::PlanReport&
 // the next: each search on it finds what a fresh search finds, pose for pose, whatever ran
 // before (a larger map, a search that found nothing, the same search again, a release).
 TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
-    CourseMap large(-12, -12, 12, 12, 0.1f);
-    large.BlockBox(0, 0, 6, 0.2f, 0);
-    large.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
-    large.Finish();
+    const CourseMap large = WallAcross();
     CourseMap small(-6, -6, 6, 6, 0.1f);
     small.BlockBox(-2, 0, 2, 0.2f, 0);
     small.BlockOutside({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}});
@@ -397,10 +409,7 @@ TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
 // tables end just within the bound and just past it, and the search after each finds what a
 // fresh one does.
 TEST(PathPlannerTest, AScratchKeepsItsTablesUpToTheBoundAndItsKeptSizesPastIt) {
-    CourseMap course(-12, -12, 12, 12, 0.1f);
-    course.BlockBox(0, 0, 6, 0.2f, 0);
-    course.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
-    course.Finish();
+    const CourseMap course = WallAcross();
     PlanRequest walledIn;
     walledIn.start = {0, -6, 0};
     walledIn.goals = {{0, 0, 0}};
@@ -444,14 +453,8 @@ TEST(PathPlannerTest, AScratchKeepsItsTablesUpToTheBoundAndItsKeptSizesPastIt) {
 // budget, and finds what one search with that budget finds; any other search (another
 // margin, goal, start, car or map) starts afresh from the same scratch.
 TEST(PathPlannerTest, ASearchKeptAtItsBudgetGoesOnOnlyAsTheSameRequest) {
-    CourseMap course(-12, -12, 12, 12, 0.1f);
-    course.BlockBox(0, 0, 6, 0.2f, 0);
-    course.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
-    course.Finish();
-    CourseMap other(-12, -12, 12, 12, 0.1f);
-    other.BlockBox(2, 0, 6, 0.2f, 0);
-    other.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
-    other.Finish();
+    const CourseMap course = WallAcross();
+    const CourseMap other = WallAcross(2);
     PlanRequest around;
     around.start = {0, -6, 0};
     around.goals = {{0, 6, 0}};
@@ -502,10 +505,7 @@ TEST(PathPlannerTest, ASearchKeptAtItsBudgetGoesOnOnlyAsTheSameRequest) {
         game::PlanReport stopped;
         EXPECT_TRUE(PlanPath(remade, Sedan(), half, &stopped, &scratch).empty());
         EXPECT_EQ(stopped.end, game::PlanReport::End::Budget);
-        remade.Reset(-12, -12, 12, 12, 0.1f);
-        remade.BlockBox(2, 0, 6, 0.2f, 0);
-        remade.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
-        remade.Finish();
+        MakeWallAcross(remade, 2);
         game::PlanReport fresh, went;
         const std::vector<PathPoint> expected = PlanPath(other, Sedan(), around, &fresh);
         const std::vector<PathPoint> got = PlanPath(remade, Sedan(), around, &went, &scratch);
@@ -530,10 +530,7 @@ TEST(PathPlannerTest, ASearchKeptAtItsBudgetGoesOnOnlyAsTheSameRequest) {
 }
 
 TEST(PathPlannerTest, DrivesAroundAWallForwardAndReversesStraightBack) {
-    CourseMap map(-12, -12, 12, 12, 0.1f);
-    map.BlockBox(0, 0, 6, 0.2f, 0);  // a wall across the middle
-    map.BlockOutside({{-10, -10}, {10, -10}, {10, 10}, {-10, 10}});
-    map.Finish();
+    const CourseMap map = WallAcross();
     PlanRequest around;
     around.start = {0, -6, 0};
     around.goals = {{0, 6, 0}};
