@@ -49,6 +49,13 @@ CourseMap WallAcross(float wallX = 0) {
     MakeWallAcross(map, wallX);
     return map;
 }
+// From one side of that wall to the other, facing +Z at both ends.
+PlanRequest AcrossTheWall() {
+    PlanRequest request;
+    request.start = {0, -6, 0};
+    request.goals = {{0, 6, 0}};
+    return request;
+}
 
 // Every pose of `path` keeps the car clear of the map's blocked cells.
 void ExpectClear(const CourseMap& map, const std::vector<PathPoint>& path) {
@@ -375,9 +382,7 @@ TEST(PathPlannerTest, AKeptScratchGivesEverySearchTheWayAFreshSearchFinds) {
     small.BlockBox(-2, 0, 2, 0.2f, 0);
     small.BlockOutside({{-5, -5}, {5, -5}, {5, 5}, {-5, 5}});
     small.Finish();
-    PlanRequest around;
-    around.start = {0, -6, 0};
-    around.goals = {{0, 6, 0}};
+    const PlanRequest around = AcrossTheWall();
     PlanRequest walledIn = around;  // the goal inside the wall: no way, the budget spent
     walledIn.goals = {{0, 0, 0}};
     walledIn.maxExpansions = 3000;
@@ -431,9 +436,7 @@ TEST(PathPlannerTest, AScratchKeepsItsTablesUpToTheBoundAndItsKeptSizesPastIt) {
             (tablesAfter(mid, probe) <= game::PlanScratch::kKeptBytes ? inside : outside) = mid;
         }
     }
-    PlanRequest around;
-    around.start = {0, -6, 0};
-    around.goals = {{0, 6, 0}};
+    const PlanRequest around = AcrossTheWall();
     for (const int budget : {inside, outside}) {
         SCOPED_TRACE(budget);
         game::PlanScratch scratch;
@@ -455,9 +458,7 @@ TEST(PathPlannerTest, AScratchKeepsItsTablesUpToTheBoundAndItsKeptSizesPastIt) {
 TEST(PathPlannerTest, ASearchKeptAtItsBudgetGoesOnOnlyAsTheSameRequest) {
     const CourseMap course = WallAcross();
     const CourseMap other = WallAcross(2);
-    PlanRequest around;
-    around.start = {0, -6, 0};
-    around.goals = {{0, 6, 0}};
+    const PlanRequest around = AcrossTheWall();
     game::PlanReport whole;
     const std::vector<PathPoint> wholeWay = PlanPath(course, Sedan(), around, &whole);
     ASSERT_EQ(whole.end, game::PlanReport::End::Found);
@@ -531,9 +532,7 @@ TEST(PathPlannerTest, ASearchKeptAtItsBudgetGoesOnOnlyAsTheSameRequest) {
 
 TEST(PathPlannerTest, DrivesAroundAWallForwardAndReversesStraightBack) {
     const CourseMap map = WallAcross();
-    PlanRequest around;
-    around.start = {0, -6, 0};
-    around.goals = {{0, 6, 0}};
+    const PlanRequest around = AcrossTheWall();
     const std::vector<PathPoint> path = PlanPath(map, Sedan(), around);
     ASSERT_FALSE(path.empty());
     ExpectClear(map, path);
